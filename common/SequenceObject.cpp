@@ -1,0 +1,127 @@
+#include "SequenceObject.h"
+
+#include <array>
+#include <iostream>
+
+namespace {
+
+// 256-entry letter-to-code table, built once.
+constexpr std::array<signed char, 256> MakeCodeTable() {
+    std::array<signed char, 256> table{};
+    for (auto& entry : table)
+        entry = -1;
+    table['A'] = table['a'] = 0;
+    table['C'] = table['c'] = 1;
+    table['G'] = table['g'] = 2;
+    table['T'] = table['t'] = 3;
+    return table;
+}
+constexpr std::array<signed char, 256> kCodeTable = MakeCodeTable();
+
+} // namespace
+
+int NucleotideCode(unsigned char letter) { return kCodeTable[letter]; }
+
+char NucleotideLetter(int code) {
+    static constexpr char kLetters[] = "ACGT";
+    return code >= 0 && code <= 3 ? kLetters[code] : 'N';
+}
+
+int ComplementCode(int code) { return code >= 0 && code <= 3 ? 3 - code : -1; }
+
+std::vector<int> _TranslateSequenceString(const std::string& text) {
+    std::vector<int> codes;
+    codes.reserve(text.size());
+    for (unsigned char letter : text)
+        codes.push_back(NucleotideCode(letter));
+    return codes;
+}
+
+SequenceObject::SequenceObject(const std::string& text) {
+    _CreateSequenceVector(text);
+    _length = static_cast<int>(_sequence.size());
+    _SetReverseComplement();
+}
+
+SequenceObject::SequenceObject(const std::vector<int>& codes) : _sequence(codes) {
+    _length = static_cast<int>(_sequence.size());
+    _SetReverseComplement();
+}
+
+void SequenceObject::_CreateSequenceVector(const std::string& text) {
+    _sequence.reserve(_sequence.size() + text.size());
+    for (unsigned char letter : text)
+        _sequence.push_back(NucleotideCode(letter));
+}
+
+void SequenceObject::_SetReverseComplement() {
+    _reverseComplement.assign(_sequence.size(), -1);
+    for (int i = 0; i < _length; ++i)
+        _reverseComplement[_length - 1 - i] = ComplementCode(_sequence[i]);
+}
+
+std::optional<std::vector<int>> SequenceObject::GetSubSequenceVector(strand_modes strand, int start,
+                                                                     int n) const {
+    const long long end = static_cast<long long>(start) + n;
+    if (start < 0 || n < 0 || end > _length) {
+        std::cerr << "Warning: start not within range of the sequence " << _id << ": " << _length
+                  << " = " << start << "<->" << end << std::endl;
+        return std::nullopt;
+    }
+    const std::vector<int>& codes = Codes(strand);
+    return std::vector<int>(codes.begin() + start, codes.begin() + start + n);
+}
+
+std::string SequenceObject::_TranslateSequenceVector(strand_modes strand, int start, int n) const {
+    const std::vector<int>& codes = Codes(strand);
+    std::string letters;
+    letters.reserve(n > 0 ? n : 0);
+    for (int i = start; i < start + n; ++i)
+        letters.push_back(NucleotideLetter(codes[i]));
+    return letters;
+}
+
+std::string SequenceObject::GetSubSequenceString(strand_modes strand, int start, int n) const {
+    return _TranslateSequenceVector(strand, start, n);
+}
+
+std::string SequenceObject::GetSequenceString(strand_modes strand) const {
+    return _TranslateSequenceVector(strand, 0, _length);
+}
+
+bool SequenceObject::CheckSequence() const {
+    for (int code : _sequence)
+        if (code == -1)
+            return false;
+    return true;
+}
+
+SequenceObject& SequenceObject::SetID(const std::string& id) {
+    _id = id;
+    return *this;
+}
+
+SequenceObject& SequenceObject::SetDescription(const std::string& header) {
+    _ParseDescriptionHeader(header);
+    return *this;
+}
+
+void SequenceObject::_ParseDescriptionHeader(const std::string& header) {
+    const std::size_t blank = header.find_first_of(" \t");
+    if (blank == std::string::npos)
+        _id = header;
+    else
+        _id = blank == 0 ? std::string() : header.substr(1, blank - 1);
+    _description = header;
+
+    std::size_t lead = 0;
+    while (lead < _id.size() && (_id[lead] == '>' || _id[lead] == ' ' || _id[lead] == '\t'))
+        ++lead;
+    _id.erase(0, lead);
+
+    auto strip_line_ends = [](std::string& text) {
+        std::erase_if(text, [](char c) { return c == '\r' || c == '\f' || c == '\n'; });
+    };
+    strip_line_ends(_id);
+    strip_line_ends(_description);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <list>
+#include <memory>
+
+#include "Instance.h"
+
+class SequenceObject;
+
+// The current motif alignment: an ordered collection of sites that owns them.
+class InstanceMap {
+  public:
+    using List = std::list<std::unique_ptr<Instance>>;
+    using iterator = List::iterator;
+    using const_iterator = List::const_iterator;
+
+    InstanceMap() = default;
+    InstanceMap(const InstanceMap&) = delete;
+    InstanceMap& operator=(const InstanceMap&) = delete;
+
+    iterator begin() { return _instances.begin(); }
+    iterator end() { return _instances.end(); }
+    const_iterator begin() const { return _instances.begin(); }
+    const_iterator end() const { return _instances.end(); }
+    std::size_t Size() const { return _instances.size(); }
+
+    // Appends and takes ownership; null is ignored.
+    InstanceMap& AddInstance(std::unique_ptr<Instance> instance);
+    void ClearMap();
+    // Replaces old (deleted) by repl at its place; appends repl when old is not held.
+    InstanceMap& ReplaceInstance(const Instance* old, std::unique_ptr<Instance> repl);
+    InstanceMap& RemoveInstance(const Instance* instance);
+    InstanceMap& RemoveInstanceFromSequence(const SequenceObject* sequence);
+    InstanceMap& Erase(iterator position);
+    // All-or-nothing widening of every site.
+    InstanceMap& ExtendLeft(int n);
+    InstanceMap& ExtendRight(int n);
+
+  private:
+    List _instances;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+// Availability of the site starts of one strand: 1 where a site may start, 0 where not.
+class MaskVector {
+  public:
+    explicit MaskVector(int n);
+
+    std::vector<int>::iterator begin() { return _mask.begin(); }
+    std::vector<int>::const_iterator begin() const { return _mask.begin(); }
+    std::vector<int>& GetMask() { return _mask; }
+    const std::vector<int>& GetMask() const { return _mask; }
+    int Size() const { return static_cast<int>(_mask.size()); }
+
+    void ResetMask();
+    void ClearMask();
+    // Sets the intersection of [start, start+length) with the mask to value.
+    void UpdateMask(int start, int length, int value);
+    int GetValueAt(int i) const {
+        return i < 0 || i >= static_cast<int>(_mask.size()) ? 0 : _mask[i];
+    }
+    void SetValueAt(int i, int v);
+    // Position-by-position mirror image.
+    std::unique_ptr<MaskVector> ReverseMask() const;
+
+  private:
+    std::vector<int> _mask;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BackgroundModel.h"
+#include "InstanceMap.h"
+#include "PWM.h"
+#include "SequenceComputation.h"
+#include "SequenceObject.h"
+#include "strand_modes.h"
+
+class GFFWriter;
+
+// One motif search over a set of sequences: the sequences and their score tables, the
+// current alignment (instance map) and the motif matrix built from it.
+//
+// Score tables are kept in load (file) order; every per-sequence pass walks them in that
+// order, so the order of random draws, and with it a seeded run, is the same everywhere.
+class PlovaneRun {
+  public:
+    PlovaneRun(const std::string& fastaFile, strand_modes strand);
+    PlovaneRun(const PlovaneRun&) = delete;
+    PlovaneRun& operator=(const PlovaneRun&) = delete;
+    ~PlovaneRun();
+
+    // --- settings ---
+    void SetMotifLength(int w);
+    void SetOneInstancePrior(double p) { _oneInstancePrior = p; }
+    void SetOverlap(int x) { _overlap = x; }
+    void SetInstanceID(const std::string* id) { _instanceID = id; }
+    void SetBackgroundModel(const BackgroundModel* bg);
+    void UpdatePseudoCounts(const double* snf);
+    void UpdatePseudoCounts(const double* snf, double weight);
+    void UpdateBackgroundScores();
+    bool UpdateBackgroundScore(const std::string& name, const BackgroundModel& bg);
+
+    // --- motif from the alignment ---
+    void BuildMotifFromInstanceMap();
+    void BuildMotifFromReducedInstanceMap(const SequenceObject* s);
+    PWM* GetMotifModel();
+    void UpdateMotifScores();
+    void UpdateMotifScoresFromReducedInstanceMap();
+    void UpdateCopyProbabilityDistribution();
+
+    // --- alignment constructions ---
+    void InitFixedSizeInstanceMap(int n);
+    void SampleFixedSizeInstanceMap(int n);
+    void SampleMaxSizeInstanceMap(int M);
+    void SampleInstanceMap();
+    void SelectFixedSizeBestInstanceMap(int n);
+    void SelectMaxSizeBestInstanceMap(int M);
+    void SelectBestInstanceMap();
+    void _ClearInstanceMap();
+
+    // --- masks ---
+    void ResetMasks();
+    void ResetMasks(int w);
+    void UpdateMasksFromInstanceMap();
+
+    int NumberOfSequences() const { return _numberOfSequences; }
+    int NumberOfInstances() const { return _numberOfInstances; }
+    int NumberOfSequencesWithInstances() const { return _numberOfSequencesWithInstances; }
+
+    // --- log-likelihood, shifting, schedule ---
+    double LogLikelihoodScore();
+    void ShiftInstanceMap(int range);
+    void InitializationStep(int iterations);
+    void CoreSamplingStep(int iterations, int shiftPeriod, int shiftRange);
+    void CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod, int shiftRange);
+    void ConvergenceStep(int iterations);
+    void MaxSizeConvergenceStep(int M, int iterations);
+    void StderrPrintMotifInfo();
+    void StderrPrintInstanceMap();
+
+    // --- output ---
+    void PrintInstanceMap(GFFWriter& writer, const std::string& source);
+
+    // --- motif extension ---
+    void ExtendLeftInstanceMap(int n);
+    void ExtendRightInstanceMap(int n);
+    int CheckLeftExtension(double threshold);
+    int CheckRightExtension(double threshold);
+    int CheckLeftExtension(double threshold, int windowSize);
+    int CheckRightExtension(double threshold, int windowSize);
+
+    // --- inspection (tests, diagnostics) ---
+    int MotifLength() const { return _motifLength; }
+    strand_modes Strand() const { return _strand; }
+    InstanceMap* GetInstanceMap() { return _instanceMap.get(); }
+    const std::array<double, 4>& GetPseudoCounts() const { return _pseudoCounts; }
+    const CountRows& GetCounts() const { return _counts; }
+    const SequenceObject& GetSequence(int i) const { return *_sequences[i]; }
+    SequenceComputation& GetComputation(int i) { return *_computations[i]; }
+    const PWM* CurrentMotif() const { return _motif.get(); }
+
+  private:
+    void _LoadSequences(const std::string& fastaFile);
+
+    std::vector<std::unique_ptr<SequenceObject>> _sequences;
+    // Entry i is the score table of _sequences[i].
+    std::vector<std::unique_ptr<SequenceComputation>> _computations;
+    strand_modes _strand;
+    int _numberOfSequences = 0;
+    std::unique_ptr<InstanceMap> _instanceMap;
+    int _numberOfInstances = 0;
+    int _numberOfSequencesWithInstances = 0;
+    int _motifLength = 0;
+    double _oneInstancePrior = 0.5;
+    int _overlap = 0;
+    const std::string* _instanceID = nullptr;
+    double _pseudoCountWeight = 1.0;
+    std::array<double, 4> _pseudoCounts{0.25, 0.25, 0.25, 0.25};
+    CountRows _counts;
+    std::unique_ptr<PWM> _motif;
+    const BackgroundModel* _background = nullptr;
+};
