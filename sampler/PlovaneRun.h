@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BackgroundModel.h"
@@ -97,7 +98,29 @@ class PlovaneRun {
     const PWM* CurrentMotif() const { return _motif.get(); }
 
   private:
+    // How many sites each strand of a sequence gets in a new alignment, and how their
+    // starts are chosen.
+    enum class SiteCount { Fixed, AtMost, Estimated };
+    enum class SiteChooser { Uniform, Sample, SelectBest };
+
     void _LoadSequences(const std::string& fastaFile);
+    void _ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser);
+
+    // Leave-one-out motifs without walking the alignment once per sequence: the counts of
+    // the whole alignment are taken once, and the sites of each sequence identifier are
+    // listed once, so the motif without one identifier is the whole table minus the
+    // counts of that identifier's sites (exact, the counts being integers).
+    void _GroupSitesForReducedMotifs();
+    void _BuildReducedMotifFromGroups(int group);
+    // Sites of every identifier, in alignment order, for the log-likelihood.
+    void _GroupInstancesByParentIdentifier();
+    // Group of an identifier; identifiers met for the first time get a new group.
+    int _GroupOfName(const std::string& name);
+    void _GroupInstances(bool byParentIdentifier);
+    void _AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const;
+    void _RescoreWithMotif(SequenceComputation& computation);
+
+    int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
 
     std::vector<std::unique_ptr<SequenceObject>> _sequences;
     // Entry i is the score table of _sequences[i].
@@ -116,4 +139,23 @@ class PlovaneRun {
     CountRows _counts;
     std::unique_ptr<PWM> _motif;
     const BackgroundModel* _background = nullptr;
+
+    // Identifier -> group; groups 0.._groupOfSequence.size()-1 are fixed at load time
+    // (sequences sharing an identifier share a group), later ones are foreign identifiers
+    // met in the alignment.
+    std::unordered_map<std::string, int> _groupOfName;
+    std::vector<int> _groupOfSequence;
+    // Sequence object -> its position in _sequences and _computations.
+    std::unordered_map<const SequenceObject*, int> _indexOfSequence;
+
+    // Work space of the grouping passes, reused from call to call.
+    CountRows _alignmentCounts;
+    int _emptyEntries = 0;
+    std::vector<int> _groupStart; // instances of group g: _groupMembers[_groupStart[g]..[g+1])
+    std::vector<const Instance*> _groupMembers;
+    std::vector<int> _entryGroup;
+    std::vector<int> _plusStarts;
+    std::vector<int> _minusStarts;
+    // Starts chosen for one strand by the site choosers.
+    std::vector<int> _chosenStarts;
 };

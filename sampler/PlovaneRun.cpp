@@ -1,0 +1,851 @@
+#include "PlovaneRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "FastaIO.h"
+#include "GFFWriter.h"
+
+namespace {
+
+bool SearchesPlus(strand_modes strand) { return strand == plus_strand || strand == both_strands; }
+bool SearchesMinus(strand_modes strand) {
+    return strand == minus_strand || strand == both_strands;
+}
+
+// An entry of the alignment that stands for no site at all: an instance built from a
+// negative start or length has neither parent nor sequence name.
+bool IsEmptyEntry(const Instance* instance) {
+    return instance == nullptr || instance->PrintSeqName() == nullptr;
+}
+
+void ZeroCounts(CountRows& counts) {
+    for (auto& row : counts)
+        row = {0, 0, 0, 0};
+}
+
+const char* const kDashes = "-----------------------------------------------------------";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Construction and settings
+// ---------------------------------------------------------------------------------------
+
+PlovaneRun::PlovaneRun(const std::string& fastaFile, strand_modes strand) : _strand(strand) {
+    _LoadSequences(fastaFile);
+}
+
+PlovaneRun::~PlovaneRun() = default;
+
+void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
+    std::cerr << "Open sequence file for reading." << std::endl;
+    {
+        FastaIO reader(fastaFile);
+        while (reader.HasNext()) {
+            std::cerr << "Next sequence: ";
+            std::unique_ptr<SequenceObject> sequence = reader.NextSequence();
+            if (!sequence)
+                break;
+            _sequences.push_back(std::move(sequence));
+            ++_numberOfSequences;
+            const SequenceObject* loaded = _sequences.back().get();
+            std::cerr << loaded->GetID() << std::endl;
+            _computations.push_back(std::make_unique<SequenceComputation>(loaded));
+        }
+    }
+
+    // Sequences sharing an identifier share a group: the leave-one-out motif and the
+    // log-likelihood match sites to sequences by identifier text.
+    _groupOfSequence.reserve(_sequences.size());
+    for (std::size_t i = 0; i < _sequences.size(); ++i) {
+        _groupOfSequence.push_back(_GroupOfName(_sequences[i]->GetID()));
+        _indexOfSequence.emplace(_sequences[i].get(), static_cast<int>(i));
+    }
+
+    _numberOfInstances = 0;
+    _instanceMap = std::make_unique<InstanceMap>();
+    _numberOfSequencesWithInstances = 0;
+    _pseudoCounts = {0.25, 0.25, 0.25, 0.25};
+    _pseudoCountWeight = 1.0;
+    if (_numberOfSequences > 0)
+        _pseudoCountWeight = 1.0 / std::sqrt(static_cast<double>(_numberOfSequences));
+}
+
+void PlovaneRun::SetMotifLength(int w) {
+    if (w <= 0) {
+        std::cerr << "--Error-- PlovaneRun::SetMotifLength(): Trying to set motif length to "
+                     "value smaller than 1"
+                  << std::endl;
+        _motif.reset();
+        // A width below 1 describes no motif; the run keeps the width it had.
+        return;
+    }
+    if (w != _motifLength) {
+        _motifLength = w;
+        _counts.assign(static_cast<std::size_t>(w), {0, 0, 0, 0});
+    }
+    for (auto& computation : _computations)
+        computation->SetMotifLength(_motifLength);
+}
+
+void PlovaneRun::SetBackgroundModel(const BackgroundModel* bg) {
+    _background = bg;
+    if (bg)
+        UpdatePseudoCounts(bg->GetSNF());
+}
+
+void PlovaneRun::UpdatePseudoCounts(const double* snf) {
+    if (!snf)
+        return;
+    std::cerr << "Pseudo Counts = ";
+    for (int j = 0; j < 4; ++j) {
+        _pseudoCounts[j] = _pseudoCountWeight * snf[j];
+        std::cerr << _pseudoCounts[j] << "  ";
+    }
+    std::cerr << std::endl;
+}
+
+void PlovaneRun::UpdatePseudoCounts(const double* snf, double weight) {
+    _pseudoCountWeight = weight;
+    UpdatePseudoCounts(snf);
+}
+
+void PlovaneRun::UpdateBackgroundScores() {
+    if (!_background)
+        return;
+    for (auto& computation : _computations) {
+        computation->UpdateInstanceBackgroundScore(*_background, _motifLength, _strand);
+        computation->UpdateSequenceBackgroundScore(*_background, _strand);
+    }
+}
+
+bool PlovaneRun::UpdateBackgroundScore(const std::string& name, const BackgroundModel& bg) {
+    for (std::size_t i = 0; i < _sequences.size(); ++i) {
+        if (_sequences[i]->GetID() == name) {
+            _computations[i]->UpdateInstanceBackgroundScore(bg, _motifLength, _strand);
+            _computations[i]->UpdateSequenceBackgroundScore(bg, _strand);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Motif from the alignment
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::_AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const {
+    const std::vector<int>* site = instance.Site();
+    if (!site)
+        return;
+    const int n = std::min(_motifLength, static_cast<int>(site->size()));
+    for (int i = 0; i < n; ++i) {
+        const int c = (*site)[i];
+        if (c >= 0 && c <= 3)
+            counts[i][c] += sign;
+    }
+}
+
+void PlovaneRun::BuildMotifFromInstanceMap() {
+    if (!_instanceMap) {
+        std::cerr << "--Error-- PlovaneRun::MotifFromInstanceMap  Trying to make motif model "
+                     "from empty instance map, returning NULL Pointer."
+                  << std::endl;
+        _motif.reset();
+        return;
+    }
+    ZeroCounts(_counts);
+    for (const auto& instance : *_instanceMap)
+        if (instance)
+            _AddSiteCounts(_counts, *instance, 1);
+    if (_motif)
+        _motif->RebuildMatrix(_motifLength, _counts, _pseudoCounts);
+    else
+        _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
+}
+
+int PlovaneRun::_GroupOfName(const std::string& name) {
+    auto found = _groupOfName.find(name);
+    if (found != _groupOfName.end())
+        return found->second;
+    const int group = static_cast<int>(_groupOfName.size());
+    _groupOfName.emplace(name, group);
+    return group;
+}
+
+// Lists the non-empty entries of the alignment per identifier, keeping alignment order
+// inside each group (a counting sort over the groups). The key is the sequence name the
+// instance copied at construction, or, for the log-likelihood, its parent's identifier.
+void PlovaneRun::_GroupInstances(bool byParentIdentifier) {
+    _emptyEntries = 0;
+    _entryGroup.clear();
+    if (_instanceMap) {
+        for (const auto& entry : *_instanceMap) {
+            const Instance* instance = entry.get();
+            if (IsEmptyEntry(instance)) {
+                ++_emptyEntries;
+                _entryGroup.push_back(-1);
+                continue;
+            }
+            const std::string* key = instance->PrintSeqName();
+            if (byParentIdentifier)
+                key = instance->ParentSequence() ? &instance->ParentSequence()->GetID() : nullptr;
+            _entryGroup.push_back(key ? _GroupOfName(*key) : -1);
+        }
+    }
+
+    const std::size_t groups = _groupOfName.size();
+    _groupStart.assign(groups + 1, 0);
+    for (int group : _entryGroup)
+        if (group >= 0)
+            ++_groupStart[group + 1];
+    for (std::size_t g = 1; g <= groups; ++g)
+        _groupStart[g] += _groupStart[g - 1];
+    _groupMembers.resize(static_cast<std::size_t>(_groupStart[groups]));
+    if (_instanceMap) {
+        std::size_t k = 0;
+        for (const auto& entry : *_instanceMap) {
+            const int group = _entryGroup[k++];
+            if (group >= 0)
+                _groupMembers[_groupStart[group]++] = entry.get();
+        }
+    }
+    // Each _groupStart[g] now holds the end of group g; move them back to the starts.
+    for (std::size_t g = groups; g > 0; --g)
+        _groupStart[g] = _groupStart[g - 1];
+    _groupStart[0] = 0;
+}
+
+void PlovaneRun::_GroupSitesForReducedMotifs() {
+    _GroupInstances(false);
+    _alignmentCounts.assign(static_cast<std::size_t>(_motifLength), {0, 0, 0, 0});
+    if (_instanceMap)
+        for (const auto& instance : *_instanceMap)
+            if (!IsEmptyEntry(instance.get()))
+                _AddSiteCounts(_alignmentCounts, *instance, 1);
+}
+
+void PlovaneRun::_BuildReducedMotifFromGroups(int group) {
+    // The warnings a walk over the whole alignment would give, one per empty entry.
+    for (int k = 0; k < _emptyEntries; ++k)
+        std::cerr << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
+                     "instance."
+                  << std::endl;
+    _counts = _alignmentCounts;
+    if (group >= 0 && group + 1 < static_cast<int>(_groupStart.size()))
+        for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
+            _AddSiteCounts(_counts, *_groupMembers[k], -1);
+    if (_motif)
+        _motif->RebuildMatrix(_motifLength, _counts, _pseudoCounts);
+    else
+        _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
+}
+
+namespace {
+void ReportMissingAlignmentForReducedMotif() {
+    std::cerr << "--Error-- PlovaneRun::MotifFromInstanceMap():  Trying to make motif model "
+                 "from empty instance map."
+              << std::endl;
+}
+} // namespace
+
+void PlovaneRun::BuildMotifFromReducedInstanceMap(const SequenceObject* s) {
+    if (!_instanceMap) {
+        ReportMissingAlignmentForReducedMotif();
+        _motif.reset();
+        return;
+    }
+    _GroupSitesForReducedMotifs();
+    int group = -1;
+    if (s) {
+        auto found = _groupOfName.find(s->GetID());
+        if (found != _groupOfName.end())
+            group = found->second;
+    }
+    _BuildReducedMotifFromGroups(group);
+}
+
+PWM* PlovaneRun::GetMotifModel() {
+    BuildMotifFromInstanceMap();
+    return _motif.get();
+}
+
+void PlovaneRun::_RescoreWithMotif(SequenceComputation& computation) {
+    if (!_motif)
+        return;
+    computation.UpdateInstanceMotifScore(*_motif, _strand);
+    computation.UpdateInstanceExpWx(_strand);
+}
+
+void PlovaneRun::UpdateMotifScores() {
+    if (!_motif)
+        BuildMotifFromInstanceMap();
+    if (!_motif)
+        return;
+    for (auto& computation : _computations)
+        _RescoreWithMotif(*computation);
+}
+
+void PlovaneRun::UpdateMotifScoresFromReducedInstanceMap() {
+    if (_instanceMap)
+        _GroupSitesForReducedMotifs();
+    for (std::size_t i = 0; i < _computations.size(); ++i) {
+        if (_instanceMap) {
+            _BuildReducedMotifFromGroups(_groupOfSequence[i]);
+        } else {
+            ReportMissingAlignmentForReducedMotif();
+            _motif.reset();
+        }
+        _RescoreWithMotif(*_computations[i]);
+    }
+}
+
+void PlovaneRun::UpdateCopyProbabilityDistribution() {
+    for (auto& computation : _computations)
+        computation->UpdateCopyProbability(_oneInstancePrior, _strand);
+}
+
+// ---------------------------------------------------------------------------------------
+// Alignment constructions
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::_ClearInstanceMap() {
+    if (_instanceMap)
+        _instanceMap->ClearMap();
+    _numberOfInstances = 0;
+    _numberOfSequencesWithInstances = 0;
+}
+
+void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser) {
+    if (_instanceMap)
+        _instanceMap->ClearMap();
+    else
+        _instanceMap = std::make_unique<InstanceMap>();
+    _numberOfInstances = 0;
+    _numberOfSequencesWithInstances = 0;
+
+    strand_modes strands[2];
+    int strandCount = 0;
+    if (SearchesPlus(_strand))
+        strands[strandCount++] = plus_strand;
+    if (SearchesMinus(_strand))
+        strands[strandCount++] = minus_strand;
+
+    for (std::size_t i = 0; i < _computations.size(); ++i) {
+        SequenceComputation& computation = *_computations[i];
+        const SequenceObject* sequence = _sequences[i].get();
+        bool marked = false;
+        for (int k = 0; k < strandCount; ++k) {
+            const strand_modes strand = strands[k];
+            int c = limit;
+            if (rule != SiteCount::Fixed) {
+                const int estimate = computation.GetEstimatedNumberInstances(strand);
+                if (estimate <= 0) {
+                    // Selecting the best sites, a sequence whose input strand is expected
+                    // to hold no copy is passed over as a whole.
+                    if (chooser == SiteChooser::SelectBest && strand == plus_strand)
+                        break;
+                    continue;
+                }
+                c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
+            }
+            switch (chooser) {
+            case SiteChooser::Uniform:
+                computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
+                break;
+            case SiteChooser::Sample:
+                computation.SampleInstanceStart(_chosenStarts, c, strand);
+                break;
+            case SiteChooser::SelectBest:
+                computation.SelectBestInstanceStart(_chosenStarts, c, strand);
+                break;
+            }
+            for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
+                const int start = _chosenStarts[j];
+                if (start == -1)
+                    continue;
+                auto instance = std::make_unique<Instance>(sequence, strand, start, _motifLength);
+                instance->SetScore(computation.GetWxAt(start, strand));
+                ++_numberOfInstances;
+                if (!marked) {
+                    ++_numberOfSequencesWithInstances;
+                    marked = true;
+                }
+                _instanceMap->AddInstance(std::move(instance));
+            }
+        }
+    }
+}
+
+void PlovaneRun::InitFixedSizeInstanceMap(int n) {
+    if (n <= 0) {
+        std::cerr << "--Error-- PlovaneRun::InitFixedSizeInstanceMap(): negative number of "
+                     "instances asked for."
+                  << std::endl;
+        _instanceMap.reset();
+        return;
+    }
+    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::Uniform);
+}
+
+void PlovaneRun::SampleFixedSizeInstanceMap(int n) {
+    if (n <= 0) {
+        _instanceMap.reset();
+        return;
+    }
+    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::Sample);
+}
+
+void PlovaneRun::SampleMaxSizeInstanceMap(int M) {
+    if (M <= 0) {
+        std::cerr << "--Error-- PlovaneRun::SampleMaxSizeInstanceMap() maximal number of motif "
+                     "should be greater than 1."
+                  << std::endl;
+        _instanceMap.reset();
+        return;
+    }
+    _ConstructInstanceMap(SiteCount::AtMost, M, SiteChooser::Sample);
+}
+
+void PlovaneRun::SampleInstanceMap() {
+    _ConstructInstanceMap(SiteCount::Estimated, 0, SiteChooser::Sample);
+}
+
+void PlovaneRun::SelectFixedSizeBestInstanceMap(int n) {
+    if (n <= 0) {
+        _instanceMap.reset();
+        return;
+    }
+    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::SelectBest);
+}
+
+void PlovaneRun::SelectMaxSizeBestInstanceMap(int M) {
+    if (M <= 0) {
+        _instanceMap.reset();
+        return;
+    }
+    _ConstructInstanceMap(SiteCount::AtMost, M, SiteChooser::SelectBest);
+}
+
+void PlovaneRun::SelectBestInstanceMap() {
+    _ConstructInstanceMap(SiteCount::Estimated, 0, SiteChooser::SelectBest);
+}
+
+// ---------------------------------------------------------------------------------------
+// Masks
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::ResetMasks() { ResetMasks(_motifLength); }
+
+void PlovaneRun::ResetMasks(int w) {
+    // A width below 1 blocks nothing, like a width of 1 (ResetMasks() before the motif
+    // length is set included).
+    if (w < 1)
+        w = 1;
+    for (std::size_t i = 0; i < _computations.size(); ++i) {
+        const int length = _sequences[i]->Length();
+        for (strand_modes strand : {plus_strand, minus_strand}) {
+            MaskVector* mask = _computations[i]->GetMask(strand);
+            if (!mask)
+                continue;
+            mask->ResetMask();
+            mask->UpdateMask(length - w + 1, w - 1, 0);
+        }
+    }
+}
+
+void PlovaneRun::UpdateMasksFromInstanceMap() {
+    if (!_instanceMap)
+        return;
+    for (const auto& entry : *_instanceMap) {
+        const Instance* instance = entry.get();
+        if (!instance || !instance->ParentSequence())
+            continue;
+        const SequenceObject* sequence = instance->ParentSequence();
+        auto found = _indexOfSequence.find(sequence);
+        if (found == _indexOfSequence.end()) {
+            std::cerr << "--Warning-- PlovaneRun::UpdateMasksFromInstanceMap(): not found in map, "
+                         "sequence "
+                      << sequence->GetID() << std::endl;
+            continue;
+        }
+        SequenceComputation& computation = *_computations[found->second];
+        const int s = instance->Start();
+        const int w = instance->Length();
+        const int x = _overlap;
+        const int n = 2 * (w - x) + 1;
+        const int length = sequence->Length();
+        const strand_modes own = instance->Strand();
+        computation.UpdateMask(s - w + x, n, 0, own);
+        // Seen from the other strand the site starts at L - s - w; the same rule applies
+        // around that start, so both strands block the same input positions.
+        if (own == plus_strand)
+            computation.UpdateMask(length - s - 2 * w + x, n, 0, minus_strand);
+        else if (own == minus_strand)
+            computation.UpdateMask(length - s - 2 * w + x, n, 0, plus_strand);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Log-likelihood of the alignment
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::_GroupInstancesByParentIdentifier() { _GroupInstances(true); }
+
+double PlovaneRun::LogLikelihoodScore() {
+    _GroupInstancesByParentIdentifier();
+    double total = 0.0;
+    for (std::size_t i = 0; i < _computations.size(); ++i) {
+        const int group = _groupOfSequence[i];
+        _plusStarts.clear();
+        _minusStarts.clear();
+        for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k) {
+            const Instance* instance = _groupMembers[k];
+            if (instance->Strand() == plus_strand)
+                _plusStarts.push_back(instance->Start());
+            else if (instance->Strand() == minus_strand)
+                _minusStarts.push_back(instance->Start());
+        }
+        if (SearchesPlus(_strand))
+            total += _computations[i]->LogLikelihoodScore(_plusStarts, plus_strand);
+        if (SearchesMinus(_strand))
+            total += _computations[i]->LogLikelihoodScore(_minusStarts, minus_strand);
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------------------
+// Shifting the alignment
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::ShiftInstanceMap(int range) {
+    BuildMotifFromInstanceMap();
+    const double* snf = _background ? _background->GetSNF() : nullptr;
+    if (!_motif || !snf)
+        return;
+    const int W = _motifLength;
+    double best = _motif->InformationContent(snf);
+    int bestShift = 0;
+    std::cerr << "  Shift Instance Map (init): " << 0 << ": " << best << std::endl;
+
+    for (int shift = -range; shift <= range; ++shift) {
+        if (shift == 0)
+            continue;
+        ZeroCounts(_counts);
+        for (const auto& instance : *_instanceMap) {
+            const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
+            if (!sequence)
+                continue;
+            const int k = instance->Start() + shift;
+            if (k < 0 || k + W > sequence->Length())
+                continue;
+            const strand_modes strand = instance->Strand();
+            for (int l = 0; l < W; ++l) {
+                const int c = sequence->GetNucleotideAt(strand, k + l);
+                if (c >= 0 && c <= 3)
+                    ++_counts[l][c];
+            }
+        }
+        const double ic = PWM(W, _counts, _pseudoCounts).InformationContent(snf);
+        if (ic > best) {
+            best = ic;
+            bestShift = shift;
+        }
+        std::cerr << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift
+                  << ": " << best << std::endl;
+    }
+    if (bestShift == 0)
+        return;
+
+    auto shifted = std::make_unique<InstanceMap>();
+    for (const auto& instance : *_instanceMap) {
+        const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
+        if (!sequence)
+            continue;
+        const int k = instance->Start() + bestShift;
+        if (k < 0 || k + W > sequence->Length()) {
+            std::cerr << "--Warning-- ShiftInstanceMap() shifted instance out of range: " << k
+                      << " - " << k + W << std::endl;
+            continue;
+        }
+        shifted->AddInstance(std::make_unique<Instance>(sequence, instance->Strand(), k, W));
+    }
+    _instanceMap = std::move(shifted);
+    BuildMotifFromInstanceMap();
+    UpdateMotifScores();
+}
+
+// ---------------------------------------------------------------------------------------
+// Sampling schedule
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::InitializationStep(int iterations) {
+    std::cerr << "Initialize Instance Map" << std::endl;
+    InitFixedSizeInstanceMap(1);
+    StderrPrintInstanceMap();
+    std::cerr << "Starting initial 1 copy step" << std::endl;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        UpdateMotifScoresFromReducedInstanceMap();
+        SampleFixedSizeInstanceMap(1);
+        std::cerr << iteration << "\t";
+        StderrPrintMotifInfo();
+    }
+}
+
+namespace {
+void ReportTooFewInstances() {
+    std::cerr << "--Warning-- not enough instances to proceed procedure." << std::endl;
+}
+} // namespace
+
+void PlovaneRun::CoreSamplingStep(int iterations, int shiftPeriod, int shiftRange) {
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        if (shiftRange != 0 && iteration % shiftPeriod == 0) {
+            std::cerr << "Shift Instances: " << std::endl;
+            ShiftInstanceMap(shiftRange);
+        }
+        if (_instanceMap)
+            _GroupSitesForReducedMotifs();
+        for (std::size_t i = 0; i < _computations.size(); ++i) {
+            if (_instanceMap) {
+                _BuildReducedMotifFromGroups(_groupOfSequence[i]);
+            } else {
+                ReportMissingAlignmentForReducedMotif();
+                _motif.reset();
+            }
+            _RescoreWithMotif(*_computations[i]);
+            _computations[i]->UpdateCopyProbability(_oneInstancePrior, _strand);
+        }
+        SampleInstanceMap();
+        if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
+            ReportTooFewInstances();
+            return;
+        }
+        std::cerr << iteration << "\t";
+        StderrPrintMotifInfo();
+    }
+}
+
+void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod,
+                                         int shiftRange) {
+    if (M <= 0) {
+        std::cerr << "--Warning-- PlovaneRun::CoreMaxSizeSamplingStep() negative maximal number "
+                     "of instances given."
+                  << std::endl;
+        return;
+    }
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        if (shiftRange != 0 && iteration % shiftPeriod == 0) {
+            std::cerr << "Shift Instances with " << shiftRange << std::endl;
+            ShiftInstanceMap(shiftRange);
+        }
+        if (_instanceMap)
+            _GroupSitesForReducedMotifs();
+        for (std::size_t i = 0; i < _computations.size(); ++i) {
+            if (_instanceMap) {
+                _BuildReducedMotifFromGroups(_groupOfSequence[i]);
+            } else {
+                ReportMissingAlignmentForReducedMotif();
+                _motif.reset();
+            }
+            _RescoreWithMotif(*_computations[i]);
+            _computations[i]->UpdateFixedSizeCopyProbability(M, _oneInstancePrior, _strand);
+        }
+        SampleMaxSizeInstanceMap(M);
+        if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
+            ReportTooFewInstances();
+            return;
+        }
+        std::cerr << iteration << "\t";
+        StderrPrintMotifInfo();
+    }
+}
+
+void PlovaneRun::ConvergenceStep(int iterations) {
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        BuildMotifFromInstanceMap();
+        for (auto& computation : _computations) {
+            _RescoreWithMotif(*computation);
+            computation->UpdateCopyProbability(_oneInstancePrior, _strand);
+        }
+        SelectBestInstanceMap();
+        if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
+            ReportTooFewInstances();
+            break;
+        }
+        std::cerr << iteration << "\t";
+        StderrPrintMotifInfo();
+    }
+    BuildMotifFromInstanceMap();
+    StderrPrintInstanceMap();
+}
+
+void PlovaneRun::MaxSizeConvergenceStep(int M, int iterations) {
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        BuildMotifFromInstanceMap();
+        for (auto& computation : _computations) {
+            _RescoreWithMotif(*computation);
+            computation->UpdateFixedSizeCopyProbability(M, _oneInstancePrior, _strand);
+        }
+        SelectMaxSizeBestInstanceMap(M);
+        if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
+            ReportTooFewInstances();
+            break;
+        }
+        std::cerr << iteration << "\t";
+        StderrPrintMotifInfo();
+    }
+    BuildMotifFromInstanceMap();
+    StderrPrintInstanceMap();
+}
+
+void PlovaneRun::StderrPrintMotifInfo() {
+    if (_numberOfInstances == 0) {
+        std::cerr << "Warning: No instances in InstanceMap.\n";
+        return;
+    }
+    BuildMotifFromInstanceMap();
+    if (!_motif) {
+        std::cerr << "Warning: Unable to build motif from current instance map." << std::endl;
+        return;
+    }
+    std::cerr << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
+              << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
+    const double* snf = _background ? _background->GetSNF() : nullptr;
+    if (snf)
+        std::cerr << "  " << _motif->InformationContent(snf);
+    std::cerr << "  " << LogLikelihoodScore() << std::endl;
+}
+
+void PlovaneRun::StderrPrintInstanceMap() {
+    std::cerr << "\n" << kDashes << "\n";
+    if (_instanceMap) {
+        for (const auto& entry : *_instanceMap) {
+            const Instance* instance = entry.get();
+            if (IsEmptyEntry(instance))
+                continue;
+            const std::string* letters = instance->PrintSite();
+            std::cerr << "\t" << *instance->PrintSeqName() << "\t" << (letters ? *letters : "")
+                      << "\t" << instance->Start() << "\t" << static_cast<int>(instance->Strand())
+                      << std::endl;
+        }
+    }
+    std::cerr << kDashes << "\n\n";
+}
+
+// ---------------------------------------------------------------------------------------
+// GFF output
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::PrintInstanceMap(GFFWriter& writer, const std::string& source) {
+    if (!_instanceMap)
+        return;
+    for (auto& entry : *_instanceMap) {
+        Instance* instance = entry.get();
+        if (IsEmptyEntry(instance))
+            continue;
+        instance->SetID(_instanceID);
+        writer.WriteInstance(*instance, source);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Motif extension
+// ---------------------------------------------------------------------------------------
+
+void PlovaneRun::ExtendLeftInstanceMap(int n) {
+    if (n > 0 && _instanceMap)
+        _instanceMap->ExtendLeft(n);
+}
+
+void PlovaneRun::ExtendRightInstanceMap(int n) {
+    if (n > 0 && _instanceMap)
+        _instanceMap->ExtendRight(n);
+}
+
+int PlovaneRun::CheckLeftExtension(double threshold) {
+    return _CheckColumns(threshold, 0, true);
+}
+
+int PlovaneRun::CheckRightExtension(double threshold) {
+    return _CheckColumns(threshold, 0, false);
+}
+
+int PlovaneRun::CheckLeftExtension(double threshold, int windowSize) {
+    return _CheckColumns(threshold, windowSize < 1 ? -1 : windowSize, true);
+}
+
+int PlovaneRun::CheckRightExtension(double threshold, int windowSize) {
+    return _CheckColumns(threshold, windowSize < 1 ? -1 : windowSize, false);
+}
+
+// Walks outwards from the sites, one distance d at a time, while the column at distance d
+// (windowSize 0) or the mean of the windowSize columns from d on is conserved beyond the
+// threshold, in bits, with 0.05 added to every letter count. Returns the last conserved
+// distance: d - 1 at the first column that fails, that some site cannot reach, or that
+// holds an unknown letter. windowSize -1 stands for a window of no columns.
+int PlovaneRun::_CheckColumns(double threshold, int windowSize, bool toTheLeft) const {
+    const double ln2 = std::log(2.0);
+    const bool singleColumn = windowSize == 0;
+    const int columns = singleColumn ? 1 : windowSize;
+    std::vector<std::array<double, 4>> counts(static_cast<std::size_t>(std::max(columns, 0)));
+
+    double score = 2.0;
+    int d = 1;
+    while (score > threshold) {
+        // A window of no columns scores 0/0, which passes no threshold.
+        if (columns < 1)
+            return d - 1;
+        for (auto& row : counts)
+            row = {0.05, 0.05, 0.05, 0.05};
+        bool anySite = false;
+        if (_instanceMap) {
+            for (const auto& entry : *_instanceMap) {
+                const Instance* instance = entry.get();
+                const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
+                if (!sequence)
+                    return d - 1;
+                anySite = true;
+                for (int c = 0; c < columns; ++c) {
+                    const int p = toTheLeft ? instance->Start() - d - c
+                                            : instance->Start() + instance->Length() + d + c;
+                    if (p < 0 || p >= sequence->Length())
+                        return d - 1;
+                    const int code = sequence->GetNucleotideAt(instance->Strand(), p);
+                    if (code < 0 || code > 3)
+                        return d - 1;
+                    counts[c][code] += 1.0;
+                }
+            }
+        }
+
+        if (singleColumn) {
+            const auto& row = counts[0];
+            const double total = row[0] + row[1] + row[2] + row[3];
+            score = 2.0;
+            for (int j = 0; j < 4; ++j) {
+                const double f = row[j] / total;
+                score = score + f * std::log(f) / ln2;
+            }
+        } else {
+            score = 0.0;
+            for (const auto& row : counts) {
+                const double total = row[0] + row[1] + row[2] + row[3];
+                score = score + 2.0;
+                for (int j = 0; j < 4; ++j)
+                    score = score + (row[j] / total) * (std::log(row[j]) - std::log(total)) / ln2;
+            }
+            score = score / columns;
+        }
+        // Without sites every distance scores alike; stop rather than walk on forever.
+        if (!anySite)
+            return d - 1;
+        if (score > threshold)
+            ++d;
+        else
+            return d - 1;
+    }
+    return d;
+}
