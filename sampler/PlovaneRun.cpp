@@ -9,7 +9,9 @@
 
 namespace {
 
-bool SearchesPlus(strand_modes strand) { return strand == plus_strand || strand == both_strands; }
+bool SearchesPlus(strand_modes strand) {
+    return strand == plus_strand || strand == both_strands;
+}
 bool SearchesMinus(strand_modes strand) {
     return strand == minus_strand || strand == both_strands;
 }
@@ -437,7 +439,9 @@ void PlovaneRun::SelectBestInstanceMap() {
 // Masks
 // ---------------------------------------------------------------------------------------
 
-void PlovaneRun::ResetMasks() { ResetMasks(_motifLength); }
+void PlovaneRun::ResetMasks() {
+    ResetMasks(_motifLength);
+}
 
 void PlovaneRun::ResetMasks(int w) {
     // A width below 1 blocks nothing, like a width of 1 (ResetMasks() before the motif
@@ -492,7 +496,9 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
 // Log-likelihood of the alignment
 // ---------------------------------------------------------------------------------------
 
-void PlovaneRun::_GroupInstancesByParentIdentifier() { _GroupInstances(true); }
+void PlovaneRun::_GroupInstancesByParentIdentifier() {
+    _GroupInstances(true);
+}
 
 double PlovaneRun::LogLikelihoodScore() {
     _GroupInstancesByParentIdentifier();
@@ -553,8 +559,8 @@ void PlovaneRun::ShiftInstanceMap(int range) {
             best = ic;
             bestShift = shift;
         }
-        std::cerr << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift
-                  << ": " << best << std::endl;
+        std::cerr << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift << ": "
+                  << best << std::endl;
     }
     if (bestShift == 0)
         return;
@@ -628,8 +634,7 @@ void PlovaneRun::CoreSamplingStep(int iterations, int shiftPeriod, int shiftRang
     }
 }
 
-void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod,
-                                         int shiftRange) {
+void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod, int shiftRange) {
     if (M <= 0) {
         std::cerr << "--Warning-- PlovaneRun::CoreMaxSizeSamplingStep() negative maximal number "
                      "of instances given."
