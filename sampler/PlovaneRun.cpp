@@ -608,7 +608,7 @@ void ReportTooFewInstances() {
 
 void PlovaneRun::CoreSamplingStep(int iterations, int shiftPeriod, int shiftRange) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
-        if (shiftRange != 0 && iteration % shiftPeriod == 0) {
+        if (shiftRange != 0 && shiftPeriod > 0 && iteration % shiftPeriod == 0) {
             std::cerr << "Shift Instances: " << std::endl;
             ShiftInstanceMap(shiftRange);
         }
@@ -642,7 +642,7 @@ void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod,
         return;
     }
     for (int iteration = 0; iteration < iterations; ++iteration) {
-        if (shiftRange != 0 && iteration % shiftPeriod == 0) {
+        if (shiftRange != 0 && shiftPeriod > 0 && iteration % shiftPeriod == 0) {
             std::cerr << "Shift Instances with " << shiftRange << std::endl;
             ShiftInstanceMap(shiftRange);
         }
