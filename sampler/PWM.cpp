@@ -198,7 +198,9 @@ void PWM::_ComputeConsensus() {
     static constexpr char kSingle[] = "ACGT";
     // Indexed by 2*lo + hi - 1 for the pair (lo, hi), lo < hi.
     static constexpr char kPair[] = "mrwsy.k";
-    std::string consensus(static_cast<std::size_t>(_length), 'n');
+    // Rebuilt in place: the sampler recomputes it after every rebuild of the rows.
+    std::string& consensus = _consensus ? *_consensus : _consensus.emplace();
+    consensus.assign(static_cast<std::size_t>(_length), 'n');
     int bestIndex = 0;
     int secondIndex = 0;
     for (int i = 0; i < _length; ++i) {
@@ -225,7 +227,6 @@ void PWM::_ComputeConsensus() {
             consensus[i] = kPair[2 * lo + hi - 1];
         }
     }
-    _consensus = std::move(consensus);
 }
 
 // 2 bits minus the mean entropy of the positions, in bits. No term is skipped, so a zero

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "Instance.h"
+#include "InstanceMap.h"
 #include "PWM.h"
+#include "SequenceObject.h"
 #include "TestSupport.h"
 
 using testsupport::CaptureStream;
@@ -48,6 +51,32 @@ TEST(PWMBuild, FormsWithoutPseudoCountsDivideByThePlainSumAndStoreFixedOnes) {
 
     PWM valuesWithPc(1, ValueRows{{0.5, 1.5, 0.0, 0.0}}, {0.5, 0.5, 1.0, 0.0});
     ExpectRow(valuesWithPc, 0, {0.25, 0.5, 0.25, 0.0});
+}
+
+TEST(PWMBuild, CountsTheSitesOfAnAlignmentOnTheirOwnStrand) {
+    SequenceObject first("AACGTA"); // minus strand TACGTT
+    SequenceObject second("TTNCGA");
+    InstanceMap map;
+    map.AddInstance(std::make_unique<Instance>(&first, plus_strand, 0, 3));  // AAC
+    map.AddInstance(std::make_unique<Instance>(&first, minus_strand, 0, 3)); // TAC
+    // Longer than the motif: only its first three codes count, and N not at all.
+    map.AddInstance(std::make_unique<Instance>(&second, plus_strand, 1, 4)); // TNCG
+    // No site at all: contributes nothing.
+    map.AddInstance(std::make_unique<Instance>(&second, plus_strand, -1, 3));
+    ASSERT_EQ(map.Size(), 4u);
+
+    const std::array<double, 4> pc = {0.5, 0.5, 0.5, 0.5};
+    PWM fromMap(map, pc, 3);
+    PWM fromCounts(3, CountRows{{1, 0, 0, 2}, {2, 0, 0, 0}, {0, 3, 0, 0}}, pc);
+    ASSERT_EQ(fromMap.Length(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(fromMap.GetValueAt(i, j), fromCounts.GetValueAt(i, j)) << i << "," << j;
+    EXPECT_EQ(fromMap.GetConsensus(), "nnC");
+    EXPECT_EQ(fromMap.GetPseudoCountAt(2), 0.5);
+
+    InstanceMap empty;
+    EXPECT_EQ(PWM(empty, pc, 2).GetConsensus(), "nn");
 }
 
 TEST(PWMBuild, OnlyTheFirstWRowsAreUsed) {
