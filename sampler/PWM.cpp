@@ -24,7 +24,7 @@ constexpr double kMissingCellProbability = 0.001;
 constexpr double kSingleThreshold = 0.66;
 constexpr double kPairThreshold = 0.33;
 
-// Largest value RAND_MAX-style generators such as random() can return, plus one.
+// 2^31, one more than the largest value random() returns.
 constexpr double kRandomRange = 2147483648.0;
 
 std::array<double, 4> Uniform(double value) {
@@ -114,7 +114,7 @@ PWM& PWM::RebuildMatrix(int W, const ValueRows& values) {
 
 // Each row becomes (c + pc) / sum of (c + pc), the sum accumulated in A, C, G, T order with
 // counts widened to double first; without pseudo-counts pc is 0. A width that did not
-// change reuses the storage.
+// change reuses the storage; a negative width, which no caller means, gives an empty matrix.
 template <typename Rows> void PWM::_BuildRows(int W, const Rows& rows, const double* pc) {
     static constexpr double kNoPseudoCounts[4] = {0.0, 0.0, 0.0, 0.0};
     if (pc == nullptr)
