@@ -57,7 +57,7 @@ class BackgroundPositionScorer {
     // Probability of position m. Positions must be visited in increasing order, each once,
     // starting at 0 or after SkipTo.
     double ProbabilityAt(int m) {
-        const int code = CodeAt(m);
+        const int code = _CodeAt(m);
         const double p = _model.IsEmpty() ? kUniform : _Probability(m, code);
         _Push(m, code);
         return p;
@@ -67,11 +67,11 @@ class BackgroundPositionScorer {
     // sees the k positions before it even when they lie before a stretch being scored.
     void SkipTo(int start) {
         for (int m = std::max(0, start - _order); m < start; ++m)
-            _Push(m, CodeAt(m));
+            _Push(m, _CodeAt(m));
     }
 
   private:
-    int CodeAt(int m) const { return _codes != nullptr && m < _length ? _codes[m] : -1; }
+    int _CodeAt(int m) const { return _codes != nullptr && m < _length ? _codes[m] : -1; }
 
     double _Probability(int m, int code) const {
         if (code == -1)
@@ -94,21 +94,22 @@ class BackgroundPositionScorer {
     }
 
     double _WindowRule(int m, int code) const {
-        double p;
-        if (_order == 0) {
-            // Windows of an order-0 model use transition row 0, the builder's pseudo-counted
-            // nucleotide frequencies, rather than the raw single-nucleotide frequencies.
-            p = _model.GetTransitionMatrixValueAt(0, code);
-        } else if (m < _order) {
-            p = -1.0;
-        } else {
-            const int row = _ContextIndex(m);
+        if (_order > 0 && m < _order)
+            return _SnfOrUniform(code);
+        int row = 0;
+        if (_order > 0) {
+            row = _ContextIndex(m);
             if (row == -1)
                 return kUniform;
-            p = _model.GetTransitionMatrixValueAt(row, code);
         }
-        if (p == -1.0)
-            p = _model.GetSnfValueAt(code);
+        // For order 0 this is row 0, the builder's pseudo-counted nucleotide frequencies,
+        // rather than the raw single-nucleotide frequencies.
+        const double p = _model.GetTransitionMatrixValueAt(row, code);
+        return p == -1.0 ? _SnfOrUniform(code) : p;
+    }
+
+    double _SnfOrUniform(int code) const {
+        const double p = _model.GetSnfValueAt(code);
         return p == -1.0 ? kUniform : p;
     }
 
@@ -238,6 +239,7 @@ double SequenceLogBackgroundScore(const SequenceObject& sequence, int start, int
 
 void SegmentLogBackgroundScore(std::vector<double>& scores, const SequenceObject& sequence,
                                strand_modes strand, const BackgroundModel& model, int W) {
+    // The empty model counts as order 0 here too (every position then scores 0.25).
     const int k = model.IsEmpty() ? 0 : model.GetOrder();
     const int L = sequence.Length();
     if (k >= L || L < W || W < k)

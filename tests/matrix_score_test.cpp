@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 
 #include "PWM.h"
 #include "SequenceObject.h"
+#include "TestSupport.h"
 #include "utilities.h"
 
 using namespace VELDARINE;
@@ -63,6 +65,25 @@ TEST(SegmentLogMatrixScore, MatchesALogarithmPerCellComputation) {
             EXPECT_EQ(scores, expected); // entries from L - W + 1 on keep 77
         }
     }
+}
+
+TEST(SegmentLogMatrixScore, RawCodesOutsideTheAlphabetReadAsMissingCells) {
+    std::mt19937 random(3);
+    const PWM matrix = RandomMatrix(random, 3);
+    const SequenceObject sequence(std::vector<int>{0, 5, 2, -1, 1, 3});
+    std::vector<double> scores(6, 77.0);
+    std::string expectedMessages;
+    std::vector<double> expected;
+    {
+        testsupport::CaptureStream err(std::cerr);
+        expected = ScalarWindowScores(sequence, plus_strand, matrix, scores);
+        expectedMessages = err.Text();
+    }
+    ASSERT_NE(expectedMessages, ""); // the matrix reports the bad column
+    testsupport::CaptureStream err(std::cerr);
+    SegmentLogMatrixScore(scores, sequence, plus_strand, matrix);
+    EXPECT_EQ(scores, expected);
+    EXPECT_EQ(err.Text(), expectedMessages);
 }
 
 TEST(SegmentLogMatrixScore, OnlyWindowsThatFitAreWritten) {
