@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -65,16 +66,16 @@ TEST(SequenceComputationAllocation, WarmUpdatesDoNotAllocate) {
         text += "ACGT"[engine() % 4];
     SequenceObject sequence(text);
     SequenceComputation table(&sequence);
-    const BackgroundModel model(0, {{0.3, 0.2, 0.2, 0.3}}, {0.3, 0.2, 0.2, 0.3},
-                                {0.3, 0.2, 0.2, 0.3});
+    const std::array<double, 4> snf = {0.3, 0.2, 0.2, 0.3};
+    const BackgroundModel model(0, std::vector<std::array<double, 4>>(4, snf), {0.3, 0.2, 0.2, 0.3},
+                                snf);
     const int W = 8;
     table.UpdateInstanceBackgroundScore(model, W, both_strands);
     table.UpdateSequenceBackgroundScore(model, both_strands);
     table.SetMotifLength(W);
 
-    // The sharpest matrix first, so that the warm-up reaches the most copy numbers.
-    const PWM warmUp = RandomMatrix(W, engine, 40.0);
-    const PWM matrices[] = {RandomMatrix(W, engine, 0.0), RandomMatrix(W, engine, 5.0)};
+    const PWM matrices[] = {RandomMatrix(W, engine, 0.0), RandomMatrix(W, engine, 5.0),
+                            RandomMatrix(W, engine, 40.0)};
     const std::vector<int> starts = {3, 40, 100};
 
     auto step = [&](const PWM& matrix) {
@@ -85,7 +86,9 @@ TEST(SequenceComputationAllocation, WarmUpdatesDoNotAllocate) {
         table.UpdateFixedSizeCopyProbability(6, 0.5, both_strands);
         return table.GetEstimatedNumberInstances(plus_strand);
     };
-    step(warmUp);
+    // Warm-up: every buffer grows to the most copy numbers any of the matrices reaches.
+    for (const PWM& matrix : matrices)
+        step(matrix);
 
     for (const PWM& matrix : matrices) {
         const long before = allocationCount.load();

@@ -32,9 +32,11 @@ std::string RandomDna(int length, unsigned seed) {
     return text;
 }
 
-// Order-0 model whose whole-strand and window scores both use these frequencies.
+// Order-0 model whose whole-strand and window scores both use these frequencies (an
+// order-0 model has 4 rows; window scores read the first).
 BackgroundModel OrderZeroModel(const std::array<double, 4>& snf) {
-    return BackgroundModel(0, {snf}, {snf[0], snf[1], snf[2], snf[3]}, snf);
+    return BackgroundModel(0, std::vector<std::array<double, 4>>(4, snf),
+                           {snf[0], snf[1], snf[2], snf[3]}, snf);
 }
 
 // Order-1 model with uneven, seed-dependent transition rows.
