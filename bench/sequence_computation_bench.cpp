@@ -20,11 +20,24 @@ namespace {
 constexpr int kMotifWidth = 12;
 constexpr int kBackgroundOrder = 3;
 
-std::string RandomDna(int length, std::mt19937& engine) {
+// A sequence drawn from the background chain itself, so that an average window weighs
+// about 1 against the background, as in real data the model was estimated from.
+std::string BackgroundDna(int length, const std::vector<std::array<double, 4>>& transitions,
+                          std::mt19937& engine) {
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
     std::string text;
     text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += "ACGT"[engine() % 4];
+    int context = 0;
+    const int contexts = static_cast<int>(transitions.size());
+    for (int i = 0; i < length; ++i) {
+        const double u = uniform(engine);
+        int code = 0;
+        double running = transitions[context][0];
+        while (code < 3 && running < u)
+            running += transitions[context][++code];
+        text += "ACGT"[code];
+        context = (context * 4 + code) % contexts;
+    }
     return text;
 }
 
@@ -41,10 +54,9 @@ PWM RandomMatrix(std::mt19937& engine) {
     return PWM(kMotifWidth, rows);
 }
 
-BackgroundModel RandomBackground(std::mt19937& engine) {
+std::vector<std::array<double, 4>> RandomTransitions(std::mt19937& engine) {
     std::uniform_real_distribution<double> value(0.1, 1.0);
-    const int rows = BackgroundRowCount(kBackgroundOrder);
-    std::vector<std::array<double, 4>> transitions(rows);
+    std::vector<std::array<double, 4>> transitions(BackgroundRowCount(kBackgroundOrder));
     for (auto& row : transitions) {
         double sum = 0.0;
         for (double& cell : row)
@@ -52,15 +64,18 @@ BackgroundModel RandomBackground(std::mt19937& engine) {
         for (double& cell : row)
             cell /= sum;
     }
-    return BackgroundModel(kBackgroundOrder, transitions, std::vector<double>(rows, 1.0 / rows),
-                           {0.25, 0.25, 0.25, 0.25});
+    return transitions;
 }
 
 // One sequence with its background tables in place, as the run holds it during a search.
 struct Workload {
     explicit Workload(int length)
-        : engine(length), text(RandomDna(length, engine)), matrix(RandomMatrix(engine)),
-          background(RandomBackground(engine)), sequence(PlantSites(text)), table(&sequence) {
+        : engine(length), transitions(RandomTransitions(engine)),
+          text(BackgroundDna(length, transitions, engine)), matrix(RandomMatrix(engine)),
+          background(kBackgroundOrder, transitions,
+                     std::vector<double>(transitions.size(), 1.0 / transitions.size()),
+                     {0.25, 0.25, 0.25, 0.25}),
+          sequence(PlantSites(text)), table(&sequence) {
         table.UpdateInstanceBackgroundScore(background, kMotifWidth, both_strands);
         table.UpdateSequenceBackgroundScore(background, both_strands);
         table.SetMotifLength(kMotifWidth);
@@ -85,6 +100,7 @@ struct Workload {
     }
 
     std::mt19937 engine;
+    std::vector<std::array<double, 4>> transitions;
     std::string text;
     PWM matrix;
     BackgroundModel background;
@@ -94,9 +110,9 @@ struct Workload {
 
 void ReportPerWindow(benchmark::State& state, int windowsPerIteration) {
     state.SetItemsProcessed(state.iterations() * windowsPerIteration);
-    state.counters["ns/window"] = benchmark::Counter(windowsPerIteration * 1e-9,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["time/window"] =
+        benchmark::Counter(windowsPerIteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
 }
 
 void BM_SegmentLogMatrixScore(benchmark::State& state) {
@@ -129,7 +145,13 @@ void BM_UpdateCopyProbability(benchmark::State& state) {
         benchmark::DoNotOptimize(work.table.GetCopyProbabilityAt(1, minus_strand));
         benchmark::ClobberMemory();
     }
-    state.counters["plus copies"] = work.table.GetEstimatedNumberInstances(plus_strand);
+    // The cost grows with the number of copy numbers a pass evaluates before the top one
+    // becomes negligible.
+    int evaluated = 0;
+    while (work.table.GetCopyProbabilityAt(evaluated + 1, plus_strand) > 0.0)
+        ++evaluated;
+    state.counters["plus copy numbers"] = evaluated;
+    state.counters["plus estimate"] = work.table.GetEstimatedNumberInstances(plus_strand);
     ReportPerWindow(state, 2 * work.sequence.Length());
 }
 
