@@ -248,18 +248,22 @@ TEST_F(ScheduleTest, ConvergenceSelectsSitesAndEndsWithTheAlignment) {
     const auto lines = Lines(err.Text());
     const std::size_t sites = run->GetInstanceMap()->Size();
     ASSERT_GE(lines.size(), 4 + sites);
-    // The alignment block closes the phase.
-    EXPECT_EQ(lines[lines.size() - 1], kDashes);
-    EXPECT_EQ(lines[lines.size() - 2 - sites], kDashes);
-    EXPECT_EQ(lines[lines.size() - 3 - sites], "");
+    // The alignment block closes the phase: an empty line, dashes, the sites, dashes and
+    // an empty line.
+    const std::size_t blockStart = lines.size() - 4 - sites;
+    EXPECT_EQ(lines[blockStart], "");
+    EXPECT_EQ(lines[blockStart + 1], kDashes);
+    EXPECT_EQ(lines[lines.size() - 2], kDashes);
+    EXPECT_EQ(lines[lines.size() - 1], "");
     int next = 0;
-    for (std::size_t k = 0; k + 3 + sites < lines.size(); ++k) {
+    for (std::size_t k = 0; k < blockStart; ++k) {
         IterationLine parsed;
         if (ParseIteration(lines[k], parsed))
             EXPECT_EQ(parsed.iteration, next++);
         else
             EXPECT_TRUE(lines[k] == kStopWarning || IsDrawDiagnostic(lines[k])) << lines[k];
     }
+    EXPECT_GT(next, 0);
     // The motif left behind is the one of the final sites.
     std::vector<double> values;
     for (int i = 0; i < 8; ++i)
