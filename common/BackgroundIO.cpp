@@ -1,0 +1,256 @@
+#include "BackgroundIO.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr const char* kMagic = "#Veldarine";
+
+// Splits a line like the scan pattern "%s = %s": a key token, optional white space, '=',
+// optional white space, a value token. Tokens are white-space-free runs of any length.
+bool SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
+    std::size_t i = 0;
+    auto skip_space = [&] {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+    };
+    auto token = [&](std::string& out) {
+        const std::size_t begin = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        out.assign(line, begin, i - begin);
+        return i > begin;
+    };
+    skip_space();
+    if (!token(key))
+        return false;
+    skip_space();
+    if (i >= line.size() || line[i] != '=')
+        return false;
+    ++i;
+    skip_space();
+    return token(value);
+}
+
+bool StartsWith(const std::string& line, const char* prefix) {
+    return line.rfind(prefix, 0) == 0;
+}
+
+// Integer value of a token as atoi reads it, clamped to the int range.
+int ParseInt(const std::string& token) {
+    const long value = std::strtol(token.c_str(), nullptr, 10);
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+BackgroundIO::BackgroundIO(const std::string& path, int mode) {
+    if (mode == 0) {
+        _writeOpen = false;
+        _ifs.open(path);
+        if (!_ifs.is_open()) {
+            std::cerr << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
+                      << " for reading!" << std::endl;
+            _readOpen = false;
+            return;
+        }
+        _ReadLine();
+        if (_line.compare(0, 10, kMagic) == 0 && _line.size() >= 10) {
+            _readOpen = true;
+            return;
+        }
+        std::cerr << "--Error-- BackgroundIO(): Uncorrect format of input file: " << path
+                  << std::endl;
+        std::cerr << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
+        _readOpen = false;
+        _ifs.close();
+    } else if (mode == 1) {
+        _readOpen = false;
+        _ofs.open(path, std::ios::out | std::ios::trunc);
+        if (!_ofs.is_open()) {
+            std::cerr << "--Error-- BackgroundIO(): Unable to open file for writing: " << path
+                      << std::endl;
+            _writeOpen = false;
+            return;
+        }
+        _writeOpen = true;
+        _ofs << "#Veldarine Background Model v1.0\n#\n";
+    } else {
+        std::cerr << "--Error-- BackgroundIO(): Uncorrect type to open file " << path
+                  << ".  Use READ=0 -- WRITE=1\n"
+                  << std::endl;
+        _readOpen = false;
+        _writeOpen = false;
+    }
+}
+
+BackgroundIO::~BackgroundIO() {
+    Close();
+}
+
+void BackgroundIO::Close() {
+    if (_readOpen && !_ifs.fail())
+        _ifs.close();
+    if (_writeOpen && !_ofs.fail())
+        _ofs.close();
+    _readOpen = false;
+    _writeOpen = false;
+}
+
+bool BackgroundIO::_ReadLine() {
+    if (!std::getline(_ifs, _line)) {
+        _line.clear();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
+    if (!_readOpen || _ifs.fail()) {
+        std::cerr << "--Error-- BackgroundIO::ReadMatrix: Trying to read from file which is not "
+                     "open for reading\n"
+                  << std::flush;
+        return nullptr;
+    }
+
+    int order = 0;
+    int rowCount = 0;
+    bool orderSeen = false;
+    bool ok = true;
+    bool snfSeen = false, oligoSeen = false, transitionSeen = false;
+    std::optional<std::string> organism;
+    std::array<double, 4> snf{};
+    std::vector<double> oligo;
+    std::vector<std::array<double, 4>> transition;
+    std::string key, value;
+
+    // good() rather than !eof(): a read error ends the loop as the end of the file does.
+    while (ok && _ifs.good()) {
+        _ReadLine();
+        if (!_line.empty() && SplitKeyValue(_line, key, value)) {
+            if (key == "#Order") {
+                order = ParseInt(value);
+                if (order > kMaxBackgroundOrder) {
+                    std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): the file declares "
+                                 "order "
+                              << order << ", above the largest supported order "
+                              << kMaxBackgroundOrder << "." << std::endl;
+                    ok = false;
+                    break;
+                }
+                orderSeen = true;
+                rowCount = BackgroundRowCount(order);
+                oligo.assign(rowCount, 0.0);
+                transition.assign(rowCount, std::array<double, 4>{});
+            } else if (key == "#Organism") {
+                organism = value;
+            }
+        }
+        if (!orderSeen)
+            continue;
+        if (StartsWith(_line, "#snf")) {
+            _ReadLine();
+            float a, c, g, t;
+            if (std::sscanf(_line.c_str(), "%f%f%f%f", &a, &c, &g, &t) == 4) {
+                snf = {a, c, g, t};
+                snfSeen = true;
+            } else {
+                std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of "
+                             "the input file while trying to extract SNF line:\n  "
+                          << _line << std::endl;
+                ok = false;
+            }
+        } else if (StartsWith(_line, "#oligo")) {
+            for (int i = 0; i < rowCount; ++i) {
+                _ReadLine();
+                float frequency;
+                if (std::sscanf(_line.c_str(), "%f", &frequency) != 1) {
+                    std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format "
+                                 "of the input file while trying to extract oligo frequency "
+                                 "line:\n"
+                              << _line << std::flush;
+                    ok = false;
+                    break;
+                }
+                oligo[i] = frequency;
+            }
+            oligoSeen = true;
+        } else if (StartsWith(_line, "#transition")) {
+            for (int i = 0; i < rowCount; ++i) {
+                _ReadLine();
+                float a, c, g, t;
+                if (std::sscanf(_line.c_str(), "%f %f %f %f", &a, &c, &g, &t) != 4) {
+                    std::cerr << "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of "
+                                 "the input file while trying to extract transition matrix "
+                                 "line:\n   "
+                              << _line << std::endl;
+                    ok = false;
+                    break;
+                }
+                transition[i] = {a, c, g, t};
+            }
+            transitionSeen = true;
+        }
+    }
+
+    if (!ok)
+        return nullptr;
+    if (!orderSeen) {
+        std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): no \"#Order\" line in the "
+                     "file."
+                  << std::endl;
+        return nullptr;
+    }
+    // A model with a section missing would score with made-up numbers: refuse it. A negative
+    // order declares the empty model, which has no sections to miss.
+    if (order >= 0 && !(snfSeen && oligoSeen && transitionSeen)) {
+        std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): the file lacks the "
+                  << (!snfSeen     ? "\"#snf\""
+                      : !oligoSeen ? "\"#oligo\""
+                                   : "\"#transition\"")
+                  << " section." << std::endl;
+        return nullptr;
+    }
+    auto model = std::make_unique<BackgroundModel>(order, transition, oligo, snf);
+    if (organism)
+        model->SetOrganism(*organism);
+    return model;
+}
+
+int BackgroundIO::WriteBackgroundModel(const BackgroundModel& model) {
+    if (_ofs.fail() || !_writeOpen) {
+        std::cerr << "--Error-- BackgroundIO::WriteBackgroundModel(): unable to write to file."
+                  << std::endl;
+        return 0;
+    }
+    const int order = model.GetOrder();
+    const int rowCount = BackgroundRowCount(order);
+    _ofs << "#Order = " << order << '\n';
+    _ofs << "#Organism = " << (model.GetOrganism() ? *model.GetOrganism() : "unknown") << '\n';
+    _ofs << "#Sequences = " << (model.GetFileName() ? *model.GetFileName() : "not_defined") << '\n';
+    _ofs << "#Path = \n#\n\n#snf\n";
+    for (int c = 0; c < 4; ++c)
+        _ofs << model.GetSnfValueAt(c) << '\t';
+    _ofs << "\n\n#oligo frequency\n";
+    for (int r = 0; r < rowCount; ++r)
+        _ofs << model.GetOligoFrequencyValueAt(r) << '\n';
+    _ofs << "\n#transition matrix\n";
+    for (int r = 0; r < rowCount; ++r) {
+        for (int c = 0; c < 4; ++c)
+            _ofs << model.GetTransitionMatrixValueAt(r, c) << '\t';
+        _ofs << '\n';
+    }
+    _ofs << '\n';
+    _ofs.flush();
+    return _ofs.good() ? 1 : 0;
+}

@@ -20,14 +20,18 @@ constexpr std::array<signed char, 256> kCodeTable = MakeCodeTable();
 
 } // namespace
 
-int NucleotideCode(unsigned char letter) { return kCodeTable[letter]; }
+int NucleotideCode(unsigned char letter) {
+    return kCodeTable[letter];
+}
 
 char NucleotideLetter(int code) {
     static constexpr char kLetters[] = "ACGT";
     return code >= 0 && code <= 3 ? kLetters[code] : 'N';
 }
 
-int ComplementCode(int code) { return code >= 0 && code <= 3 ? 3 - code : -1; }
+int ComplementCode(int code) {
+    return code >= 0 && code <= 3 ? 3 - code : -1;
+}
 
 std::vector<int> _TranslateSequenceString(const std::string& text) {
     std::vector<int> codes;

@@ -36,6 +36,9 @@ class Instance {
     void ExtendRight(int n);
 
   private:
+    // Reads the codes of the current window from the parent; absent when it does not fit.
+    void _FetchSite();
+
     int _start = 0;
     int _length = 0;
     strand_modes _strand = plus_strand;

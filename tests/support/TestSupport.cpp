@@ -72,8 +72,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args) 
     return result;
 }
 
-std::string Dunsoral() { return DUNSORAL_PATH; }
-std::string Plovane() { return PLOVANE_PATH; }
+std::string Dunsoral() {
+    return DUNSORAL_PATH;
+}
+std::string Plovane() {
+    return PLOVANE_PATH;
+}
 std::string SourcePath(const std::string& relative) {
     return std::string(VELDARINE_SOURCE_DIR) + "/" + relative;
 }
@@ -108,8 +112,12 @@ CaptureStream::CaptureStream(std::ostream& stream) : _stream(stream), _saved(str
     _stream.rdbuf(_buffer.rdbuf());
 }
 
-CaptureStream::~CaptureStream() { _stream.rdbuf(_saved); }
+CaptureStream::~CaptureStream() {
+    _stream.rdbuf(_saved);
+}
 
-std::string CaptureStream::Text() const { return _buffer.str(); }
+std::string CaptureStream::Text() const {
+    return _buffer.str();
+}
 
 } // namespace testsupport

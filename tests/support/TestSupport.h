@@ -10,10 +10,10 @@ namespace testsupport {
 
 // Outcome of running a program to completion.
 struct RunResult {
-    int status = -1;        // exit status, or -1 when killed by a signal
-    int signal = 0;         // terminating signal, 0 when it exited
-    std::string out;        // standard output
-    std::string err;        // standard error
+    int status = -1; // exit status, or -1 when killed by a signal
+    int signal = 0;  // terminating signal, 0 when it exited
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Runs program with the given arguments (no shell), standard input from /dev/null,
