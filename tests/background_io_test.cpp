@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "BackgroundIO.h"
+#include "BackgroundModel.h"
+#include "TestSupport.h"
+
+using testsupport::CaptureStream;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// A model of the given order whose every value differs, so a swapped row or column shows.
+BackgroundModel DistinctModel(int order) {
+    const int rows = BackgroundRowCount(order);
+    std::vector<std::array<double, 4>> transition(rows);
+    std::vector<double> oligo(rows);
+    for (int r = 0; r < rows; ++r) {
+        oligo[r] = (r + 1) / (rows * (rows + 1) / 2.0);
+        const double a = 1.0 + r % 7, c = 2.0 + r % 5, g = 3.0 + r % 3, t = 1.5;
+        const double sum = a + c + g + t;
+        transition[r] = {a / sum, c / sum, g / sum, t / sum};
+    }
+    return BackgroundModel(order, transition, oligo, {0.3, 0.2, 0.2, 0.3});
+}
+
+std::unique_ptr<BackgroundModel> ReadText(const std::string& text, std::string* messages = nullptr) {
+    TempDir dir;
+    WriteFile(dir.File("bg.txt"), text);
+    CaptureStream err(std::cerr);
+    BackgroundIO reader(dir.File("bg.txt"), 0);
+    auto model = reader.ReadBackgroundModel();
+    if (messages)
+        *messages = err.Text();
+    return model;
+}
+
+std::string OrderOneFile(const std::string& snfLine, int oligoLines = 4) {
+    std::string text = "#Veldarine Background Model v1.0\n#\n#Order = 1\n#Organism = Homo sapiens\n"
+                       "#Sequences = x.fa\n#Path = \n#\n\n#snf\n" +
+                       snfLine + "\n\n#oligo frequency\n";
+    for (int i = 0; i < oligoLines; ++i)
+        text += "0.25\n";
+    text += "\n#transition matrix\n";
+    for (int i = 0; i < 4; ++i)
+        text += "0.1\t0.2\t0.3\t0.4\t\n";
+    return text + "\n";
+}
+
+} // namespace
+
+TEST(BackgroundModel, RowCountsLookupsAndEmptyModel) {
+    EXPECT_EQ(BackgroundRowCount(0), 4);
+    EXPECT_EQ(BackgroundRowCount(1), 4);
+    EXPECT_EQ(BackgroundRowCount(2), 16);
+    EXPECT_EQ(BackgroundRowCount(3), 64);
+
+    BackgroundModel model = DistinctModel(2);
+    EXPECT_EQ(model.GetSnfValueAt(4), -1.0);
+    EXPECT_EQ(model.GetSnfValueAt(-1), -1.0);
+    EXPECT_EQ(model.GetOligoFrequencyValueAt(16), -1.0);
+    EXPECT_EQ(model.GetTransitionMatrixValueAt(0, 4), -1.0);
+    EXPECT_EQ(model.GetTransitionMatrixValueAt(16, 0), -1.0);
+    EXPECT_EQ(model.GetSnfValueAt(3), 0.3);
+
+    CaptureStream err(std::cerr);
+    BackgroundModel empty(-2, {}, {}, {0.25, 0.25, 0.25, 0.25});
+    EXPECT_EQ(err.Text(),
+              "--Error-- BackgroundModel::BackgroundModel -> order should be greater than 0\n");
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.GetSNF(), nullptr);
+    EXPECT_EQ(empty.GetSnfValueAt(0), -1.0);
+    EXPECT_EQ(empty.GetOligoFrequencyValueAt(0), -1.0);
+    EXPECT_EQ(empty.GetTransitionMatrixValueAt(0, 0), -1.0);
+}
+
+TEST(BackgroundIO, WriteReadRoundTripOrderThree) {
+    TempDir dir;
+    BackgroundModel model = DistinctModel(3);
+    model.SetOrganism("Homo sapiens");
+    model.SetSequences("promoters.fa");
+    {
+        BackgroundIO writer(dir.File("bg.txt"), 1);
+        ASSERT_EQ(writer.IsOpen(), 1);
+        EXPECT_EQ(writer.WriteBackgroundModel(model), 1);
+    }
+    const std::string text = ReadFile(dir.File("bg.txt"));
+    EXPECT_EQ(text.rfind("#Veldarine Background Model v1.0\n#\n#Order = 3\n#Organism = Homo "
+                         "sapiens\n#Sequences = promoters.fa\n#Path = \n#\n\n#snf\n0.3\t0.2\t0.2\t0.3\t\n",
+                         0),
+              0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15 + 2 * 64);
+
+    BackgroundIO reader(dir.File("bg.txt"), 0);
+    auto back = reader.ReadBackgroundModel();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetOrder(), 3);
+    EXPECT_EQ(back->GetRowCount(), 64);
+    ASSERT_NE(back->GetOrganism(), nullptr);
+    EXPECT_EQ(*back->GetOrganism(), "Homo");  // only the first word is read back
+    EXPECT_EQ(back->GetFileName(), nullptr);  // the sequences line is not read
+    auto close = [](double written, double read) {
+        return std::abs(written - read) <= 5e-6 * std::abs(written);
+    };
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(close(model.GetSnfValueAt(c), back->GetSnfValueAt(c)));
+    for (int r = 0; r < 64; ++r) {
+        EXPECT_TRUE(close(model.GetOligoFrequencyValueAt(r), back->GetOligoFrequencyValueAt(r)));
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(close(model.GetTransitionMatrixValueAt(r, c),
+                              back->GetTransitionMatrixValueAt(r, c)))
+                << r << "," << c;
+    }
+}
+
+TEST(BackgroundIO, ModelWithoutOrganismOrFileName) {
+    TempDir dir;
+    {
+        BackgroundIO writer(dir.File("bg.txt"), 1);
+        writer.WriteBackgroundModel(DistinctModel(0));
+    }
+    const std::string text = ReadFile(dir.File("bg.txt"));
+    EXPECT_NE(text.find("#Organism = unknown\n#Sequences = not_defined\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15 + 2 * 4);
+    BackgroundIO reader(dir.File("bg.txt"), 0);
+    auto back = reader.ReadBackgroundModel();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetOrder(), 0);
+    EXPECT_EQ(back->GetRowCount(), 4);
+    EXPECT_EQ(*back->GetOrganism(), "unknown");
+}
+
+TEST(BackgroundIO, MalformedFilesAreRefused) {
+    struct Case {
+        std::string name, text, message;
+    };
+    const std::string sixteenRows = [] {
+        std::string rows;
+        for (int i = 0; i < 16; ++i)
+            rows += "0.25 0.25 0.25 0.25\n";
+        return rows;
+    }();
+    std::string fifteenOligos = "#Veldarine Background Model v1.0\n#Order = 2\n#snf\n0.25 0.25 0.25 "
+                                "0.25\n#oligo frequency\n";
+    for (int i = 0; i < 15; ++i)
+        fifteenOligos += "0.0625\n";
+    fifteenOligos += "#transition matrix\n" + sixteenRows;
+
+    const std::vector<Case> cases = {
+        {"foreign first line", "hello\n#Order = 1\n",
+         "--Error-- BackgroundIO(): Uncorrect format of input file: "},
+        {"motif file passes the magic check but has no order", "#Veldarine Motif Model\n#\n",
+         "no \"#Order\" line"},
+        {"three numbers on the snf line", OrderOneFile("0.25\t0.25\t0.5"),
+         "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of the input file while "
+         "trying to extract SNF line:\n  0.25\t0.25\t0.5\n"},
+        {"fifteen oligo lines for order two", fifteenOligos,
+         "while trying to extract oligo frequency line:\n#transition matrix"},
+        {"transition row with three numbers",
+         "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n#transition\n1 1 1 1\n1 1 "
+         "1\n",
+         "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of the input file while "
+         "trying to extract transition matrix line:\n   1 1 1\n"},
+        {"order above the supported bound", "#Veldarine\n#Order = 40\n",
+         "above the largest supported order"},
+        {"missing transition section", "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n",
+         "lacks the \"#transition\" section"},
+        {"empty file", "", "Uncorrect format of input file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages;
+        EXPECT_EQ(ReadText(c.text, &messages), nullptr);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    }
+}
+
+TEST(BackgroundIO, NegativeOrderGivesTheEmptyModel) {
+    std::string messages;
+    auto model = ReadText("#Veldarine\n#Order = -3\n", &messages);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->IsEmpty());
+    EXPECT_NE(messages.find("order should be greater than 0"), std::string::npos);
+}
+
+TEST(BackgroundIO, LenientKeysAndLongTokens) {
+    const std::string longWord(5000, 'x');
+    std::string text = OrderOneFile("0.1 0.2 0.3 0.4");
+    text.replace(text.find("#Organism = Homo sapiens"), 24, "#Organism =" + longWord + " more");
+    auto model = ReadText(text);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(*model->GetOrganism(), longWord);
+    EXPECT_FLOAT_EQ(model->GetSnfValueAt(2), 0.3f);
+    EXPECT_EQ(model->GetSnfValueAt(2), static_cast<double>(0.3f));  // single precision
+}
+
+TEST(BackgroundIO, ModesAndClosedReaders) {
+    TempDir dir;
+    {
+        CaptureStream err(std::cerr);
+        BackgroundIO wrong(dir.File("x"), 2);
+        EXPECT_EQ(wrong.IsOpen(), 0);
+        EXPECT_EQ(err.Text(), "--Error-- BackgroundIO(): Uncorrect type to open file " +
+                                  dir.File("x") + ".  Use READ=0 -- WRITE=1\n\n");
+    }
+    {
+        CaptureStream err(std::cerr);
+        BackgroundIO missing(dir.File("missing"), 0);
+        EXPECT_EQ(missing.IsOpen(), 0);
+        EXPECT_EQ(missing.ReadBackgroundModel(), nullptr);
+        EXPECT_NE(err.Text().find("Trying to read from file which is not open for reading\n"),
+                  std::string::npos);
+    }
+    {
+        CaptureStream err(std::cerr);
+        BackgroundIO unwritable(dir.File("no/such/folder/bg.txt"), 1);
+        EXPECT_EQ(unwritable.IsOpen(), 0);
+        EXPECT_EQ(unwritable.WriteBackgroundModel(DistinctModel(1)), 0);
+        EXPECT_EQ(err.Text(), "--Error-- BackgroundIO(): Unable to open file for writing: " +
+                                  dir.File("no/such/folder/bg.txt") +
+                                  "\n--Error-- BackgroundIO::WriteBackgroundModel(): unable to "
+                                  "write to file.\n");
+    }
+}

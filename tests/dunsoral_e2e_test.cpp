@@ -1,0 +1,226 @@
+// End-to-end checks of the background builder through the real binary.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BackgroundIO.h"
+#include "TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::Run;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// The whole model file for the given value lines.
+std::string ModelFile(int order, const std::string& organism, const std::string& sequences,
+                      const std::string& snf, const std::vector<std::string>& oligo,
+                      const std::vector<std::string>& rows) {
+    std::string text = "#Veldarine Background Model v1.0\n#\n#Order = " + std::to_string(order) +
+                       "\n#Organism = " + organism + "\n#Sequences = " + sequences +
+                       "\n#Path = \n#\n\n#snf\n" + snf + "\n\n#oligo frequency\n";
+    for (const std::string& line : oligo)
+        text += line + "\n";
+    text += "\n#transition matrix\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
+    return text + "\n";
+}
+
+RunResult Dunsoral(const std::vector<std::string>& args) {
+    return Run(testsupport::Dunsoral(), args);
+}
+
+} // namespace
+
+TEST(DunsoralEndToEnd, WorkedExamplesByteForByte) {
+    struct Case {
+        std::string name, fasta;
+        int order;
+        std::string expected;
+    };
+    const std::string in = "in.fa";
+    const std::vector<Case> cases = {
+        {"ACGT order 1", ">s\nACGT\n", 1,
+         ModelFile(1, "unknown", in, "0.25\t0.25\t0.25\t0.25\t", {"0.25", "0.25", "0.25", "0.25"},
+                   {"0.235294\t0.294118\t0.235294\t0.235294\t",
+                    "0.235294\t0.235294\t0.294118\t0.235294\t",
+                    "0.235294\t0.235294\t0.235294\t0.294118\t", "0.25\t0.25\t0.25\t0.25\t"})},
+        {"AACG order 0", ">s\nAACG\n", 0,
+         ModelFile(0, "unknown", in, "0.5\t0.25\t0.25\t0\t", {"0.375", "0.25", "0.25", "0.125"},
+                   std::vector<std::string>(4, "0.3\t0.25\t0.25\t0.2\t"))},
+        {"ACNGT order 1", ">s\nACNGT\n", 1,
+         ModelFile(1, "unknown", in, "0.25\t0.25\t0.25\t0.25\t",
+                   {"0.285714", "0.142857", "0.285714", "0.285714"},
+                   {"0.235294\t0.294118\t0.235294\t0.235294\t", "0.25\t0.25\t0.25\t0.25\t",
+                    "0.235294\t0.235294\t0.235294\t0.294118\t", "0.25\t0.25\t0.25\t0.25\t"})},
+        {"lower case gives the upper-case model", ">s\nacngt\n", 1,
+         ModelFile(1, "unknown", in, "0.25\t0.25\t0.25\t0.25\t",
+                   {"0.285714", "0.142857", "0.285714", "0.285714"},
+                   {"0.235294\t0.294118\t0.235294\t0.235294\t", "0.25\t0.25\t0.25\t0.25\t",
+                    "0.235294\t0.235294\t0.235294\t0.294118\t", "0.25\t0.25\t0.25\t0.25\t"})},
+        {"sequence shorter than the order adds only nucleotide counts", ">s\nAC\n", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.path() / in, c.fasta);
+        // Run inside the folder so that the "#Sequences" line carries the path as typed.
+        const std::string cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        RunResult r = Dunsoral({"-f", in, "-b", "bg.txt", "-o", std::to_string(c.order)});
+        std::filesystem::current_path(cwd);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string written = ReadFile(dir.path() / "bg.txt");
+        if (!c.expected.empty()) {
+            EXPECT_EQ(written, c.expected);
+        } else {
+            // 64 contexts never seen: every oligo gets the pseudo-count share, every row 0.25.
+            EXPECT_NE(written.find("#oligo frequency\n0.015625\n"), std::string::npos);
+            EXPECT_NE(written.find("#transition matrix\n0.25\t0.25\t0.25\t0.25\t\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(DunsoralEndToEnd, ReportOnStandardError) {
+    TempDir dir;
+    WriteFile(dir.File("in.fa"), ">first x\nACGT\n>second\nAC\n");
+    RunResult r = Dunsoral({"-f", dir.File("in.fa"), "-b", dir.File("bg.txt")});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, r.err.find("SNF")), "first done\nsecond done\n");
+    EXPECT_NE(r.err.find("SNF: 0.333333 0.333333 0.166667 0.166667 \nPfreq: "), std::string::npos);
+    EXPECT_NE(r.err.find("Transition Matrix: \n0.2"), std::string::npos);
+}
+
+TEST(DunsoralEndToEnd, OrderThreeOnTheExampleReadsBack) {
+    TempDir dir;
+    RunResult r = Dunsoral({"-f", testsupport::SourcePath("examples/crp0.fa"), "-b",
+                            dir.File("bg.txt"), "-o", "3", "-n", "Escherichia coli"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(dir.File("bg.txt"));
+    EXPECT_NE(text.find("#Organism = Escherichia coli\n"), std::string::npos);
+    BackgroundIO reader(dir.File("bg.txt"), 0);
+    auto model = reader.ReadBackgroundModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetOrder(), 3);
+    EXPECT_EQ(*model->GetOrganism(), "Escherichia");
+    double snfSum = 0.0;
+    for (int c = 0; c < 4; ++c)
+        snfSum += model->GetSnfValueAt(c);
+    EXPECT_NEAR(snfSum, 1.0, 1e-5);
+    for (int row = 0; row < 64; ++row) {
+        double sum = 0.0;
+        for (int c = 0; c < 4; ++c)
+            sum += model->GetTransitionMatrixValueAt(row, c);
+        EXPECT_NEAR(sum, 1.0, 1e-5) << row;
+    }
+}
+
+TEST(DunsoralEndToEnd, CommandLineOutcomes) {
+    TempDir dir;
+    const std::string fasta = dir.File("in.fa");
+    const std::string bg = dir.File("bg.txt");
+    WriteFile(fasta, ">s\nACGT\n");
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        int status;
+        std::string stdoutStart;  // empty: nothing on standard output
+        std::string stderrPart;   // empty: not checked
+        bool writesModel;
+    };
+    const std::string usage = "\nUsage: Dunsoral <ARGS>\n\n Required Arguments\n";
+    const std::vector<Case> cases = {
+        {"no arguments", {}, 255, usage, "", false},
+        {"help", {"-h", "-f", fasta, "-b", bg}, 255, usage, "", false},
+        {"version first wins", {"-v", "-o", "-4"}, 255, "\nVeldarine -- Dunsoral", "", false},
+        {"unknown option", {"-q", "-f", fasta, "-b", bg}, 255, usage, "invalid option", false},
+        {"missing argument", {"-f"}, 255, usage, "requires an argument", false},
+        {"missing -b", {"-f", fasta}, 255, usage, "", false},
+        {"negative order", {"-f", fasta, "-b", bg, "-o", "-1"}, 255, usage, "", false},
+        {"order too large", {"-f", fasta, "-b", bg, "-o", "13"}, 255, "", "largest supported order is 12", false},
+        {"order text counts as 0", {"-f", fasta, "-b", bg, "-o", "abc"}, 0, "", "", true},
+        {"repeated option overrides", {"-f", "/missing.fa", "-f", fasta, "-b", bg}, 0, "", "", true},
+        {"missing FASTA",
+         {"-f", dir.File("missing.fa"), "-b", bg},
+         255,
+         "",
+         "for reading!\nDunsoral: Unable to read sequences from fastaFile:" + dir.File("missing.fa") + "\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bg);
+        RunResult r = Dunsoral(c.args);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.stdoutStart.empty()) {
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.out.rfind(c.stdoutStart, 0), 0u) << r.out;
+        }
+        if (!c.stderrPart.empty()) {
+            EXPECT_NE(r.err.find(c.stderrPart), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(std::filesystem::exists(bg), c.writesModel);
+    }
+}
+
+TEST(DunsoralEndToEnd, UsageAndVersionTexts) {
+    RunResult usage = Dunsoral({"-h"});
+    EXPECT_EQ(usage.out,
+              "\nUsage: Dunsoral <ARGS>\n\n Required Arguments\n"
+              "  -f <fastaFile>      Sequences in FASTA format\n"
+              "  -b <bgFile>         Output file in which the background model will be written.\n" +
+                  std::string(22, ' ') +
+                  "\n\n Optional Arguments\n"
+                  "  -o <value>          Order of the background model. Default = 1;\n"
+                  "  -n <name>           Name of the organism.\n\nVersion 3.2\n"
+                  "Questions and Remarks: <veldarine-support@example.org>\n\n");
+    RunResult version = Dunsoral({"-v"});
+    EXPECT_EQ(version.out, "\nVeldarine -- Dunsoral (stand-alone edition)\n  Version 3.2\n"
+                           "Questions and Remarks: <veldarine-support@example.org>\n\n");
+}
+
+// Faults the builder refuses instead of writing a wrong or harmful result.
+TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
+    TempDir dir;
+    const std::string fasta = dir.File("in.fa");
+    const std::string original = ">s\nACGTACGT\n";
+    WriteFile(fasta, original);
+    std::filesystem::create_hard_link(fasta, dir.File("link.fa"));
+    std::filesystem::create_symlink(fasta, dir.File("sym.fa"));
+
+    for (const std::string& target : {fasta, dir.File("link.fa"), dir.File("sym.fa")}) {
+        SCOPED_TRACE(target);
+        RunResult r = Dunsoral({"-f", fasta, "-b", target});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("is the input FASTA file"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(fasta), original);
+    }
+
+    for (const std::string& content : {std::string(), std::string(">a\nNNNN\n>b\nxyz-\n")}) {
+        WriteFile(dir.File("empty.fa"), content);
+        RunResult r = Dunsoral({"-f", dir.File("empty.fa"), "-b", dir.File("bg.txt")});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("no known nucleotide (A, C, G or T) in fastaFile:" + dir.File("empty.fa")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("bg.txt")));
+    }
+
+    // The model cannot be written: the report is complete, then the failure is reported.
+    RunResult r = Dunsoral({"-f", fasta, "-b", dir.File("no/folder/bg.txt")});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("Transition Matrix: \n"), std::string::npos);
+    EXPECT_NE(r.err.find("--Error-- BackgroundIO(): Unable to open file for writing: "),
+              std::string::npos);
+    EXPECT_NE(r.err.find("could not be written"), std::string::npos);
+}
