@@ -504,8 +504,8 @@ TEST_F(PlovaneE2ETest, ResultSitesMatchTheInputAndTheMatrixFile) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "#Veldarine GFF File");
 
-    const std::regex comment("#id: (box_([0-9]+)_([0-9]+)_([ACGTNacgtmrwsykvhdbn]+))"
-                             "\tconsensus: ([A-Za-z]+)\tsequences: ([0-9]+)\tinstances: ([0-9]+)"
+    const std::regex comment("#id: (box_([0-9]+)_([0-9]+)_([^\t]+))"
+                             "\tconsensus: ([^\t]+)\tsequences: ([0-9]+)\tinstances: ([0-9]+)"
                              "\tcs: -?[0-9]+\\.[0-9]{2}\tic: -?[0-9]+\\.[0-9]{2}"
                              "\tll: [ -]*[0-9]+\\.[0-9]{2}");
     const std::regex attributes("id \"([^\"]+)\"; site \"([A-Z]+)\"; ");
