@@ -430,7 +430,9 @@ int Search(const Options& options, std::int64_t seed) {
     }
     run->SetMotifLength(options.motifLength);
     run->SetOneInstancePrior(options.prior);
-    run->SetOverlap(options.overlap);
+    // Every overlap beyond the motif length masks nothing at all, the same as one position
+    // beyond it; passing that value keeps the run's masking arithmetic within int.
+    run->SetOverlap(std::min(options.overlap, options.motifLength + 1));
 
     std::cerr << "Load the background model." << std::endl;
     {

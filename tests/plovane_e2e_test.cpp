@@ -241,6 +241,8 @@ TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
         {{"-x", "0"}, 0, ""},
         {{"-s", "1"}, 0, ""},
         {{"-M", "0"}, 0, maxOff},
+        {{"-M", "2147483647"}, 0, ""},
+        {{"-x", "2147483647", "-n", "2"}, 0, ""},
         {{"-S", "abc"}, 255, seed},
         {{"-S", "-5"}, 255, seed},
         {{"-S", "1.5"}, 255, seed},
@@ -460,6 +462,9 @@ TEST_F(PlovaneE2ETest, SameSeedRepeatsTheSearchExactly) {
     const RunResult second = runTo("b", {});
     // Giving the default overlap explicitly changes nothing.
     const RunResult third = runTo("c", {"-x", "0"});
+    // Any overlap beyond the motif length masks nothing, however large.
+    const RunResult wide = runTo("d", {"-x", "9"});
+    const RunResult widest = runTo("e", {"-x", "2147483647"});
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
     ASSERT_EQ(third.status, 0);
@@ -470,6 +475,10 @@ TEST_F(PlovaneE2ETest, SameSeedRepeatsTheSearchExactly) {
     EXPECT_EQ(ReadFile(dir.File("a.gff")), ReadFile(dir.File("c.gff")));
     EXPECT_EQ(ReadFile(dir.File("a.mat")), ReadFile(dir.File("c.mat")));
     EXPECT_GT(Count(ReadFile(dir.File("a.gff")), "\n"), 1);
+    ASSERT_EQ(wide.status, 0);
+    ASSERT_EQ(widest.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("d.gff")), ReadFile(dir.File("e.gff")));
+    EXPECT_EQ(ReadFile(dir.File("d.mat")), ReadFile(dir.File("e.mat")));
 
     // To standard output as well; a different seed gives a different search.
     const RunResult out1 = Search({"-S", "77"});
