@@ -39,8 +39,10 @@ constexpr int kShiftPeriod = 15;
 constexpr int kShiftRange = 3;
 constexpr int kConvergenceIterations = 10;
 
-// The generator's states are seed*1000, seed*2000 and seed*3000 in 64-bit integers.
-constexpr std::int64_t kMaxSeed = INT64_MAX / 3000;
+// A seed becomes the generator's states seed*1000, seed*2000 and seed*3000, and its first
+// step multiplies them by 171, 172 and 170 in 64-bit integers: seed*3000*170 is the largest
+// product and must not overflow.
+constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
 
 // Everything the command line sets, with the values used when an option is absent.
 struct Options {
@@ -129,12 +131,6 @@ std::optional<std::int64_t> ParseSeed(const std::string& text) {
     return seed;
 }
 
-// A generator whose three states are all multiples of their moduli stays at 0 for ever
-// and makes every draw 0 (a seed of 0 is one such).
-bool FreezesGenerator(std::int64_t seed) {
-    return (seed * 1000) % 30269 == 0 && (seed * 2000) % 30307 == 0 && (seed * 3000) % 30323 == 0;
-}
-
 // Checks the value an option has just set. Options are checked in command-line order, so
 // the first faulty one (or -v) decides how the program ends. Returns the exit status when
 // the program must stop.
@@ -180,14 +176,10 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
         }
         break;
     case 'S':
-        if (!options.seed) {
+        // A seed of 0 would leave every state at 0 for ever and every draw 0.
+        if (!options.seed || *options.seed < 1) {
             std::cerr << "ERROR: seed given with -S (" << argument
-                      << ") should be a whole number from 0 to " << kMaxSeed << "." << std::endl;
-            return kRefused;
-        }
-        if (FreezesGenerator(*options.seed)) {
-            std::cerr << "ERROR: seed given with -S (" << argument
-                      << ") would make every random draw 0; choose another seed." << std::endl;
+                      << ") should be a whole number from 1 to " << kMaxSeed << "." << std::endl;
             return kRefused;
         }
         break;

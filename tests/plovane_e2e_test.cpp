@@ -222,7 +222,7 @@ TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
     const std::string runs = "ERROR: number of runs should be greater than 1.\n";
     const std::string maxOff = "ERROR: value added with -M switch is smaller than 1. Algorithm "
                                "will not use this value.\n";
-    const std::string seed = "should be a whole number from 0 to 3074457345618258.";
+    const std::string seed = "should be a whole number from 1 to 18085043209519.";
     const std::vector<OptionCase> cases = {
         {{"-p", "1"}, 255, prior},
         {{"-p", "0"}, 255, prior},
@@ -247,9 +247,12 @@ TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
         {{"-S", "-5"}, 255, seed},
         {{"-S", "1.5"}, 255, seed},
         {{"-S", ""}, 255, seed},
+        {{"-S", "18085043209520"}, 255, seed},
         {{"-S", "3074457345618259"}, 255, seed},
         {{"-S", "99999999999999999999999"}, 255, seed},
-        {{"-S", "0"}, 255, "would make every random draw 0"},
+        {{"-S", "0"}, 255, seed},
+        {{"-S", "18085043209519"}, 0, ""},
+        {{"-S", "1"}, 0, ""},
         // The first faulty option ends the program, whatever follows.
         {{"-p", "2", "-w", "1"}, 255, prior},
         {{"-w", "1", "-p", "2"}, 255, length},
