@@ -20,8 +20,8 @@ class PWMIO {
     int WriteMatrix(PWM& matrix);
     // The next matrix of the file, or null.
     std::unique_ptr<PWM> ReadMatrix();
-    // False once a write to the file has failed (a full disk, say).
-    bool Good() const { return !_writeOpen || _ofs.good(); }
+    // False once a write to the file has failed (a full disk, say), also after Close.
+    bool Good() const { return !_writeFailed && (!_writeOpen || _ofs.good()); }
 
   private:
     bool _readOpen = false;
@@ -29,4 +29,8 @@ class PWMIO {
     std::ifstream _ifs;
     std::ofstream _ofs;
     std::string _line;
+    bool _writeFailed = false; // remembered across Close, for the final report
+
+    // Records a failed write stream before the stream is closed.
+    void _NoteWriteState();
 };

@@ -1,0 +1,46 @@
+// Drives the whole Dunsoral program: the first input line is the command line (words split
+// on blanks, "@in" and "@out" standing for the scratch input and output files), the rest is
+// the FASTA input.
+#include <string>
+#include <vector>
+
+#include "DunsoralProgram.h"
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::MuteStreams();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::size_t newline = text.find('\n');
+    const std::string commandLine = text.substr(0, newline);
+    const std::string fasta = newline == std::string::npos ? "" : text.substr(newline + 1);
+    if (commandLine.size() > 200)
+        return 0;
+    const std::string in = fuzzsupport::WriteScratch(
+        "in.fa", reinterpret_cast<const uint8_t*>(fasta.data()), fasta.size());
+    const std::string out = fuzzsupport::ScratchDir() + "/out.bg";
+
+    std::vector<std::string> words{"Dunsoral"};
+    std::size_t pos = 0;
+    while (pos < commandLine.size()) {
+        const std::size_t end = commandLine.find(' ', pos);
+        std::string word = commandLine.substr(pos, end - pos);
+        if (word == "@in")
+            word = in;
+        else if (word == "@out")
+            word = out;
+        if (!word.empty())
+            words.push_back(word);
+        pos = end == std::string::npos ? commandLine.size() : end + 1;
+    }
+    // Orders above 8 are valid but slow to fill; the bound itself is tested elsewhere.
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "-o" && std::atoi(words[i + 1].c_str()) > 8)
+            return 0;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    opterr = 0;
+    RunDunsoral(static_cast<int>(words.size()), argv.data());
+    return 0;
+}

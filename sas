@@ -1,0 +1,23 @@
+#Veldarine Background Model v1.0
+#
+#Order = 1
+#Organism = unknown
+#Sequences = /tmp/veldarine-fuzz-nGwMFx/in.fa
+#Path = 
+#
+
+#snf
+0	0	1	0	
+
+#oligo frequency
+0.25
+0.25
+0.25
+0.25
+
+#transition matrix
+0.25	0.25	0.25	0.25	
+0.25	0.25	0.25	0.25	
+0.25	0.25	0.25	0.25	
+0.25	0.25	0.25	0.25	
+
