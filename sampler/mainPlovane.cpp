@@ -420,11 +420,20 @@ int Search(const Options& options, std::int64_t seed) {
                   << " positions); no motif site can fit." << std::endl;
         return kRefused;
     }
-    run->SetMotifLength(options.motifLength);
-    run->SetOneInstancePrior(options.prior);
-    // Every overlap beyond the motif length masks nothing at all, the same as one position
-    // beyond it; passing that value keeps the run's masking arithmetic within int.
-    run->SetOverlap(std::min(options.overlap, options.motifLength + 1));
+    // Values past what the sequences can use are brought down to the smallest value with
+    // the same effect, so huge numbers cost neither memory nor integer overflow:
+    // - every overlap beyond the motif length masks nothing at all, like one position
+    //   beyond it;
+    // - no strand holds more sites than it has positions, and the copy-number model sizes
+    //   its tables by the bound.
+    Options settings = options;
+    settings.overlap = std::min(options.overlap, options.motifLength + 1);
+    if (settings.maxSites)
+        settings.maxSites = std::min(*settings.maxSites, longest);
+
+    run->SetMotifLength(settings.motifLength);
+    run->SetOneInstancePrior(settings.prior);
+    run->SetOverlap(settings.overlap);
 
     std::cerr << "Load the background model." << std::endl;
     {
@@ -440,7 +449,7 @@ int Search(const Options& options, std::int64_t seed) {
     run->SetBackgroundModel(background.get());
     run->UpdateBackgroundScores();
 
-    SearchMotifs(*run, options, *background, programName, *gff, matrixWriter.get());
+    SearchMotifs(*run, settings, *background, programName, *gff, matrixWriter.get());
 
     int status = 0;
     if (matrixWriter && !matrixWriter->Good()) {

@@ -465,9 +465,10 @@ TEST_F(PlovaneE2ETest, SameSeedRepeatsTheSearchExactly) {
     const RunResult second = runTo("b", {});
     // Giving the default overlap explicitly changes nothing.
     const RunResult third = runTo("c", {"-x", "0"});
-    // Any overlap beyond the motif length masks nothing, however large.
-    const RunResult wide = runTo("d", {"-x", "9"});
-    const RunResult widest = runTo("e", {"-x", "2147483647"});
+    // Any overlap beyond the motif length masks nothing, however large; a bound on the
+    // sites per strand beyond the sequence length bounds nothing, however large.
+    const RunResult wide = runTo("d", {"-x", "9", "-M", "105"});
+    const RunResult widest = runTo("e", {"-x", "2147483647", "-M", "2147483647"});
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
     ASSERT_EQ(third.status, 0);
