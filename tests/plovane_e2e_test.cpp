@@ -606,15 +606,17 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
         GTEST_SKIP() << "no /bin/sh";
     TempDir dir;
     const std::string output = dir.File("result.gff");
-    // A file size limit of one 512-byte block lets the header through and makes the site
-    // lines fail later, as a full disk would. The shell ignores the limit signal so that
-    // the write fails instead of killing the process; progress goes to /dev/null, which
-    // the limit does not apply to.
-    const std::string script = "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\" 2>/dev/null";
+    // A file size limit of one 512-byte block, set for the sampler only, lets the header
+    // through and makes the site lines fail later, as a full disk would. The limit signal is
+    // ignored so that the write fails instead of killing the process. Standard error goes
+    // through a pipe, which the limit does not apply to, and the exit status is echoed.
+    const std::string script = "{ ( trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\" ) 2>&1; "
+                               "echo \"exit status $?\"; } | tail -n 2";
     const RunResult result =
         testsupport::Run("/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-f", Crp0(),
                                      "-b", background, "-o", output});
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Error: writing the results to " + output +
+                              " failed; they are incomplete.\nexit status 1\n");
     EXPECT_EQ(ReadFile(output).rfind(kHeader, 0), 0u);
     EXPECT_LE(std::filesystem::file_size(output), 1024u);
 }
