@@ -399,11 +399,17 @@ TEST_F(PlovaneE2ETest, UnopenableOutputStopsBeforeLoading) {
         std::vector<std::string> args;
         std::string message;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{"-o", missing},
          "--Error-- GFFWriter(): Unable to open file " + missing + " for writing."},
         {{"-m", missing}, "--Error-- PMWIO(): Unable to open file " + missing + " for writing."},
     };
+    // /dev/full opens but refuses the header line, like a disk that is already full.
+    if (std::filesystem::exists("/dev/full")) {
+        cases.push_back({{"-o", "/dev/full"}, "Error: unable to write the results to /dev/full."});
+        cases.push_back(
+            {{"-m", "/dev/full"}, "Error: unable to write to the matrix file /dev/full."});
+    }
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-S", "3"};
         args.insert(args.end(), c.args.begin(), c.args.end());
