@@ -13,7 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t newline = text.find('\n');
     const std::string commandLine = text.substr(0, newline);
     const std::string fasta = newline == std::string::npos ? "" : text.substr(newline + 1);
-    if (commandLine.size() > 200)
+    // Every file the program touches must stay inside the scratch folder: no word may name
+    // a path elsewhere, and relative names resolve there.
+    if (commandLine.size() > 200 || commandLine.find('/') != std::string::npos)
+        return 0;
+    static const bool inScratch = chdir(fuzzsupport::ScratchDir().c_str()) == 0;
+    if (!inScratch)
         return 0;
     const std::string in = fuzzsupport::WriteScratch(
         "in.fa", reinterpret_cast<const uint8_t*>(fasta.data()), fasta.size());

@@ -83,5 +83,18 @@ class SequenceComputation {
 
     // Work space reused by every copy-number update (no allocation per call).
     VELDARINE::CopyNumberScratch _scratch;
-    std::vector<double> _logLikelihoods;
+    std::vector<double> _logLikelihoods; // l(k) = B + ln R(k) of the pass under way
+    std::vector<double> _logTerms;       // l(k) + ln prior(k) of the current step
+
+    std::vector<double>& _CopyProbabilities(strand_modes strand) {
+        return strand == plus_strand ? _plusCopyProbabilities : _minusCopyProbabilities;
+    }
+    const std::vector<double>& _CopyProbabilities(strand_modes strand) const {
+        return strand == plus_strand ? _plusCopyProbabilities : _minusCopyProbabilities;
+    }
+    void _ComputeWx(const std::vector<double>& motif, const std::vector<double>& background,
+                    const MaskVector& mask, std::vector<double>& Wx) const;
+    void _OpenEndedPass(const std::vector<double>& Wx, std::vector<double>& probabilities);
+    void _BoundedPass(int M, const std::vector<double>& Wx, std::vector<double>& probabilities);
+    void _Posteriors(int n, std::vector<double>& probabilities);
 };

@@ -1,0 +1,463 @@
+#include "utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+
+#include "PWM.h"
+
+namespace VELDARINE {
+
+namespace {
+
+// Probability of one nucleotide when nothing better is known.
+constexpr double kUniform = 0.25;
+// Probability given to an unrecognised nucleotide inside a motif window.
+constexpr double kUnknownMotifProbability = 0.001;
+
+// Codes of a strand, or null when the strand value names neither strand: every position then
+// reads as unknown, as it does through SequenceObject::GetNucleotideAt.
+const int* StrandCodes(const SequenceObject& sequence, strand_modes strand) {
+    if (strand != plus_strand && strand != minus_strand)
+        return nullptr;
+    return sequence.Codes(strand).data();
+}
+
+// Place value 4^exponent of one oligo digit: computed in floating point and truncated. The
+// index is accumulated modulo 2^32, so oligos longer than 15 wrap instead of overflowing.
+std::uint32_t OligoPlaceValue(int exponent) {
+    if (exponent >= 16)
+        return 0;
+    return static_cast<std::uint32_t>(std::pow(4.0, exponent));
+}
+
+// The two ways a background model turns a position into a probability. Whole strands and
+// stretches use the sequence rule; motif-length windows use the window rule, which scores
+// a broken context and the order-0 model differently (see BackgroundPositionScorer).
+enum class BackgroundRule { kSequence, kWindow };
+
+// Walks a strand from left to right and gives the background probability of each position.
+//
+// The oligo index of the k codes before the current position is kept up to date as the walk
+// goes on, instead of re-reading k codes for every position; its value is the one Site2Index
+// gives for the same stretch. Codes outside -1..3 (possible only for sequences built from raw
+// code vectors) fall back to Site2Index itself so that even such contexts index identically.
+class BackgroundPositionScorer {
+  public:
+    BackgroundPositionScorer(const SequenceObject& sequence, strand_modes strand,
+                             const BackgroundModel& model, BackgroundRule rule)
+        : _sequence(sequence), _strand(strand), _model(model), _rule(rule),
+          _codes(StrandCodes(sequence, strand)), _length(sequence.Length()),
+          _order(model.IsEmpty() ? 0 : model.GetOrder()), _rowCount(model.GetRowCount()) {
+        _contextMask = _order >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * _order)) - 1;
+    }
+
+    // Probability of position m. Positions must be visited in increasing order, each once,
+    // starting at 0 or after SkipTo.
+    double ProbabilityAt(int m) {
+        const int code = _CodeAt(m);
+        const double p = _model.IsEmpty() ? kUniform : _Probability(m, code);
+        _Push(m, code);
+        return p;
+    }
+
+    // Reads the codes before position start into the context, so that ProbabilityAt(start)
+    // sees the k positions before it even when they lie before a stretch being scored.
+    void SkipTo(int start) {
+        for (int m = std::max(0, start - _order); m < start; ++m)
+            _Push(m, _CodeAt(m));
+    }
+
+  private:
+    int _CodeAt(int m) const { return _codes != nullptr && m < _length ? _codes[m] : -1; }
+
+    double _Probability(int m, int code) const {
+        if (code == -1)
+            return kUniform;
+        if (_rule == BackgroundRule::kSequence)
+            return _SequenceRule(m, code);
+        return _WindowRule(m, code);
+    }
+
+    double _SequenceRule(int m, int code) const {
+        double p;
+        if (_order == 0 || m < _order) {
+            p = _model.GetSnfValueAt(code);
+        } else {
+            const int row = _ContextIndex(m);
+            p = row == -1 ? _model.GetSnfValueAt(code)
+                          : _model.GetTransitionMatrixValueAt(row, code);
+        }
+        return p == -1.0 ? kUniform : p;
+    }
+
+    double _WindowRule(int m, int code) const {
+        if (_order > 0 && m < _order)
+            return _SnfOrUniform(code);
+        int row = 0;
+        if (_order > 0) {
+            row = _ContextIndex(m);
+            if (row == -1)
+                return kUniform;
+        }
+        // For order 0 this is row 0, the builder's pseudo-counted nucleotide frequencies,
+        // rather than the raw single-nucleotide frequencies.
+        const double p = _model.GetTransitionMatrixValueAt(row, code);
+        return p == -1.0 ? _SnfOrUniform(code) : p;
+    }
+
+    double _SnfOrUniform(int code) const {
+        const double p = _model.GetSnfValueAt(code);
+        return p == -1.0 ? kUniform : p;
+    }
+
+    // Oligo index of positions m-k..m-1, or -1 when one of them is unknown.
+    int _ContextIndex(int m) const {
+        if (_lastOddCode >= m - _order)
+            return Site2Index(_sequence, _strand, m - _order, _order);
+        if (_knownRun < _order)
+            return -1;
+        const std::uint64_t row = _context & _contextMask;
+        // Rows beyond the table answer -1.0 from the model, whatever the exact value.
+        return row < static_cast<std::uint64_t>(_rowCount) ? static_cast<int>(row) : _rowCount;
+    }
+
+    void _Push(int m, int code) {
+        if (code >= 0 && code <= 3) {
+            _context = (_context << 2) | static_cast<std::uint64_t>(code);
+            ++_knownRun;
+            return;
+        }
+        if (code != -1)
+            _lastOddCode = m;
+        _context = 0;
+        _knownRun = 0;
+    }
+
+    const SequenceObject& _sequence;
+    strand_modes _strand;
+    const BackgroundModel& _model;
+    BackgroundRule _rule;
+    const int* _codes;
+    int _length;
+    // An empty model (negative order) has no tables at all: it is scored as an order-0 model
+    // whose every probability is 0.25, so no lookup ever reaches the absent arrays.
+    int _order;
+    int _rowCount;
+    std::uint64_t _contextMask = 0;
+    std::uint64_t _context = 0;
+    int _knownRun = 0;
+    int _lastOddCode = std::numeric_limits<int>::min() / 2;
+};
+
+} // namespace
+
+// --- Oligo indexing and background scoring --------------------------------------------
+
+int Site2Index(const SequenceObject& sequence, strand_modes strand, int start, int k) {
+    if (k < 0) {
+        std::cerr << "Error: Site2index   order set to value smaller than 0, returning -1."
+                  << std::endl;
+        return -1;
+    }
+    if (start < 0) {
+        std::cerr << "Error: Site2index   start set to value smaller than 0, returning -1."
+                  << std::endl;
+        return -1;
+    }
+    std::uint32_t index = 0;
+    for (int i = 0; i < k; ++i) {
+        const int code = sequence.GetNucleotideAt(strand, start + i);
+        if (code == -1)
+            return -1;
+        index += static_cast<std::uint32_t>(code) * OligoPlaceValue(k - 1 - i);
+    }
+    return static_cast<int>(index);
+}
+
+void Index2Site(std::string& text, int index, int k) {
+    // Held in double: every value stays an integer well inside the exact range, and the
+    // comparisons with 3p cannot overflow for long oligos.
+    double remaining = index;
+    for (int i = k; i >= 1; --i) {
+        const double p = std::pow(4.0, i - 1);
+        char letter;
+        if (remaining >= 3 * p) {
+            letter = 'T';
+            remaining -= 3 * p;
+        } else if (remaining >= 2 * p) {
+            letter = 'G';
+            remaining -= 2 * p;
+        } else if (remaining >= p) {
+            letter = 'C';
+            remaining -= p;
+        } else if (remaining >= 0) {
+            letter = 'A';
+        } else {
+            letter = 'n';
+        }
+        const std::size_t position = static_cast<std::size_t>(k - i);
+        if (position < text.size())
+            text[position] = letter;
+        else
+            text.push_back(letter);
+    }
+}
+
+double SequenceLogBackgroundScore(const SequenceObject& sequence, strand_modes strand,
+                                  const BackgroundModel& model) {
+    BackgroundPositionScorer scorer(sequence, strand, model, BackgroundRule::kSequence);
+    double sum = 0.0;
+    for (int m = 0; m < sequence.Length(); ++m)
+        sum += std::log(scorer.ProbabilityAt(m));
+    return sum;
+}
+
+double SequenceLogBackgroundScore(const SequenceObject& sequence, int start, int n,
+                                  strand_modes strand, const BackgroundModel& model) {
+    if (start < 0 || static_cast<long long>(start) + n > sequence.Length()) {
+        std::cerr << "--Warning-- Veldarine::SequenceLogBackgroundScore(): index out of bounds, "
+                     "returning 0"
+                  << std::endl;
+        return 0.0;
+    }
+    // Only an order-0 model reports its running sum; the carriage return keeps the report on
+    // one terminal line, overwritten position by position.
+    const bool reportProgress = !model.IsEmpty() && model.GetOrder() == 0;
+    BackgroundPositionScorer scorer(sequence, strand, model, BackgroundRule::kSequence);
+    scorer.SkipTo(start);
+    double sum = 0.0;
+    for (int m = start; m < start + n; ++m) {
+        sum += std::log(scorer.ProbabilityAt(m));
+        if (reportProgress)
+            std::cerr << "logP0 " << sum << '\r';
+    }
+    return sum;
+}
+
+void SegmentLogBackgroundScore(std::vector<double>& scores, const SequenceObject& sequence,
+                               strand_modes strand, const BackgroundModel& model, int W) {
+    // The empty model counts as order 0 here too (every position then scores 0.25).
+    const int k = model.IsEmpty() ? 0 : model.GetOrder();
+    const int L = sequence.Length();
+    if (k >= L || L < W || W < k)
+        return;
+
+    // The window rule gives each position a probability that does not depend on the window,
+    // so the log term of every position is computed once, in place in scores. Each window then
+    // sums its W terms in position order. Window s is the last reader of term s (later
+    // windows start further right), so its sum can overwrite that term.
+    BackgroundPositionScorer scorer(sequence, strand, model, BackgroundRule::kWindow);
+    for (int m = 0; m < L; ++m)
+        scores[m] = std::log(scorer.ProbabilityAt(m));
+
+    const double logUniform = std::log(kUniform);
+    for (int s = 0; s < L; ++s) {
+        if (s < k || s <= L - W) {
+            // Windows starting inside the first k positions may run past the end; positions
+            // from L on count as unknown.
+            double sum = 0.0;
+            for (int m = s; m < s + W; ++m)
+                sum += m < L ? scores[m] : logUniform;
+            scores[s] = sum;
+        } else {
+            scores[s] = W * logUniform;
+        }
+    }
+}
+
+// --- Numeric helpers ------------------------------------------------------------------
+
+double SumArray(const double* a, int start, int count) {
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += a[start + i];
+    return sum;
+}
+
+double SumArray(std::vector<double>::const_iterator it, int start, int count) {
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += it[start + i];
+    return sum;
+}
+
+double SumArray(const std::vector<double>& v, int start, int count) {
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += v[static_cast<std::size_t>(start + i)];
+    return sum;
+}
+
+double LogGamma(double x) {
+    // Lanczos approximation (gamma = 5, six terms). The order of the operations is part of the
+    // result: the last bits of every likelihood built on it depend on it.
+    static constexpr double kCoefficients[6] = {
+        76.18009172947146,  -86.50532032941677,   24.01409824083091,
+        -1.231739572450155, 0.001208650973866179, -0.000005395239384953,
+    };
+    double tmp = x + 5.5;
+    tmp = tmp - (x + 0.5) * std::log(tmp);
+    double ser = 1.000000000190015;
+    double y = x;
+    for (double coefficient : kCoefficients) {
+        y = y + 1;
+        ser = ser + coefficient / y;
+    }
+    return std::log(2.5066282746310007 * ser / x) - tmp;
+}
+
+double LogNormDirichlet(const std::vector<double>& alpha) {
+    const int n = static_cast<int>(alpha.size());
+    const double total = SumArray(alpha, 0, n);
+    double sum = 0.0;
+    for (double a : alpha)
+        sum += LogGamma(a);
+    return sum - LogGamma(total);
+}
+
+double LogDirichlet(const std::vector<double>& alpha, const std::vector<double>& x) {
+    double result = LogNormDirichlet(alpha);
+    if (alpha.size() != x.size()) {
+        std::cerr << "--Error-- Veldarine::LogDirichlet: Dimension mismatch." << std::endl;
+        return -std::numeric_limits<double>::infinity();
+    }
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        result += (alpha[i] - 1) * std::log(x[i]);
+    return result;
+}
+
+int MaxIndex(const std::vector<double>& v) {
+    if (v.empty())
+        return 0;
+    int best = 0;
+    double value = v[0];
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] > value) {
+            best = static_cast<int>(i);
+            value = v[i];
+        }
+    }
+    return best;
+}
+
+// --- Motif window scores and the copy-number model ------------------------------------
+
+void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& sequence,
+                           strand_modes strand, const PWM& matrix) {
+    const int W = matrix.Length();
+    const int L = sequence.Length();
+    if (L < W)
+        return;
+    static const double logUnknown = std::log(kUnknownMotifProbability);
+    // The logarithm of every matrix cell is computed once by the matrix itself; the windows
+    // only add table entries, in motif-position order.
+    const double* logs = matrix.LogValues();
+    const int* codes = StrandCodes(sequence, strand);
+    for (int i = 0; i <= L - W; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < W; ++j) {
+            const int c = codes != nullptr ? codes[i + j] : -1;
+            if (c >= 0 && c <= 3) {
+                s += logs[4 * j + c];
+            } else if (c == -1) {
+                s += logUnknown;
+            } else {
+                // A raw code outside the alphabet: the matrix reports the bad column.
+                const double p = matrix.GetValueAt(j, c);
+                s += p == -1.0 ? logUnknown : std::log(p);
+            }
+        }
+        scores[i] = s;
+    }
+}
+
+double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W) {
+    CopyNumberScratch scratch;
+    return ComputeNInstancesProbability(Wx, n, L, W, scratch);
+}
+
+double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W,
+                                    CopyNumberScratch& scratch) {
+    // K: the number of offsets the first of n non-overlapping sites can take.
+    const int K = L - n * W + 1;
+    if (K <= 1) {
+        std::cerr << "Warning\n CopyProbability: sequence too short: " << L << " < " << n << "x"
+                  << W << std::endl;
+        return -std::numeric_limits<double>::infinity();
+    }
+
+    // ln of the number of placements, C(K - 1 + n, n).
+    double lnC = std::log(static_cast<double>(K));
+    for (int i = 2; i <= n; ++i) {
+        const double term =
+            std::log(static_cast<double>(L - n * W + i)) - std::log(static_cast<double>(i));
+        lnC += term;
+    }
+
+    // With offsets y_j = x_j - (j-1)W the placements are the non-decreasing sequences
+    // 0 <= y_1 <= ... <= y_n <= K-1. Working from the last site back, weight[y] holds the
+    // summed weight of the sites j..n over every placement whose site j sits at offset y.
+    if (scratch.weight.size() < static_cast<std::size_t>(K))
+        scratch.weight.resize(static_cast<std::size_t>(K));
+    if (scratch.suffix.size() < static_cast<std::size_t>(K))
+        scratch.suffix.resize(static_cast<std::size_t>(K));
+    double* weight = scratch.weight.data();
+    double* suffix = scratch.suffix.data();
+    const double* wx = Wx.data();
+
+    const int lastSite = (n - 1) * W;
+    for (int y = 0; y < K; ++y)
+        weight[y] = wx[y + lastSite];
+    for (int j = n - 1; j >= 1; --j) {
+        suffix[K - 1] = weight[K - 1];
+        for (int y = K - 2; y >= 0; --y)
+            suffix[y] = suffix[y + 1] + weight[y];
+        const double* site = wx + (j - 1) * W;
+        for (int y = 0; y < K; ++y)
+            weight[y] = suffix[y] * site[y];
+    }
+
+    double total = 0.0;
+    for (int y = 0; y < K; ++y)
+        total += weight[y];
+    if (total == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    return std::log(total) - lnC;
+}
+
+void ComputePriorDistribution(std::vector<double>& prior, int M, double p) {
+    ResetScoreVector(prior);
+    const std::size_t entries = static_cast<std::size_t>(std::max(M, 0)) + 1;
+    if (prior.size() < entries)
+        prior.resize(entries, 0.0);
+    prior[0] = 1 - p;
+    if (M >= 1)
+        prior[1] = p;
+    // Every further copy is four times less likely than the one before.
+    for (int k = 2; k <= M; ++k)
+        prior[k] = prior[k - 1] / 4;
+    NormalizeScoreVector(prior);
+}
+
+void ResetScoreVector(std::vector<double>& v) {
+    for (double& entry : v)
+        entry = 0.0;
+}
+
+void ResetScoreVector(std::vector<double>& v, int value) {
+    for (double& entry : v)
+        entry = static_cast<double>(value);
+}
+
+void NormalizeScoreVector(std::vector<double>& v) {
+    double sum = 0.0;
+    for (double entry : v)
+        sum += entry;
+    for (double& entry : v)
+        entry /= sum;
+}
+
+} // namespace VELDARINE
