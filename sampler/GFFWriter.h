@@ -22,6 +22,15 @@ class GFFWriter {
     void AddComment(const std::string* text);
     void WriteInstance(const Instance& instance, const std::string& source);
 
+    // Identifier of motif number `motif` of run `run`: "box_<run>_<motif>_<consensus>".
+    static std::string MotifIdentifier(int run, int motif, const std::string& consensus);
+    // The comment line that precedes a motif's sites: identifier, consensus, number of
+    // sequences with sites, number of sites, consensus score, information content and
+    // log-likelihood.
+    static std::string MotifComment(const std::string& id, const std::string& consensus,
+                                    int sequences, int instances, double consensusScore,
+                                    double informationContent, double logLikelihood);
+
   private:
     std::ostream& _Out();
 

@@ -1,0 +1,630 @@
+// End-to-end checks of the sampler program, run as a separate process on the bundled
+// example sequences with a fixed seed.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PWM.h"
+#include "PWMIO.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kUsage =
+    "\n"
+    "Usage: Plovane <ARGS>\n"
+    "\n"
+    " Required Arguments\n"
+    "  -f <fastaFile>      Sequences in FASTA format\n"
+    "  -b <bgFile>         File containing the background model description\n"
+    "                      \n"
+    "\n"
+    " Optional Arguments\n"
+    "  -s <0|1>            Select strand. (default both)\n"
+    "                      0 is only input sequences, 1 include reverse "
+    "complement.\n"
+    "  -p <value>          Sets prior probability of 1 motif copy. (default "
+    "0.5).\n"
+    "  -M <value>          Maximal number of motif instances per sequence. "
+    "(default unset = 0)\n"
+    "  -n <value>          Sets number of different motifs to search for "
+    "(default 1).\n"
+    "     \n"
+    "  -w <value>          Sets length of the motif (default 8).\n"
+    "  -x <value>          Sets allowed overlap between different motifs. "
+    "(default 1)\n"
+    "  -r <runs>           Set number of times the Plovane should be "
+    "repeated\n"
+    "                      (default = 1).\n"
+    "  -S <seed>           Seed of the random generator, a whole number "
+    "(default: the clock).\n"
+    "                      The seed is printed on stderr; give it again to "
+    "repeat a search.\n"
+    " Output formatting Arguments\n"
+    "  -o <outFile>        Output file to write results (default stdout).\n"
+    "  -m <matrixFile>     Output file to write retrieved motif models.\n"
+    "\n"
+    "Version 3.2\n"
+    "Questions and Remarks: <veldarine-support@example.org>\n"
+    "\n";
+
+const std::string kVersionText = "\n"
+                                 "Veldarine -- Plovane (stand-alone edition)\n"
+                                 "  Version 3.2\n"
+                                 "Questions and Remarks: <veldarine-support@example.org>\n"
+                                 "\n";
+
+const std::string kHeader = "#Veldarine GFF File\n";
+const std::string kTooFew =
+    "Error\n Too few sequences in fasta file, there should be at least 2 sequences.\n";
+const std::string kBadBackground = "Error: Problems with the background models.\n";
+
+std::string Crp0() {
+    return testsupport::SourcePath("examples/crp0.fa");
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator))
+        fields.push_back(field);
+    return fields;
+}
+
+// Sequences of a FASTA file by identifier (first word of the header).
+std::map<std::string, std::string> ReadFasta(const std::string& path) {
+    std::map<std::string, std::string> sequences;
+    std::string* current = nullptr;
+    for (const std::string& line : Lines(ReadFile(path))) {
+        if (!line.empty() && line[0] == '>') {
+            current = &sequences[Split(line.substr(1), ' ')[0]];
+        } else if (current != nullptr) {
+            for (char letter : line)
+                if (!std::isspace(static_cast<unsigned char>(letter)))
+                    *current += letter;
+        }
+    }
+    return sequences;
+}
+
+std::string ReverseComplement(const std::string& letters) {
+    std::string result;
+    for (auto it = letters.rbegin(); it != letters.rend(); ++it) {
+        switch (std::toupper(static_cast<unsigned char>(*it))) {
+        case 'A':
+            result += 'T';
+            break;
+        case 'C':
+            result += 'G';
+            break;
+        case 'G':
+            result += 'C';
+            break;
+        case 'T':
+            result += 'A';
+            break;
+        default:
+            result += 'N';
+        }
+    }
+    return result;
+}
+
+std::string Upper(std::string text) {
+    for (char& letter : text)
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return text;
+}
+
+// One background model, estimated once from the example sequences, shared by all tests.
+class PlovaneE2ETest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<TempDir>();
+        background = folder->File("crp0.bg");
+        const RunResult built =
+            testsupport::Run(testsupport::Dunsoral(), {"-f", Crp0(), "-b", background, "-o", "1"});
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    // Runs the sampler on the example with the shared background and the given extras.
+    static RunResult Search(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"-f", Crp0(), "-b", background};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Plovane(args);
+    }
+    static RunResult Plovane(const std::vector<std::string>& args) {
+        return testsupport::Run(testsupport::Plovane(), args);
+    }
+
+    static std::unique_ptr<TempDir> folder;
+    static std::string background;
+};
+
+std::unique_ptr<TempDir> PlovaneE2ETest::folder;
+std::string PlovaneE2ETest::background;
+
+TEST_F(PlovaneE2ETest, NoArgumentsPrintsOnlyTheUsage) {
+    const RunResult result = Plovane({});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kUsage);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(PlovaneE2ETest, MissingRequiredFileOrUnknownOptionPrintsUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-f", Crp0()},                         // no background
+        {"-b", background},                     // no sequences
+        {"-f", Crp0(), "-b", background, "-h"}, // -h is not an option of its own
+        {"-f", Crp0(), "-b", background, "-q"},
+        {"-f", Crp0(), "-b"}, // option without its argument
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = Plovane(args);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, kUsage);
+        EXPECT_FALSE(Contains(result.err, "Create Plovane run."));
+        EXPECT_FALSE(Contains(result.err, "Random seed"));
+    }
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    int status;
+    // Message expected on standard error (empty: none in particular).
+    std::string message;
+};
+
+TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
+    const std::string prior = "ERROR: prior should be between 0 and 1\n";
+    const std::string length = "ERROR: motif length should be greater than 1\n";
+    const std::string motifs = "ERROR number of different motifs should be greater than 1.\n";
+    const std::string overlap = "ERROR: overlap should be greater than 0.\n";
+    const std::string runs = "ERROR: number of runs should be greater than 1.\n";
+    const std::string maxOff = "ERROR: value added with -M switch is smaller than 1. Algorithm "
+                               "will not use this value.\n";
+    const std::string seed = "should be a whole number from 1 to 18085043209519.";
+    const std::vector<OptionCase> cases = {
+        {{"-p", "1"}, 255, prior},
+        {{"-p", "0"}, 255, prior},
+        {{"-p", "-0.3"}, 255, prior},
+        {{"-p", "nan"}, 255, prior},
+        {{"-p", "abc"}, 255, prior},
+        {{"-p", "0.99"}, 0, ""},
+        {{"-w", "1"}, 255, length},
+        {{"-w", "x"}, 255, length},
+        {{"-w", "2"}, 0, ""},
+        {{"-n", "0"}, 255, motifs},
+        {{"-n", "1"}, 0, ""},
+        {{"-r", "0"}, 255, runs},
+        {{"-r", "1"}, 0, ""},
+        {{"-x", "-1"}, 255, overlap},
+        {{"-x", "0"}, 0, ""},
+        {{"-s", "1"}, 0, ""},
+        {{"-M", "0"}, 0, maxOff},
+        {{"-M", "2147483647"}, 0, ""},
+        {{"-x", "2147483647", "-n", "2"}, 0, ""},
+        {{"-S", "abc"}, 255, seed},
+        {{"-S", "-5"}, 255, seed},
+        {{"-S", "1.5"}, 255, seed},
+        {{"-S", ""}, 255, seed},
+        {{"-S", "18085043209520"}, 255, seed},
+        {{"-S", "3074457345618259"}, 255, seed},
+        {{"-S", "99999999999999999999999"}, 255, seed},
+        {{"-S", "0"}, 255, seed},
+        {{"-S", "18085043209519"}, 0, ""},
+        {{"-S", "1"}, 0, ""},
+        // The first faulty option ends the program, whatever follows.
+        {{"-p", "2", "-w", "1"}, 255, prior},
+        {{"-w", "1", "-p", "2"}, 255, length},
+    };
+    for (const OptionCase& c : cases) {
+        std::vector<std::string> args = {"-S", "11", "-n", "1", "-r", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = Search(args);
+        EXPECT_EQ(result.status, c.status) << result.err.substr(0, 2000);
+        EXPECT_EQ(result.signal, 0);
+        if (!c.message.empty()) {
+            EXPECT_TRUE(Contains(result.err, c.message)) << result.err.substr(0, 2000);
+        }
+        if (c.status == 255) {
+            // A refused value stops the program before any search or output.
+            EXPECT_EQ(result.out, "");
+            EXPECT_FALSE(Contains(result.err, "Random seed"));
+            EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+        } else {
+            EXPECT_EQ(result.out.rfind(kHeader, 0), 0u);
+            EXPECT_TRUE(Contains(result.err, "Searching for motif number: 1.1\n"));
+        }
+    }
+}
+
+TEST_F(PlovaneE2ETest, VersionWinsOnlyWhenItComesFirst) {
+    RunResult result = Search({"-v", "-p", "2"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kVersionText);
+    EXPECT_EQ(result.err, "");
+
+    result = Plovane({"-v"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, kVersionText);
+
+    result = Search({"-p", "2", "-v"});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ERROR: prior should be between 0 and 1\n");
+}
+
+TEST_F(PlovaneE2ETest, LastMaxSitesOptionDecidesBoundedMode) {
+    // The bounded core phase announces its shifts with their range; the plain one does not.
+    const std::string bounded = "Shift Instances with 3\n";
+    const std::string plain = "Shift Instances: \n";
+    struct Case {
+        std::vector<std::string> args;
+        bool bounded;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{"-M", "0"}, false},
+        {{"-M", "2", "-M", "0"}, false},
+        {{"-M", "0", "-M", "2"}, true},
+        {{"-M", "2"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-S", "5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = Search(args);
+        ASSERT_EQ(result.status, 0) << result.err.substr(0, 2000);
+        EXPECT_EQ(Contains(result.err, bounded), c.bounded);
+        EXPECT_EQ(Contains(result.err, plain), !c.bounded);
+    }
+}
+
+TEST_F(PlovaneE2ETest, OneSequenceLeavesHeaderOnlyResult) {
+    TempDir dir;
+    const std::string fasta = dir.File("one.fa");
+    WriteFile(fasta, ">only\nACGTACGTACGTTTGACAGCTAGCTAGGCATCGATCGATCGAT\n");
+    const std::string output = dir.File("result.gff");
+    const RunResult result = Plovane({"-S", "3", "-f", fasta, "-b", background, "-o", output});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_TRUE(Contains(result.err, kTooFew));
+    EXPECT_FALSE(Contains(result.err, "Load the background model."));
+    EXPECT_EQ(ReadFile(output), kHeader);
+
+    // The same to standard output.
+    const RunResult toStdout = Plovane({"-S", "3", "-f", fasta, "-b", background});
+    EXPECT_EQ(toStdout.status, 255);
+    EXPECT_EQ(toStdout.out, kHeader);
+}
+
+TEST_F(PlovaneE2ETest, UnusableBackgroundIsRefused) {
+    TempDir dir;
+    const std::string empty = dir.File("empty-model.bg");
+    // A negative order declares the model without tables.
+    WriteFile(empty, "#Veldarine Background Model v1.0\n#\n#Order = -1\n#\n");
+    const std::string wrong = dir.File("not-a-model.bg");
+    WriteFile(wrong, ">seq\nACGT\n");
+    for (const std::string& bg : {dir.File("missing.bg"), empty, wrong}) {
+        SCOPED_TRACE(bg);
+        const RunResult result = Plovane({"-S", "3", "-f", Crp0(), "-b", bg});
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_TRUE(Contains(result.err, "Load the background model.\n"));
+        EXPECT_TRUE(Contains(result.err, kBadBackground));
+        EXPECT_FALSE(Contains(result.err, "Initialization step"));
+        EXPECT_EQ(result.out, kHeader);
+    }
+}
+
+TEST_F(PlovaneE2ETest, OutputNamingAnInputIsRefusedAndTheInputKept) {
+    TempDir dir;
+    const std::string fasta = dir.File("seqs.fa");
+    const std::string bg = dir.File("model.bg");
+    WriteFile(fasta, ReadFile(Crp0()));
+    WriteFile(bg, ReadFile(background));
+    const std::string link = dir.File("hard-link.fa");
+    ASSERT_EQ(::link(fasta.c_str(), link.c_str()), 0);
+    const std::string viaDot = (dir.path() / "." / "model.bg").string();
+    const std::string other = dir.File("other.txt");
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", fasta},
+        {"-m", fasta},
+        {"-o", bg},
+        {"-m", bg},
+        {"-o", link},
+        {"-m", viaDot},
+        {"-o", other, "-m", other},
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> args = {"-S", "3", "-f", fasta, "-b", bg};
+        args.insert(args.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = Plovane(args);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(Contains(result.err, "same file")) << result.err;
+        EXPECT_FALSE(Contains(result.err, "Create Plovane run."));
+        EXPECT_EQ(ReadFile(fasta), ReadFile(Crp0()));
+        EXPECT_EQ(ReadFile(bg), ReadFile(background));
+        EXPECT_FALSE(std::filesystem::exists(other));
+    }
+}
+
+TEST_F(PlovaneE2ETest, UnopenableOutputStopsBeforeLoading) {
+    TempDir dir;
+    const std::string missing = (dir.path() / "no-such-folder" / "out.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"-o", missing},
+         "--Error-- GFFWriter(): Unable to open file " + missing + " for writing."},
+        {{"-m", missing}, "--Error-- PMWIO(): Unable to open file " + missing + " for writing."},
+    };
+    // /dev/full opens but refuses the header line, like a disk that is already full.
+    if (std::filesystem::exists("/dev/full")) {
+        cases.push_back({{"-o", "/dev/full"}, "Error: unable to write the results to /dev/full."});
+        cases.push_back(
+            {{"-m", "/dev/full"}, "Error: unable to write to the matrix file /dev/full."});
+    }
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-S", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = Search(args);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.err, c.message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(PlovaneE2ETest, MotifLongerThanEverySequenceIsRefused) {
+    // Every example sequence has 105 letters.
+    for (const char* w : {"106", "2147483647"}) {
+        SCOPED_TRACE(w);
+        const RunResult result = Search({"-S", "3", "-w", w});
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_TRUE(Contains(result.err, "is longer than every sequence")) << result.err;
+        EXPECT_FALSE(Contains(result.err, "Initialization step"));
+        EXPECT_EQ(result.out, kHeader);
+    }
+    // A motif as long as the sequences still fits once per strand.
+    const RunResult fits = Search({"-S", "3", "-w", "105"});
+    EXPECT_EQ(fits.status, 0) << fits.err.substr(0, 2000);
+    EXPECT_TRUE(Contains(fits.err, "Initialization step"));
+}
+
+TEST_F(PlovaneE2ETest, SeedIsPrintedFirstAndTheClockIsTheDefault) {
+    const RunResult seeded = Search({"-S", "42"});
+    ASSERT_EQ(seeded.status, 0);
+    std::vector<std::string> lines = Lines(seeded.err);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Random seed: 42");
+    EXPECT_EQ(lines[1], "Create Plovane run.");
+
+    const std::time_t before = std::time(nullptr);
+    const RunResult clocked = Search({});
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(clocked.status, 0);
+    lines = Lines(clocked.err);
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines[0].rfind("Random seed: ", 0), 0u);
+    const long long reading = std::stoll(lines[0].substr(13));
+    EXPECT_GE(reading, before);
+    EXPECT_LE(reading, after);
+    EXPECT_EQ(lines[1], "Create Plovane run.");
+}
+
+TEST_F(PlovaneE2ETest, SameSeedRepeatsTheSearchExactly) {
+    TempDir dir;
+    const auto runTo = [&](const std::string& tag, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {
+            "-S", "2024", "-n", "2", "-o", dir.File(tag + ".gff"), "-m", dir.File(tag + ".mat")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Search(args);
+    };
+    const RunResult first = runTo("a", {});
+    const RunResult second = runTo("b", {});
+    // Giving the default overlap explicitly changes nothing.
+    const RunResult third = runTo("c", {"-x", "0"});
+    // Any overlap beyond the motif length masks nothing, however large; a bound on the
+    // sites per strand beyond the sequence length bounds nothing, however large.
+    const RunResult wide = runTo("d", {"-x", "9", "-M", "105"});
+    const RunResult widest = runTo("e", {"-x", "2147483647", "-M", "2147483647"});
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(second.status, 0);
+    ASSERT_EQ(third.status, 0);
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.err, second.err);
+    EXPECT_EQ(ReadFile(dir.File("a.gff")), ReadFile(dir.File("b.gff")));
+    EXPECT_EQ(ReadFile(dir.File("a.mat")), ReadFile(dir.File("b.mat")));
+    EXPECT_EQ(ReadFile(dir.File("a.gff")), ReadFile(dir.File("c.gff")));
+    EXPECT_EQ(ReadFile(dir.File("a.mat")), ReadFile(dir.File("c.mat")));
+    EXPECT_GT(Count(ReadFile(dir.File("a.gff")), "\n"), 1);
+    ASSERT_EQ(wide.status, 0);
+    ASSERT_EQ(widest.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("d.gff")), ReadFile(dir.File("e.gff")));
+    EXPECT_EQ(ReadFile(dir.File("d.mat")), ReadFile(dir.File("e.mat")));
+
+    // To standard output as well; a different seed gives a different search.
+    const RunResult out1 = Search({"-S", "77"});
+    const RunResult out2 = Search({"-S", "77"});
+    const RunResult out3 = Search({"-S", "78"});
+    ASSERT_EQ(out1.status, 0);
+    EXPECT_EQ(out1.out, out2.out);
+    EXPECT_EQ(out1.err, out2.err);
+    EXPECT_NE(out1.err, out3.err);
+}
+
+// Everything the result and matrix files of one search say must agree with the input and
+// with each other.
+TEST_F(PlovaneE2ETest, ResultSitesMatchTheInputAndTheMatrixFile) {
+    TempDir dir;
+    const std::string output = dir.File("result.gff");
+    const std::string matrices = dir.File("motifs.mat");
+    const RunResult result =
+        Search({"-S", "7", "-n", "2", "-r", "2", "-w", "10", "-o", output, "-m", matrices});
+    ASSERT_EQ(result.status, 0) << result.err.substr(0, 3000);
+    EXPECT_EQ(result.out, "");
+
+    // Progress: masks reset message once per run, every motif searched in order.
+    EXPECT_EQ(Count(result.err, "Reset Masks.\n"), 2);
+    for (const char* motif : {"1.1", "1.2", "2.1", "2.2"})
+        EXPECT_TRUE(
+            Contains(result.err, std::string("Searching for motif number: ") + motif + "\n") ||
+            Contains(result.err, "Warning: 0 or 1 instance found => stopping iteration"));
+
+    const std::map<std::string, std::string> sequences = ReadFasta(Crp0());
+    const std::vector<std::string> lines = Lines(ReadFile(output));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "#Veldarine GFF File");
+
+    const std::regex comment("#id: (box_([0-9]+)_([0-9]+)_([^\t]+))"
+                             "\tconsensus: ([^\t]+)\tsequences: ([0-9]+)\tinstances: ([0-9]+)"
+                             "\tcs: -?[0-9]+\\.[0-9]{2}\tic: -?[0-9]+\\.[0-9]{2}"
+                             "\tll: [ -]*[0-9]+\\.[0-9]{2}");
+    const std::regex attributes("id \"([^\"]+)\"; site \"([A-Z]+)\"; ");
+    std::vector<std::string> ids;
+    std::vector<std::string> consensi;
+    std::string currentId;
+    int expectedSites = 0;
+    int sitesSeen = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE(line);
+        std::smatch match;
+        if (line.rfind("#", 0) == 0) {
+            ASSERT_TRUE(std::regex_match(line, match, comment));
+            EXPECT_EQ(sitesSeen, expectedSites);
+            currentId = match[1];
+            EXPECT_EQ(match[4].str(), match[5].str());
+            ids.push_back(currentId);
+            consensi.push_back(match[5]);
+            expectedSites = std::stoi(match[7]);
+            EXPECT_GT(expectedSites, 1);
+            EXPECT_GT(std::stoi(match[6]), 1);
+            sitesSeen = 0;
+            continue;
+        }
+        const std::vector<std::string> fields = Split(line, '\t');
+        ASSERT_EQ(fields.size(), 9u);
+        ASSERT_TRUE(sequences.count(fields[0]));
+        const std::string& sequence = sequences.at(fields[0]);
+        EXPECT_EQ(fields[1], "Plovane");
+        EXPECT_EQ(fields[2], "misc_feature");
+        const int start = std::stoi(fields[3]);
+        const int end = std::stoi(fields[4]);
+        EXPECT_EQ(end - start + 1, 10);
+        ASSERT_GE(start, 1);
+        ASSERT_LE(end, static_cast<int>(sequence.size()));
+        EXPECT_NO_THROW(std::stod(fields[5]));
+        ASSERT_TRUE(fields[6] == "+" || fields[6] == "-");
+        EXPECT_EQ(fields[7], ".");
+        ASSERT_TRUE(std::regex_match(fields[8], match, attributes));
+        EXPECT_EQ(match[1].str(), currentId);
+        const std::string input = Upper(sequence.substr(start - 1, end - start + 1));
+        EXPECT_EQ(match[2].str(), fields[6] == "+" ? input : ReverseComplement(input));
+        ++sitesSeen;
+    }
+    EXPECT_EQ(sitesSeen, expectedSites);
+    ASSERT_FALSE(ids.empty());
+    // Identifiers are distinct across runs and motifs.
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t j = i + 1; j < ids.size(); ++j)
+            EXPECT_NE(ids[i].substr(0, 8), ids[j].substr(0, 8));
+
+    // The matrix file holds the same motifs in the same order and reads back.
+    PWMIO reader(matrices, 0);
+    ASSERT_TRUE(reader.IsOpen());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::unique_ptr<PWM> matrix = reader.ReadMatrix();
+        ASSERT_TRUE(matrix) << "matrix " << i;
+        ASSERT_NE(matrix->GetID(), nullptr);
+        EXPECT_EQ(*matrix->GetID(), ids[i]);
+        EXPECT_EQ(matrix->Length(), 10);
+        EXPECT_EQ(matrix->GetConsensus(), consensi[i]);
+    }
+    EXPECT_FALSE(reader.ReadMatrix());
+}
+
+TEST_F(PlovaneE2ETest, InputStrandOnlyGivesForwardSites) {
+    for (const char* strand : {"0", "abc"}) {
+        SCOPED_TRACE(strand);
+        const RunResult result = Search({"-S", "9", "-s", strand});
+        ASSERT_EQ(result.status, 0) << result.err.substr(0, 2000);
+        int sites = 0;
+        for (const std::string& line : Lines(result.out)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            EXPECT_EQ(Split(line, '\t').at(6), "+") << line;
+            ++sites;
+        }
+        EXPECT_GT(sites, 1);
+    }
+}
+
+TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
+    if (access("/bin/sh", X_OK) != 0)
+        GTEST_SKIP() << "no /bin/sh";
+    TempDir dir;
+    const std::string output = dir.File("result.gff");
+    // A file size limit of one 512-byte block, set for the sampler only, lets the header
+    // through and makes the site lines fail later, as a full disk would. The limit signal is
+    // ignored so that the write fails instead of killing the process. Standard error goes
+    // through a pipe, which the limit does not apply to, and the exit status is echoed.
+    const std::string script = "{ ( trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\" ) 2>&1; "
+                               "echo \"exit status $?\"; } | tail -n 2";
+    const RunResult result =
+        testsupport::Run("/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-f", Crp0(),
+                                     "-b", background, "-o", output});
+    EXPECT_EQ(result.out, "Error: writing the results to " + output +
+                              " failed; they are incomplete.\nexit status 1\n");
+    EXPECT_EQ(ReadFile(output).rfind(kHeader, 0), 0u);
+    EXPECT_LE(std::filesystem::file_size(output), 1024u);
+}
+
+} // namespace
