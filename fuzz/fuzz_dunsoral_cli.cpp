@@ -37,10 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             words.push_back(word);
         pos = end == std::string::npos ? commandLine.size() : end + 1;
     }
-    // Orders above 8 are valid but slow to fill; the bound itself is tested elsewhere.
-    for (std::size_t i = 0; i + 1 < words.size(); ++i)
-        if (words[i] == "-o" && std::atoi(words[i + 1].c_str()) > 8)
+    // Orders above 8 are valid but slow to fill (seconds per run); the bound itself is
+    // tested elsewhere. An order may be glued to its option ("-o12") or sit in a cluster.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::size_t o = word.find('o');
+        if (word.size() < 2 || word[0] != '-' || o == std::string::npos)
+            continue;
+        const std::string value =
+            o + 1 < word.size() ? word.substr(o + 1) : (i + 1 < words.size() ? words[i + 1] : "");
+        if (std::atoi(value.c_str()) > 8)
             return 0;
+    }
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
