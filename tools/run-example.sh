@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds both programs and runs them on the bundled example (CRP binding sites, E. coli).
+# Builds both programs and runs them on the bundled example (CRP binding sites, E. coli):
+# a background model of order 1, then a motif search of length 16 in 3 runs, seed 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELDARINE_TESTS=OFF -DVELDARINE_SANITIZE=OFF -DVELDARINE_BENCHMARKS=OFF -DVELDARINE_FUZZERS=OFF >/dev/null
 cmake --build build -j2
-./build/builder/Dunsoral -f examples/crp0.fa -b build/crp0.bg -o 3 -n "Escherichia coli"
-echo "== background model written to build/crp0.bg =="
-cat build/crp0.bg
+./build/builder/Dunsoral -f examples/crp0.fa -b build/crp0.bg -o 1 -n "Escherichia coli" 2>build/dunsoral.log
+echo "== background model: build/crp0.bg (report in build/dunsoral.log)"
+./build/sampler/Plovane -f examples/crp0.fa -b build/crp0.bg -w 16 -r 3 -S 1 -o build/crp0.gff -m build/crp0.mat 2>build/plovane.log
+echo "== motifs found (build/crp0.gff; matrices in build/crp0.mat, progress in build/plovane.log)"
+cat build/crp0.gff
