@@ -1,0 +1,527 @@
+// Plovane: searches a set of DNA sequences for over-represented motifs by Gibbs sampling
+// against a Markov background model. Each motif found is written as a comment line and one
+// GFF line per site to the result file, and optionally as a matrix to the matrix file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "BackgroundIO.h"
+#include "BackgroundModel.h"
+#include "GFFWriter.h"
+#include "PWM.h"
+#include "PWMIO.h"
+#include "PlovaneProgram.h"
+#include "PlovaneRun.h"
+#include "RandomNumber.h"
+#include "strand_modes.h"
+
+namespace {
+
+constexpr const char* kProgramName = "Plovane";
+constexpr const char* kVersion = "3.2";
+constexpr const char* kContact = "Questions and Remarks: <veldarine-support@example.org>";
+constexpr int kRefused = 255;
+// The search ran, but some of its output could not be written.
+constexpr int kWriteFailed = 1;
+
+// The fixed schedule of one motif search.
+constexpr int kInitializationIterations = 20;
+constexpr int kCoreIterations = 70;
+constexpr int kShiftPeriod = 15;
+constexpr int kShiftRange = 3;
+constexpr int kConvergenceIterations = 10;
+
+// A seed becomes the generator's states seed*1000, seed*2000 and seed*3000, and its first
+// step multiplies them by 171, 172 and 170 in 64-bit integers: seed*3000*170 is the largest
+// product and must not overflow.
+constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
+
+// Everything the command line sets, with the values used when an option is absent.
+struct Options {
+    std::optional<std::string> fastaFile;
+    std::optional<std::string> bgFile;
+    std::optional<std::string> outputFile;
+    std::optional<std::string> matrixFile;
+    double prior = 0.5;
+    strand_modes strand = both_strands;
+    int motifLength = 8;
+    int overlap = 0;
+    int motifs = 1;
+    int runs = 1;
+    // Maximal number of sites per sequence and strand; absent = unbounded.
+    std::optional<int> maxSites;
+    // Seed for the random generator; absent = the clock reading taken at start-up.
+    std::optional<std::int64_t> seed;
+};
+
+void instructions() {
+    std::cout << std::endl;
+    std::cout << "Usage:"
+              << " Plovane <ARGS>" << std::endl;
+    std::cout << std::endl;
+    std::cout << " Required Arguments" << std::endl;
+    std::cout << "  -f <fastaFile>      Sequences in FASTA format" << std::endl;
+    std::cout << "  -b <bgFile>         File containing the background model description"
+              << std::endl;
+    std::cout << std::string(22, ' ') << std::endl;
+    std::cout << std::endl;
+    std::cout << " Optional Arguments" << std::endl;
+    std::cout << "  -s <0|1>            Select strand. (default both)" << std::endl;
+    std::cout << "                      0 is only input sequences, 1 include reverse complement."
+              << std::endl;
+    std::cout << "  -p <value>          Sets prior probability of 1 motif copy. (default 0.5)."
+              << std::endl;
+    std::cout << "  -M <value>          Maximal number of motif instances per sequence. (default "
+                 "unset = 0)"
+              << std::endl;
+    std::cout << "  -n <value>          Sets number of different motifs to search for (default 1)."
+              << std::endl;
+    std::cout << std::string(5, ' ') << std::endl;
+    std::cout << "  -w <value>          Sets length of the motif (default 8)." << std::endl;
+    std::cout << "  -x <value>          Sets allowed overlap between different motifs. (default 1)"
+              << std::endl;
+    std::cout << "  -r <runs>           Set number of times the Plovane should be repeated"
+              << std::endl;
+    std::cout << "                      (default = 1)." << std::endl;
+    std::cout << "  -S <seed>           Seed of the random generator, a whole number (default: "
+                 "the clock)."
+              << std::endl;
+    std::cout << "                      The seed is printed on stderr; give it again to repeat a "
+                 "search."
+              << std::endl;
+    std::cout << " Output formatting Arguments" << std::endl;
+    std::cout << "  -o <outFile>        Output file to write results (default stdout)."
+              << std::endl;
+    std::cout << "  -m <matrixFile>     Output file to write retrieved motif models." << std::endl;
+    std::cout << std::endl;
+    std::cout << "Version " << kVersion << std::endl;
+    std::cout << kContact << std::endl;
+    std::cout << std::endl;
+}
+
+void version() {
+    std::cout << std::endl;
+    std::cout << "Veldarine -- Plovane (stand-alone edition)" << std::endl;
+    std::cout << "  Version " << kVersion << std::endl;
+    std::cout << kContact << std::endl;
+    std::cout << std::endl;
+}
+
+// A seed is a plain decimal whole number small enough for the generator's states.
+std::optional<std::int64_t> ParseSeed(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    std::int64_t seed = 0;
+    for (char letter : text) {
+        if (letter < '0' || letter > '9')
+            return std::nullopt;
+        const int digit = letter - '0';
+        if (seed > (kMaxSeed - digit) / 10)
+            return std::nullopt;
+        seed = seed * 10 + digit;
+    }
+    return seed;
+}
+
+// Checks the value an option has just set. Options are checked in command-line order, so
+// the first faulty one (or -v) decides how the program ends. Returns the exit status when
+// the program must stop.
+std::optional<int> CheckOption(int option, const char* argument, Options& options) {
+    switch (option) {
+    case 'p':
+        // Written so that a value that is not a number (NaN) is refused as well.
+        if (!(options.prior > 0.0 && options.prior < 1.0)) {
+            std::cerr << "ERROR: prior should be between 0 and 1" << std::endl;
+            return kRefused;
+        }
+        break;
+    case 'M':
+        if (options.maxSites && *options.maxSites < 1) {
+            std::cerr << "ERROR: value added with -M switch is smaller than 1. Algorithm will not "
+                         "use this value."
+                      << std::endl;
+            options.maxSites.reset();
+        }
+        break;
+    case 'n':
+        if (options.motifs <= 0) {
+            std::cerr << "ERROR number of different motifs should be greater than 1." << std::endl;
+            return kRefused;
+        }
+        break;
+    case 'w':
+        if (options.motifLength <= 1) {
+            std::cerr << "ERROR: motif length should be greater than 1" << std::endl;
+            return kRefused;
+        }
+        break;
+    case 'x':
+        if (options.overlap < 0) {
+            std::cerr << "ERROR: overlap should be greater than 0." << std::endl;
+            return kRefused;
+        }
+        break;
+    case 'r':
+        if (options.runs <= 0) {
+            std::cerr << "ERROR: number of runs should be greater than 1." << std::endl;
+            return kRefused;
+        }
+        break;
+    case 'S':
+        // A seed of 0 would leave every state at 0 for ever and every draw 0.
+        if (!options.seed || *options.seed < 1) {
+            std::cerr << "ERROR: seed given with -S (" << argument
+                      << ") should be a whole number from 1 to " << kMaxSeed << "." << std::endl;
+            return kRefused;
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Reads the command line into options. Returns the exit status when the program must stop
+// (a faulty value, -v, an unknown option or a missing argument).
+std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
+    int option;
+    while ((option = getopt(argc, argv, "f:b:p:m:o:w:n:s:x:r:M:vS:")) != -1) {
+        switch (option) {
+        case 'f':
+            options.fastaFile = optarg;
+            break;
+        case 'b':
+            options.bgFile = optarg;
+            break;
+        case 'o':
+            options.outputFile = optarg;
+            break;
+        case 'm':
+            options.matrixFile = optarg;
+            break;
+        case 's':
+            options.strand = std::atoi(optarg) == 0 ? plus_strand : both_strands;
+            break;
+        case 'p':
+            options.prior = std::atof(optarg);
+            break;
+        case 'M':
+            options.maxSites = std::atoi(optarg);
+            break;
+        case 'n':
+            options.motifs = std::atoi(optarg);
+            break;
+        case 'w':
+            options.motifLength = std::atoi(optarg);
+            break;
+        case 'x':
+            options.overlap = std::atoi(optarg);
+            break;
+        case 'r':
+            options.runs = std::atoi(optarg);
+            break;
+        case 'S':
+            options.seed = ParseSeed(optarg);
+            break;
+        case 'v':
+            version();
+            return kRefused;
+        default:
+            // getopt has already described the fault on stderr.
+            instructions();
+            return kRefused;
+        }
+        if (std::optional<int> status = CheckOption(option, optarg, options))
+            return status;
+    }
+    return std::nullopt;
+}
+
+// True when both paths name one file: the same text, the same path once made absolute and
+// resolved, or (for existing files) the same device and inode.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    std::error_code errorA;
+    std::error_code errorB;
+    const std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
+    const std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
+    if (!errorA && !errorB && resolvedA == resolvedB)
+        return true;
+    struct stat statA {};
+    struct stat statB {};
+    return stat(a.c_str(), &statA) == 0 && stat(b.c_str(), &statB) == 0 &&
+           statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
+}
+
+// Opening an output truncates it, so an output that names an input (or the other output)
+// is refused before anything is opened.
+bool OutputsAreSeparate(const Options& options) {
+    struct Named {
+        const std::optional<std::string>& path;
+        const char* role;
+    };
+    const Named inputs[] = {{options.fastaFile, "sequence file (-f)"},
+                            {options.bgFile, "background file (-b)"}};
+    const Named outputs[] = {{options.outputFile, "result file (-o)"},
+                             {options.matrixFile, "matrix file (-m)"}};
+    for (const Named& output : outputs) {
+        if (!output.path)
+            continue;
+        for (const Named& input : inputs) {
+            if (input.path && SameFile(*output.path, *input.path)) {
+                std::cerr << "Error: the " << output.role << " " << *output.path
+                          << " is the same file as the " << input.role << " " << *input.path
+                          << "; refusing to overwrite it." << std::endl;
+                return false;
+            }
+        }
+    }
+    if (options.outputFile && options.matrixFile &&
+        SameFile(*options.outputFile, *options.matrixFile)) {
+        std::cerr << "Error: the result file (-o) " << *options.outputFile
+                  << " and the matrix file (-m) " << *options.matrixFile
+                  << " are the same file; give them different names." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// A probability of 0 in the frequencies or transitions the scores use makes window scores
+// minus infinity and site weights infinite or not-a-number, which poisons every draw. Such
+// a model comes from training sequences lacking a nucleotide; it is refused, with a
+// message that says which probability is 0.
+bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
+    static constexpr char kLetters[] = "ACGT";
+    for (int c = 0; c < 4; ++c) {
+        if (model.GetSnfValueAt(c) <= 0.0) {
+            std::cerr << "Error: the background model gives probability 0 to nucleotide "
+                      << kLetters[c]
+                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
+            return false;
+        }
+    }
+    const int order = model.GetOrder();
+    for (int row = 0; row < model.GetRowCount(); ++row) {
+        for (int c = 0; c < 4; ++c) {
+            if (model.GetTransitionMatrixValueAt(row, c) > 0.0)
+                continue;
+            std::string context;
+            for (int i = order - 1; i >= 0; --i)
+                context.push_back(kLetters[(row >> (2 * i)) & 3]);
+            std::cerr << "Error: the background model gives probability 0 to nucleotide "
+                      << kLetters[c] << (order > 0 ? " after " + context : std::string())
+                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Length of the longest loaded sequence.
+int LongestSequence(const PlovaneRun& run) {
+    int longest = 0;
+    for (int i = 0; i < run.NumberOfSequences(); ++i)
+        longest = std::max(longest, run.GetSequence(i).Length());
+    return longest;
+}
+
+// Writes the motif of the run's final alignment: comment line and sites to the result
+// file, matrix to the matrix file. identifier must outlive the run's use of it: the run
+// and its sites point at it.
+void ReportMotif(PlovaneRun& run, int runNumber, int motifNumber, const BackgroundModel& background,
+                 const std::string& programName, GFFWriter& gff, PWMIO* matrixWriter,
+                 std::string& identifier) {
+    PWM* motif = run.GetMotifModel();
+    if (motif == nullptr)
+        return;
+    const std::string consensus = motif->GetConsensus();
+    identifier = GFFWriter::MotifIdentifier(runNumber, motifNumber, consensus);
+    run.SetInstanceID(&identifier);
+
+    const double logLikelihood = run.LogLikelihoodScore();
+    const std::string comment = GFFWriter::MotifComment(
+        identifier, consensus, run.NumberOfSequencesWithInstances(), run.NumberOfInstances(),
+        motif->ConsensusScore(), motif->InformationContent(background.GetSNF()), logLikelihood);
+    gff.AddComment(&comment);
+    run.PrintInstanceMap(gff, programName);
+
+    if (matrixWriter != nullptr) {
+        motif->SetScore(logLikelihood);
+        motif->SetID(identifier);
+        matrixWriter->WriteMatrix(*motif);
+    }
+}
+
+// Searches options.motifs motifs in each of options.runs runs. Masks keep the motifs of
+// one run apart and are reset between runs.
+void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel& background,
+                  const std::string& programName, GFFWriter& gff, PWMIO* matrixWriter) {
+    std::string identifier;
+    for (int i = 1; i <= options.runs; ++i) {
+        std::cerr << "Reset Masks." << std::endl;
+        if (i != 1)
+            run.ResetMasks();
+        for (int j = 1; j <= options.motifs; ++j) {
+            std::cerr << std::endl;
+            std::cerr << "---- run: " << i << std::endl;
+            std::cerr << "Searching for motif number: " << i << "." << j << std::endl;
+            std::cerr << std::endl;
+            std::cerr << "Initialization step" << std::endl;
+            run.InitializationStep(kInitializationIterations);
+
+            std::cerr << std::endl;
+            std::cerr << "Starting core sampling steps" << std::endl;
+            if (options.maxSites)
+                run.CoreMaxSizeSamplingStep(*options.maxSites, kCoreIterations, kShiftPeriod,
+                                            kShiftRange);
+            else
+                run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kShiftRange);
+            if (run.NumberOfInstances() <= 1 && run.NumberOfSequencesWithInstances() <= 1) {
+                std::cerr << "Warning: 0 or 1 instance found => stopping iteration" << std::endl;
+                break;
+            }
+
+            std::cerr << std::endl;
+            std::cerr << "Starting convergence step" << std::endl;
+            if (options.maxSites)
+                run.MaxSizeConvergenceStep(*options.maxSites, kConvergenceIterations);
+            else
+                run.ConvergenceStep(kConvergenceIterations);
+            if (run.NumberOfInstances() > 1 && run.NumberOfSequencesWithInstances() > 1)
+                ReportMotif(run, i, j, background, programName, gff, matrixWriter, identifier);
+
+            if (j != options.motifs)
+                run.UpdateMasksFromInstanceMap();
+        }
+    }
+}
+
+// Opens the outputs, loads sequences and background, searches, and reports write failures.
+int Search(const Options& options, std::int64_t seed) {
+    std::unique_ptr<PWMIO> matrixWriter;
+    if (options.matrixFile) {
+        matrixWriter = std::make_unique<PWMIO>(*options.matrixFile, 1);
+        if (!matrixWriter->IsOpen())
+            return kRefused;
+        if (!matrixWriter->Good()) {
+            std::cerr << "Error: unable to write to the matrix file " << *options.matrixFile << "."
+                      << std::endl;
+            return kRefused;
+        }
+    }
+    std::unique_ptr<GFFWriter> gff = options.outputFile
+                                         ? std::make_unique<GFFWriter>(*options.outputFile)
+                                         : std::make_unique<GFFWriter>();
+    if (!gff->IsOpen())
+        return kRefused;
+    if (!gff->Good()) {
+        std::cerr << "Error: unable to write the results to "
+                  << (options.outputFile ? *options.outputFile : "standard output") << "."
+                  << std::endl;
+        return kRefused;
+    }
+    const std::string programName = kProgramName;
+
+    // The model outlives the run that points at it.
+    std::unique_ptr<BackgroundModel> background;
+    std::cerr << "Random seed: " << seed << std::endl;
+    std::cerr << "Create Plovane run." << std::endl;
+    auto run = std::make_unique<PlovaneRun>(*options.fastaFile, options.strand);
+    if (run->NumberOfSequences() <= 1) {
+        std::cerr << "Error\n Too few sequences in fasta file, there should be at least 2 "
+                     "sequences."
+                  << std::endl;
+        return kRefused;
+    }
+    // A site must fit inside a sequence; a longer motif can never be placed, and its count
+    // table and mask arithmetic would only waste memory or overflow.
+    const int longest = LongestSequence(*run);
+    if (options.motifLength > longest) {
+        std::cerr << "Error: motif length " << options.motifLength
+                  << " is longer than every sequence (the longest has " << longest
+                  << " positions); no motif site can fit." << std::endl;
+        return kRefused;
+    }
+    // Values past what the sequences can use are brought down to the smallest value with
+    // the same effect, so huge numbers cost neither memory nor integer overflow:
+    // - every overlap beyond the motif length masks nothing at all, like one position
+    //   beyond it;
+    // - no strand holds more sites than it has positions, and the copy-number model sizes
+    //   its tables by the bound.
+    Options settings = options;
+    settings.overlap = std::min(options.overlap, options.motifLength + 1);
+    if (settings.maxSites)
+        settings.maxSites = std::min(*settings.maxSites, longest);
+
+    run->SetMotifLength(settings.motifLength);
+    run->SetOneInstancePrior(settings.prior);
+    run->SetOverlap(settings.overlap);
+
+    std::cerr << "Load the background model." << std::endl;
+    {
+        BackgroundIO reader(*options.bgFile, 0);
+        background = reader.ReadBackgroundModel();
+    }
+    std::cerr << "Initialize background model scores." << std::endl;
+    // A file declaring a negative order yields a model without tables: no use for scoring.
+    if (!background || background->IsEmpty() || !GivesEveryNucleotideAChance(*background)) {
+        std::cerr << "Error: Problems with the background models." << std::endl;
+        return kRefused;
+    }
+    run->SetBackgroundModel(background.get());
+    run->UpdateBackgroundScores();
+
+    SearchMotifs(*run, settings, *background, programName, *gff, matrixWriter.get());
+
+    int status = 0;
+    if (matrixWriter && !matrixWriter->Good()) {
+        std::cerr << "Error: writing the matrix file " << *options.matrixFile
+                  << " failed; it is incomplete." << std::endl;
+        status = kWriteFailed;
+    }
+    if (!gff->Good()) {
+        std::cerr << "Error: writing the results to "
+                  << (options.outputFile ? *options.outputFile : "standard output")
+                  << " failed; they are incomplete." << std::endl;
+        status = kWriteFailed;
+    }
+    matrixWriter.reset();
+    gff.reset();
+    run.reset();
+    background.reset();
+    return status;
+}
+
+} // namespace
+
+int RunPlovane(int argc, char** argv) {
+    optind = 0; // a fresh option scan on every call (the fuzz target calls this repeatedly)
+    // Seeding from the clock comes first; -S, once read, replaces the seed.
+    RandomNumber::InitRandomNumber();
+    const std::int64_t clockReading = RandomNumber::State1() / 1000;
+
+    Options options;
+    if (std::optional<int> status = ReadOptions(argc, argv, options))
+        return *status;
+    if (!options.fastaFile || !options.bgFile) {
+        instructions();
+        return kRefused;
+    }
+    if (!OutputsAreSeparate(options))
+        return kRefused;
+
+    const std::int64_t seed = options.seed.value_or(clockReading);
+    if (options.seed)
+        RandomNumber::InitRandomNumber(seed);
+    return Search(options, seed);
+}
