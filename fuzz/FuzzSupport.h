@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -26,6 +27,18 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+// Runs work with the scratch folder as the working folder, so that relative names the
+// input makes up land there; the libFuzzer driver's own folder is restored afterwards (it
+// reads its corpus by relative paths).
+template <typename Work> void InScratchDir(Work work) {
+    static char original[4096];
+    if (getcwd(original, sizeof original) == nullptr || chdir(ScratchDir().c_str()) != 0)
+        return;
+    work();
+    if (chdir(original) != 0)
+        std::abort();
 }
 
 // Silences the programs' own chatter on the C++ streams; libFuzzer and the sanitizers

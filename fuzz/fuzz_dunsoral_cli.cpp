@@ -17,9 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // a path elsewhere, and relative names resolve there.
     if (commandLine.size() > 200 || commandLine.find('/') != std::string::npos)
         return 0;
-    static const bool inScratch = chdir(fuzzsupport::ScratchDir().c_str()) == 0;
-    if (!inScratch)
-        return 0;
     const std::string in = fuzzsupport::WriteScratch(
         "in.fa", reinterpret_cast<const uint8_t*>(fasta.data()), fasta.size());
     const std::string out = fuzzsupport::ScratchDir() + "/out.bg";
@@ -54,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         argv.push_back(word.data());
     argv.push_back(nullptr);
     opterr = 0;
-    RunDunsoral(static_cast<int>(words.size()), argv.data());
+    fuzzsupport::InScratchDir([&] { RunDunsoral(static_cast<int>(words.size()), argv.data()); });
     return 0;
 }
