@@ -52,6 +52,18 @@ int ParseInt(const std::string& token) {
     return static_cast<int>(value);
 }
 
+// Frequencies and probabilities must be numbers from 0 to 1; anything else (not-a-number,
+// infinities, negative values) would silently poison every score computed from the model.
+bool IsProbability(float value) {
+    return value >= 0.0f && value <= 1.0f;
+}
+
+void ReportNotAProbability(const std::string& line) {
+    std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): a value is not a probability "
+                 "(a number from 0 to 1) in the line:\n  "
+              << line << std::endl;
+}
+
 } // namespace
 
 BackgroundIO::BackgroundIO(const std::string& path, int mode) {
@@ -162,6 +174,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
             _ReadLine();
             float a, c, g, t;
             if (std::sscanf(_line.c_str(), "%f%f%f%f", &a, &c, &g, &t) == 4) {
+                if (!(IsProbability(a) && IsProbability(c) && IsProbability(g) &&
+                      IsProbability(t))) {
+                    ReportNotAProbability(_line);
+                    ok = false;
+                }
                 snf = {a, c, g, t};
                 snfSeen = true;
             } else {
@@ -182,6 +199,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                     ok = false;
                     break;
                 }
+                if (!IsProbability(frequency)) {
+                    ReportNotAProbability(_line);
+                    ok = false;
+                    break;
+                }
                 oligo[i] = frequency;
             }
             oligoSeen = true;
@@ -194,6 +216,12 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                                  "the input file while trying to extract transition matrix "
                                  "line:\n   "
                               << _line << std::endl;
+                    ok = false;
+                    break;
+                }
+                if (!(IsProbability(a) && IsProbability(c) && IsProbability(g) &&
+                      IsProbability(t))) {
+                    ReportNotAProbability(_line);
                     ok = false;
                     break;
                 }

@@ -28,7 +28,8 @@ BackgroundModel DistinctModel(int order) {
     return BackgroundModel(order, transition, oligo, {0.3, 0.2, 0.2, 0.3});
 }
 
-std::unique_ptr<BackgroundModel> ReadText(const std::string& text, std::string* messages = nullptr) {
+std::unique_ptr<BackgroundModel> ReadText(const std::string& text,
+                                          std::string* messages = nullptr) {
     TempDir dir;
     WriteFile(dir.File("bg.txt"), text);
     CaptureStream err(std::cerr);
@@ -89,9 +90,10 @@ TEST(BackgroundIO, WriteReadRoundTripOrderThree) {
         EXPECT_EQ(writer.WriteBackgroundModel(model), 1);
     }
     const std::string text = ReadFile(dir.File("bg.txt"));
-    EXPECT_EQ(text.rfind("#Veldarine Background Model v1.0\n#\n#Order = 3\n#Organism = Homo "
-                         "sapiens\n#Sequences = promoters.fa\n#Path = \n#\n\n#snf\n0.3\t0.2\t0.2\t0.3\t\n",
-                         0),
+    EXPECT_EQ(text.rfind(
+                  "#Veldarine Background Model v1.0\n#\n#Order = 3\n#Organism = Homo "
+                  "sapiens\n#Sequences = promoters.fa\n#Path = \n#\n\n#snf\n0.3\t0.2\t0.2\t0.3\t\n",
+                  0),
               0u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15 + 2 * 64);
 
@@ -101,8 +103,8 @@ TEST(BackgroundIO, WriteReadRoundTripOrderThree) {
     EXPECT_EQ(back->GetOrder(), 3);
     EXPECT_EQ(back->GetRowCount(), 64);
     ASSERT_NE(back->GetOrganism(), nullptr);
-    EXPECT_EQ(*back->GetOrganism(), "Homo");  // only the first word is read back
-    EXPECT_EQ(back->GetFileName(), nullptr);  // the sequences line is not read
+    EXPECT_EQ(*back->GetOrganism(), "Homo"); // only the first word is read back
+    EXPECT_EQ(back->GetFileName(), nullptr); // the sequences line is not read
     auto close = [](double written, double read) {
         return std::abs(written - read) <= 5e-6 * std::abs(written);
     };
@@ -144,8 +146,9 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
             rows += "0.25 0.25 0.25 0.25\n";
         return rows;
     }();
-    std::string fifteenOligos = "#Veldarine Background Model v1.0\n#Order = 2\n#snf\n0.25 0.25 0.25 "
-                                "0.25\n#oligo frequency\n";
+    std::string fifteenOligos =
+        "#Veldarine Background Model v1.0\n#Order = 2\n#snf\n0.25 0.25 0.25 "
+        "0.25\n#oligo frequency\n";
     for (int i = 0; i < 15; ++i)
         fifteenOligos += "0.0625\n";
     fifteenOligos += "#transition matrix\n" + sixteenRows;
@@ -167,9 +170,18 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
          "trying to extract transition matrix line:\n   1 1 1\n"},
         {"order above the supported bound", "#Veldarine\n#Order = 40\n",
          "above the largest supported order"},
-        {"missing transition section", "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n",
+        {"missing transition section",
+         "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n",
          "lacks the \"#transition\" section"},
         {"empty file", "", "Uncorrect format of input file"},
+        {"not-a-number frequency", OrderOneFile("0.25 nan 0.25 0.5"), "is not a probability"},
+        {"infinite frequency", OrderOneFile("0.25 inf 0.25 0.5"), "is not a probability"},
+        {"negative frequency", OrderOneFile("0.25 -0.25 0.5 0.5"), "is not a probability"},
+        {"frequency above one", OrderOneFile("0.25 1.5 0.25 0.5"), "is not a probability"},
+        {"negative transition",
+         "#Veldarine\n#Order = 0\n#snf\n1 0 0 0\n#oligo\n1\n0\n0\n0\n#transition\n1 0 0 0\n1 0 0 "
+         "-0.1\n",
+         "is not a probability (a number from 0 to 1) in the line:\n  1 0 0 -0.1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +207,7 @@ TEST(BackgroundIO, LenientKeysAndLongTokens) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(*model->GetOrganism(), longWord);
     EXPECT_FLOAT_EQ(model->GetSnfValueAt(2), 0.3f);
-    EXPECT_EQ(model->GetSnfValueAt(2), static_cast<double>(0.3f));  // single precision
+    EXPECT_EQ(model->GetSnfValueAt(2), static_cast<double>(0.3f)); // single precision
 }
 
 TEST(BackgroundIO, ModesAndClosedReaders) {
