@@ -653,43 +653,61 @@ TEST_F(HostileInputSampler, BackgroundFiles) {
         Check(c);
 }
 
+// The snf line and the first transition row of the example's model.
+const std::string kSnfLine = "0.302646\t0.18254\t0.208995\t0.30582\t";
+const std::string kFirstRow = "0.350346\t0.191905\t0.17254\t0.285209\t";
+
 TEST_F(HostileInputSampler, BackgroundValuesThatAreNotProbabilities) {
-    // pending: the background reader refusing values that are not probabilities, and the
-    // sampler refusing a model that gives a nucleotide or a transition probability 0.
-    GTEST_SKIP() << "pending: background values checked as probabilities";
-    const std::string snf = "0.302646\t0.18254\t0.208995\t0.30582\t";
-    const std::string row = "0.350346\t0.191905\t0.17254\t0.285209\t";
-    ASSERT_TRUE(Contains(model, "#snf\n" + snf + "\n")) << model;
-    ASSERT_TRUE(Contains(model, "#transition matrix\n" + row + "\n")) << model;
+    ASSERT_TRUE(Contains(model, "#snf\n" + kSnfLine + "\n")) << model;
+    ASSERT_TRUE(Contains(model, "#transition matrix\n" + kFirstRow + "\n")) << model;
+    const std::string oligo = "#oligo frequency\n0.302645\n";
     struct Damage {
-        std::string name, from, to, message;
+        std::string name, from, to, line;
     };
-    const std::string notProbability = "not a probability";
     const std::vector<Damage> damages = {
-        {"NaN in the snf line", snf, "nan\t0.18254\t0.208995\t0.30582\t", notProbability},
-        {"inf in the snf line", snf, "0.302646\tinf\t0.208995\t0.30582\t", notProbability},
-        {"negative snf value", snf, "0.302646\t0.18254\t-0.208995\t0.30582\t", notProbability},
-        {"NaN oligo frequency", "#oligo frequency\n0.302645\n", "#oligo frequency\nNAN\n",
-         notProbability},
-        {"overflowing oligo frequency", "#oligo frequency\n0.302645\n", "#oligo frequency\n1e999\n",
-         notProbability},
-        {"negative oligo frequency", "#oligo frequency\n0.302645\n", "#oligo frequency\n-0.3\n",
-         notProbability},
-        {"infinite transition", row, "0.350346\t0.191905\t-inf\t0.285209\t", notProbability},
-        {"transition above 1", row, "1.5\t0.191905\t0.17254\t0.285209\t", notProbability},
-        {"negative transition", row, "0.350346\t-0.191905\t0.17254\t0.285209\t", notProbability},
-        {"zero transition", row, "0\t0.5\t0.2\t0.3\t", "probability 0"},
+        {"NaN in the snf line", kSnfLine, "nan\t0.18254\t0.208995\t0.30582\t", ""},
+        {"inf in the snf line", kSnfLine, "0.302646\tinf\t0.208995\t0.30582\t", ""},
+        {"negative snf value", kSnfLine, "0.302646\t0.18254\t-0.208995\t0.30582\t", ""},
+        {"NaN oligo frequency", oligo, "#oligo frequency\nNAN\n", "NAN"},
+        {"oligo frequency overflowing single precision", oligo, "#oligo frequency\n1e999\n",
+         "1e999"},
+        {"negative oligo frequency", oligo, "#oligo frequency\n-0.3\n", "-0.3"},
+        {"infinite transition", kFirstRow, "0.350346\t0.191905\t-inf\t0.285209\t", ""},
+        {"transition above 1", kFirstRow, "1.5\t0.191905\t0.17254\t0.285209\t", ""},
+        {"negative transition", kFirstRow, "0.350346\t-0.191905\t0.17254\t0.285209\t", ""},
     };
     std::vector<SamplerCase> cases;
-    for (const Damage& d : damages)
+    for (const Damage& d : damages) {
+        // The message quotes the faulty line.
+        const std::string line = d.line.empty() ? d.to : d.line;
         cases.push_back({d.name,
                          {},
                          ModelWithLine(model, d.from, d.to),
                          kSearch,
                          255,
-                         {d.message, kBadBackground},
+                         {"not a probability (a number from 0 to 1) in the line:\n  " + line + "\n",
+                          kBadBackground},
                          kGffHeader});
+    }
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
 
+// A probability 0 makes the background log-likelihood of a window -inf, and the site weight
+// exp(motif - background) infinite or not a number.
+TEST_F(HostileInputSampler, BackgroundWithAZeroProbability) {
+    // pending: the sampler refusing a background model that gives a nucleotide or a
+    // transition the probability 0.
+    GTEST_SKIP() << "pending: zero probabilities in the background model refused";
+    std::vector<SamplerCase> cases = {
+        {"zero transition",
+         {},
+         ModelWithLine(model, kFirstRow, "0\t0.5\t0.2\t0.3\t"),
+         kSearch,
+         255,
+         {"probability 0", kBadBackground},
+         kGffHeader},
+    };
     // The builder gives T the frequency 0 when the sequences hold no T.
     TempDir dir;
     WriteFile(dir.File("noT.fa"), ">s\nAACG\n");
