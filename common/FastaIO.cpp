@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <iostream>
 
+namespace {
+
+void ReportUnreadable(const std::string& path) {
+    std::cerr << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
+              << std::endl;
+}
+
+} // namespace
+
 FastaIO::FastaIO(const std::string& path) : _ifs(path) {
     if (!_ifs.is_open()) {
-        std::cerr << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
-                  << std::endl;
+        ReportUnreadable(path);
         _open = false;
         _hasNext = false;
         return;
@@ -15,8 +23,17 @@ FastaIO::FastaIO(const std::string& path) : _ifs(path) {
     // Skip everything before the first header line.
     while (_ReadLine() && (_line.empty() || _line[0] != '>')) {
     }
-    // A read error (a folder given as a file, say) counts as the end of the file; so does
-    // a header that is the last line without a line feed, which therefore yields no record.
+    // A folder opens like a file but every read of it fails: a file that cannot be read
+    // is reported like one that cannot be opened, not passed off as an empty file.
+    if (_ifs.bad()) {
+        ReportUnreadable(path);
+        _ifs.close();
+        _open = false;
+        _hasNext = false;
+        return;
+    }
+    // A header that is the last line without a line feed sets the end of the file while it
+    // is read, so it yields no record.
     _hasNext = _ifs.good() && !_line.empty() && _line[0] == '>';
 }
 

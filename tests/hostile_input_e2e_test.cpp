@@ -1,0 +1,819 @@
+// Hostile inputs fed to both programs through the real binaries: empty, headerless and
+// binary files, huge lines, Windows line ends, protein text, model files that are damaged,
+// of the wrong kind or full of impossible numbers, folders and missing paths where files
+// belong, and repeated options. Whatever the input, a program must end with a status (never
+// a signal), say what went wrong, leave its input files untouched and leave no output file
+// behind when it refused before writing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kGffHeader = "#Veldarine GFF File\n";
+const std::string kTooFew =
+    "Error\n Too few sequences in fasta file, there should be at least 2 sequences.\n";
+const std::string kBadBackground = "Error: Problems with the background models.\n";
+const std::string kUsageStart = "\nUsage: ";
+const std::string kUnreadableFasta = "--Error-- FastaIO::FastaIO() unable to open file: ";
+const std::string kNoNucleotide = "no known nucleotide (A, C, G or T) in fastaFile:";
+
+// A single line of this many letters must be read and modelled by the builder.
+constexpr std::size_t kBuilderLineBytes = 100u << 20;
+// The sampler keeps six score tables and two masks for every position of every sequence
+// (about 64 bytes per letter), allocated as the sequences are loaded: a 100 MB record
+// takes close to 8 GB and a minute under the sanitizers before it is refused as the only
+// sequence. A smaller single line exercises the same reading path.
+constexpr std::size_t kSamplerLineBytes = 10u << 20;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Every entry under root, by relative path: file contents, and a marker for folders.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        entries[name] = entry.is_directory() ? std::string("<folder>") : ReadFile(entry.path());
+    }
+    return entries;
+}
+
+// Checks that a run changed nothing under the folder except creating the named entries.
+void ExpectOnlyCreated(const std::map<std::string, std::string>& before,
+                       const std::map<std::string, std::string>& after,
+                       const std::vector<std::string>& created) {
+    for (const auto& [name, content] : before) {
+        auto found = after.find(name);
+        ASSERT_NE(found, after.end()) << name << " disappeared";
+        EXPECT_TRUE(found->second == content) << name << " was changed";
+    }
+    for (const auto& [name, content] : after) {
+        const bool expected = std::find(created.begin(), created.end(), name) != created.end();
+        EXPECT_TRUE(before.count(name) || expected) << name << " was left behind";
+    }
+    for (const std::string& name : created)
+        EXPECT_TRUE(after.count(name)) << name << " was not written";
+}
+
+// Replaces "{dir}" by the folder of the case in every argument.
+std::vector<std::string> InFolder(const std::vector<std::string>& args, const TempDir& dir) {
+    std::vector<std::string> result;
+    for (std::string arg : args) {
+        for (std::size_t at; (at = arg.find("{dir}")) != std::string::npos;)
+            arg.replace(at, 5, dir.path().string());
+        result.push_back(arg);
+    }
+    return result;
+}
+
+// The FASTA text a hostile one amounts to: header lines as they are; in the other lines
+// blanks and carriage returns dropped and every character other than A, C, G, T (either
+// case) spelled N.
+std::string AsNucleotides(const std::string& text) {
+    std::string letters;
+    bool header = false;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart)
+            header = c == '>';
+        lineStart = c == '\n';
+        if (header) {
+            letters += c;
+            continue;
+        }
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\f':
+            break;
+        case 'A':
+        case 'C':
+        case 'G':
+        case 'T':
+        case 'a':
+        case 'c':
+        case 'g':
+        case 't':
+        case '\n':
+            letters += c;
+            break;
+        default:
+            letters += 'N';
+        }
+    }
+    return letters;
+}
+
+std::string WithCrlf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n')
+            result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+// One line of the given length cycling through a fixed 12-letter word in which every
+// nucleotide appears three times.
+std::string SingleLineRecord(std::size_t letters) {
+    const std::string word = "ACGTTGCAAGCT";
+    const std::string header = ">huge one line\n";
+    std::string text = header;
+    text.reserve(header.size() + letters + 1);
+    while (text.size() < header.size() + letters)
+        text += word;
+    text.resize(header.size() + letters);
+    return text + "\n";
+}
+
+// Bytes 0 to 255 over and over, line feeds included: binary junk with no header line (no
+// line starts with '>').
+std::string BinaryJunk() {
+    std::string junk;
+    for (int round = 0; round < 256; ++round)
+        for (int byte = 0; byte < 256; ++byte)
+            junk += static_cast<char>(byte);
+    return junk;
+}
+
+const std::string kProtein = ">p1 kinase fragment\n"
+                             "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKAL\n"
+                             ">p2 another\n"
+                             "PDAQFEVVHSLAKWKRQTLGQHDFSAGEGLYTHMKSKPALTCTGAAGCATTAC*\n";
+
+// The model file of the example sequences without its "#Sequences" line, which carries the
+// path the builder was given.
+std::string WithoutSequencesLine(const std::string& model) {
+    const std::size_t at = model.find("#Sequences = ");
+    if (at == std::string::npos)
+        return model;
+    return model.substr(0, at) + model.substr(model.find('\n', at) + 1);
+}
+
+// The part of the builder's report that follows the per-sequence lines.
+std::string Estimates(const std::string& report) {
+    const std::size_t at = report.find("SNF: ");
+    return at == std::string::npos ? std::string() : report.substr(at);
+}
+
+// ---------------------------------------------------------------------------------------
+// Builder
+// ---------------------------------------------------------------------------------------
+
+struct BuilderCase {
+    std::string name;
+    std::string fasta; // written to {dir}/in.fa before the run
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> errParts; // each must appear on standard error
+    std::vector<std::string> created;  // entries the run must add to {dir}; nothing else
+    bool usage = false;                // the usage text on standard output (else nothing)
+    // FASTA text giving the same model and the same estimates; empty: no such comparison.
+    std::string sameModelAs = "";
+    std::vector<std::string> modelParts = {}; // texts the written model must contain
+};
+
+RunResult RunBuilderCase(const BuilderCase& c, const TempDir& dir) {
+    WriteFile(dir.File("in.fa"), c.fasta);
+    fs::create_directory(dir.path() / "folder");
+    const auto before = Snapshot(dir.path());
+    const RunResult r = testsupport::Run(testsupport::Dunsoral(), InFolder(c.args, dir));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
+    for (const std::string& part : c.errParts) {
+        EXPECT_TRUE(Contains(r.err, part)) << "missing: " << part << "\n" << r.err.substr(0, 2000);
+    }
+    if (c.usage) {
+        EXPECT_EQ(r.out.rfind(kUsageStart, 0), 0u) << r.out;
+    } else {
+        EXPECT_EQ(r.out, "");
+    }
+    ExpectOnlyCreated(before, Snapshot(dir.path()), c.created);
+    return r;
+}
+
+void CheckBuilderCase(const BuilderCase& c) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const RunResult r = RunBuilderCase(c, dir);
+    if (r.status != 0)
+        return;
+    const std::string model = ReadFile(dir.File("bg.txt"));
+    for (const std::string& part : c.modelParts)
+        EXPECT_TRUE(Contains(model, part)) << "missing: " << part << "\n" << model.substr(0, 2000);
+    if (!c.sameModelAs.empty()) {
+        TempDir clean;
+        WriteFile(clean.File("in.fa"), c.sameModelAs);
+        const RunResult expected = testsupport::Run(
+            testsupport::Dunsoral(), {"-f", clean.File("in.fa"), "-b", clean.File("bg.txt")});
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        EXPECT_EQ(WithoutSequencesLine(model),
+                  WithoutSequencesLine(ReadFile(clean.File("bg.txt"))));
+        EXPECT_EQ(Estimates(r.err), Estimates(expected.err));
+    }
+}
+
+const std::vector<std::string> kBuild = {"-f", "{dir}/in.fa", "-b", "{dir}/bg.txt"};
+
+std::vector<std::string> Build(std::vector<std::string> extra) {
+    std::vector<std::string> args = kBuild;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+TEST(HostileInputBuilder, SequenceFiles) {
+    const std::string binary = BinaryJunk();
+    const std::string headedJunk = ">junk\n" + binary;
+    const std::vector<BuilderCase> cases = {
+        {"empty file", "", kBuild, 255, {kNoNucleotide}, {}},
+        {"no header line", "ACGTACGT\nACGT\n", kBuild, 255, {kNoNucleotide}, {}},
+        {"header only", ">s\n", kBuild, 255, {"s done\n", kNoNucleotide}, {}},
+        {"header only, no line feed", ">s", kBuild, 255, {kNoNucleotide}, {}},
+        {"binary junk without a header", binary, kBuild, 255, {kNoNucleotide}, {}},
+        // NUL and every other byte are unknown nucleotides; A, C, G, T in the junk count.
+        {"NUL bytes in the sequence",
+         ">s\nAC\0GT\nA\0\0CGT\n"s,
+         kBuild,
+         0,
+         {},
+         {"bg.txt"},
+         false,
+         ">s\nACNGT\nANNCGT\n"},
+        {"NUL byte in the header",
+         ">s\0x y\nACGT\n"s,
+         kBuild,
+         0,
+         {"s\0x done\n"s},
+         {"bg.txt"},
+         false,
+         ">s\nACGT\n"},
+        {"binary junk after a header",
+         headedJunk,
+         kBuild,
+         0,
+         {},
+         {"bg.txt"},
+         false,
+         AsNucleotides(headedJunk)},
+        {"one line of 100 MB",
+         SingleLineRecord(kBuilderLineBytes),
+         kBuild,
+         0,
+         {"huge done\n", "SNF: 0.25 0.25 0.25 0.25 \n"},
+         {"bg.txt"},
+         false,
+         "",
+         {"#Order = 1\n", "#snf\n0.25\t0.25\t0.25\t0.25\t\n"}},
+        {"CRLF line ends",
+         ">s1 first\r\nACGTTG\r\nCA\r\n\r\n>s2\r\nGGTAC\r\n",
+         kBuild,
+         0,
+         {"s1 done\ns2 done\nSNF: "},
+         {"bg.txt"},
+         false,
+         ">s1 first\nACGTTG\nCA\n\n>s2\nGGTAC\n"},
+        {"protein letters are unknown nucleotides",
+         kProtein,
+         kBuild,
+         0,
+         {"p1 done\np2 done\n"},
+         {"bg.txt"},
+         false,
+         AsNucleotides(kProtein)},
+        {"a background model given as sequences",
+         "#Veldarine Background Model v1.0\n#\n#Order = 0\n#\n\n#snf\n0.25\t0.25\t0.25\t0.25\t\n",
+         kBuild,
+         255,
+         {kNoNucleotide},
+         {}},
+    };
+    for (const BuilderCase& c : cases)
+        CheckBuilderCase(c);
+}
+
+TEST(HostileInputBuilder, PathsOrdersAndRepeatedOptions) {
+    const std::string fasta = ">s\nACGTTGCA\n";
+    const std::vector<BuilderCase> cases = {
+        {"missing sequence file",
+         fasta,
+         {"-f", "{dir}/missing.fa", "-b", "{dir}/bg.txt"},
+         255,
+         {kUnreadableFasta, "Dunsoral: Unable to read sequences from fastaFile:"},
+         {}},
+        {"a folder given as the sequence file",
+         fasta,
+         {"-f", "{dir}/folder", "-b", "{dir}/bg.txt"},
+         255,
+         {kUnreadableFasta, "Dunsoral: Unable to read sequences from fastaFile:"},
+         {}},
+        {"model in a missing folder",
+         fasta,
+         {"-f", "{dir}/in.fa", "-b", "{dir}/no/such/bg.txt"},
+         255,
+         {"--Error-- BackgroundIO(): Unable to open file for writing: ", "could not be written"},
+         {}},
+        {"a folder given as the model file",
+         fasta,
+         {"-f", "{dir}/in.fa", "-b", "{dir}/folder"},
+         255,
+         {"--Error-- BackgroundIO(): Unable to open file for writing: ", "could not be written"},
+         {}},
+        {"order 40", fasta, Build({"-o", "40"}), 255, {"largest supported order is 12"}, {}},
+        {"order -3", fasta, Build({"-o", "-3"}), 255, {}, {}, true},
+        {"repeated -f: the last one counts",
+         fasta,
+         {"-f", "{dir}/missing.fa", "-f", "{dir}/in.fa", "-b", "{dir}/bg.txt"},
+         0,
+         {"s done\n"},
+         {"bg.txt"}},
+        {"repeated -b: only the last file is written",
+         fasta,
+         {"-f", "{dir}/in.fa", "-b", "{dir}/first.txt", "-b", "{dir}/bg.txt"},
+         0,
+         {},
+         {"bg.txt"}},
+        {"repeated -o: the last one counts",
+         fasta,
+         Build({"-o", "40", "-o", "0"}),
+         0,
+         {},
+         {"bg.txt"},
+         false,
+         "",
+         {"#Order = 0\n", "#oligo frequency\n0.25\n0.25\n0.25\n0.25\n\n#transition"}},
+        {"repeated -n: the last one counts",
+         fasta,
+         Build({"-n", "first", "-n", "second"}),
+         0,
+         {},
+         {"bg.txt"},
+         false,
+         "",
+         {"#Organism = second\n"}},
+    };
+    for (const BuilderCase& c : cases)
+        CheckBuilderCase(c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sampler
+// ---------------------------------------------------------------------------------------
+
+std::string ExampleFasta() {
+    return ReadFile(testsupport::SourcePath("examples/crp0.fa"));
+}
+
+// The example sequences with every 29th letter replaced by the given byte: sparse enough to
+// leave windows for a motif.
+std::string ExampleWithEvery29th(char replacement) {
+    std::string text = ExampleFasta();
+    int letters = 0;
+    bool header = false;
+    for (char& c : text) {
+        if (c == '>')
+            header = true;
+        if (c == '\n') {
+            header = false;
+            continue;
+        }
+        if (!header && ++letters % 29 == 0)
+            c = replacement;
+    }
+    return text;
+}
+
+struct SamplerCase {
+    std::string name;
+    std::optional<std::string> fasta;      // written to {dir}/in.fa; absent: the example
+    std::optional<std::string> background; // written to {dir}/model.bg; absent: its model
+    std::vector<std::string> args;         // after "-S 1 -n 1 -r 1"
+    int status;
+    std::vector<std::string> errParts; // each must appear on standard error
+    std::string out;                   // standard output, exactly (unless sameResultAs)
+    // Entries the run must add to {dir}, nothing else, with the content each must hold
+    // (empty: not checked).
+    std::map<std::string, std::string> created = {};
+    // Sequences with which the search must give the same output and progress; absent: none.
+    std::optional<std::string> sameResultAs = std::nullopt;
+};
+
+class HostileInputSampler : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<TempDir>();
+        WriteFile(folder->File("crp0.fa"), ExampleFasta());
+        const RunResult built =
+            testsupport::Run(testsupport::Dunsoral(), {"-f", folder->File("crp0.fa"), "-b",
+                                                       folder->File("crp0.bg"), "-o", "1"});
+        ASSERT_EQ(built.status, 0) << built.err;
+        model = ReadFile(folder->File("crp0.bg"));
+        baseline = Search(folder->File("crp0.fa"), folder->File("crp0.bg"), {});
+        ASSERT_EQ(baseline.status, 0) << baseline.err.substr(0, 2000);
+        // The seeded search of the example finds a motif.
+        ASSERT_TRUE(Contains(baseline.out, "#id: box_1_1_")) << baseline.out;
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    static RunResult Search(const std::string& fasta, const std::string& background,
+                            const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"-S", "1",  "-n",  "1",  "-r",
+                                         "1",  "-f", fasta, "-b", background};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return testsupport::Run(testsupport::Plovane(), args);
+    }
+
+    static void Check(const SamplerCase& c) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.File("in.fa"), c.fasta ? *c.fasta : ExampleFasta());
+        WriteFile(dir.File("model.bg"), c.background ? *c.background : model);
+        fs::create_directory(dir.path() / "folder");
+        const auto before = Snapshot(dir.path());
+        std::vector<std::string> args = {"-S", "1", "-n", "1", "-r", "1"};
+        for (const std::string& arg : InFolder(c.args, dir))
+            args.push_back(arg);
+        const RunResult r = testsupport::Run(testsupport::Plovane(), args);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, c.status) << r.err.substr(0, 3000);
+        for (const std::string& part : c.errParts) {
+            EXPECT_TRUE(Contains(r.err, part)) << "missing: " << part << "\n"
+                                               << r.err.substr(0, 3000);
+        }
+        const auto after = Snapshot(dir.path());
+        std::vector<std::string> names;
+        for (const auto& [name, content] : c.created) {
+            names.push_back(name);
+            if (!content.empty() && after.count(name)) {
+                EXPECT_EQ(after.at(name), content) << name;
+            }
+        }
+        ExpectOnlyCreated(before, after, names);
+        if (c.sameResultAs) {
+            TempDir clean;
+            WriteFile(clean.File("in.fa"), *c.sameResultAs);
+            const RunResult expected = Search(clean.File("in.fa"), folder->File("crp0.bg"), {});
+            EXPECT_EQ(expected.status, c.status);
+            EXPECT_EQ(r.out, expected.out);
+            EXPECT_EQ(r.err, expected.err);
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+    }
+
+    static std::unique_ptr<TempDir> folder;
+    static std::string model;
+    static RunResult baseline;
+};
+
+std::unique_ptr<TempDir> HostileInputSampler::folder;
+std::string HostileInputSampler::model;
+RunResult HostileInputSampler::baseline;
+
+const std::vector<std::string> kSearch = {"-f", "{dir}/in.fa", "-b", "{dir}/model.bg"};
+
+std::vector<std::string> SearchArgs(std::vector<std::string> extra) {
+    std::vector<std::string> args = kSearch;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+TEST_F(HostileInputSampler, SequenceFiles) {
+    const std::string example = ExampleFasta();
+    // Printed only when the search got past its core phase with sites in several sequences.
+    const std::string foundMotif = "Starting convergence step\n";
+    const std::vector<SamplerCase> cases = {
+        {"empty file", "", {}, kSearch, 255, {kTooFew}, kGffHeader},
+        {"no header line", "ACGTACGTACGT\nACGTACGT\n", {}, kSearch, 255, {kTooFew}, kGffHeader},
+        {"header only", ">s\n", {}, kSearch, 255, {"Next sequence: s\n", kTooFew}, kGffHeader},
+        {"headers only: two empty sequences",
+         ">a\n>b\n",
+         {},
+         kSearch,
+         255,
+         {"is longer than every sequence (the longest has 0 positions)"},
+         kGffHeader},
+        {"binary junk without a header", BinaryJunk(), {}, kSearch, 255, {kTooFew}, kGffHeader},
+        {"one line of 10 MB as the only sequence",
+         SingleLineRecord(kSamplerLineBytes),
+         {},
+         kSearch,
+         255,
+         {"Next sequence: huge\n", kTooFew},
+         kGffHeader},
+        // NUL and other bytes are unknown nucleotides: the search is the one of the same
+        // sequences with N in their place.
+        {"NUL bytes in the sequences",
+         ExampleWithEvery29th('\0'),
+         {},
+         kSearch,
+         0,
+         {foundMotif},
+         "",
+         {},
+         ExampleWithEvery29th('N')},
+        {"CRLF line ends", WithCrlf(example), {}, kSearch, 0, {foundMotif}, "", {}, example},
+        {"protein letters are unknown nucleotides",
+         kProtein,
+         {},
+         kSearch,
+         0,
+         {},
+         "",
+         {},
+         AsNucleotides(kProtein)},
+        {"a background model given as sequences", model, {}, kSearch, 255, {kTooFew}, kGffHeader},
+        {"missing sequence file",
+         {},
+         {},
+         {"-f", "{dir}/missing.fa", "-b", "{dir}/model.bg"},
+         255,
+         {kUnreadableFasta, kTooFew},
+         kGffHeader},
+        {"a folder given as the sequence file",
+         {},
+         {},
+         {"-f", "{dir}/folder", "-b", "{dir}/model.bg"},
+         255,
+         {kUnreadableFasta, kTooFew},
+         kGffHeader},
+    };
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+// The example's model with one line replaced.
+std::string ModelWithLine(const std::string& model, const std::string& from,
+                          const std::string& to) {
+    const std::size_t at = model.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return model.substr(0, at) + to + model.substr(at + from.size());
+}
+
+// The first n lines of a text.
+std::string FirstLines(const std::string& text, int n) {
+    std::size_t end = 0;
+    for (int i = 0; i < n && end != std::string::npos; ++i) {
+        end = text.find('\n', end);
+        if (end != std::string::npos)
+            ++end;
+    }
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+TEST_F(HostileInputSampler, BackgroundFiles) {
+    const std::string format = "--Error-- BackgroundIO(): Uncorrect format of input file: ";
+    const std::string matrixFile = "#Veldarine Motif Model\n#\n#ID = box\n#Score = 1\n"
+                                   "#W = 1000000000\n#Consensus = ACGT\n"
+                                   "0.25\t0.25\t0.25\t0.25\t\n\n";
+    std::vector<SamplerCase> cases = {
+        {"empty model file", {}, "", kSearch, 255, {format, kBadBackground}, kGffHeader},
+        {"sequences given as the model",
+         {},
+         ">seq\nACGT\n",
+         kSearch,
+         255,
+         {format, kBadBackground},
+         kGffHeader},
+        {"a matrix file given as the model (W = 10^9)",
+         {},
+         matrixFile,
+         kSearch,
+         255,
+         {"no \"#Order\" line", kBadBackground},
+         kGffHeader},
+        {"order 40",
+         {},
+         ModelWithLine(model, "#Order = 1\n", "#Order = 40\n"),
+         kSearch,
+         255,
+         {"above the largest supported order", kBadBackground},
+         kGffHeader},
+        {"order -3",
+         {},
+         ModelWithLine(model, "#Order = 1\n", "#Order = -3\n"),
+         kSearch,
+         255,
+         {kBadBackground},
+         kGffHeader},
+        {"cut inside a number of the oligo section",
+         {},
+         model.substr(0, model.find("#oligo frequency\n") + 22),
+         kSearch,
+         255,
+         {"while trying to extract oligo frequency line", kBadBackground},
+         kGffHeader},
+        {"missing model file",
+         {},
+         {},
+         {"-f", "{dir}/in.fa", "-b", "{dir}/missing.bg"},
+         255,
+         {"--Error-- BackgroundIO::BackgroundIO() unable to open file: ", kBadBackground},
+         kGffHeader},
+        {"a folder given as the model file",
+         {},
+         {},
+         {"-f", "{dir}/in.fa", "-b", "{dir}/folder"},
+         255,
+         {"--Error-- BackgroundIO", kBadBackground},
+         kGffHeader},
+    };
+    // A model cut after any of its lines before the last transition row is refused. An
+    // order-1 model has 15 + 2R = 23 lines, the last transition row and an empty line last.
+    const int lines = 22;
+    ASSERT_EQ(FirstLines(model, lines + 1), model);
+    for (int n = 0; n < lines; ++n)
+        cases.push_back({"model cut after " + std::to_string(n) + " lines",
+                         {},
+                         FirstLines(model, n),
+                         kSearch,
+                         255,
+                         {kBadBackground},
+                         kGffHeader});
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+// The snf line and the first transition row of the example's model.
+const std::string kSnfLine = "0.302646\t0.18254\t0.208995\t0.30582\t";
+const std::string kFirstRow = "0.350346\t0.191905\t0.17254\t0.285209\t";
+
+TEST_F(HostileInputSampler, BackgroundValuesThatAreNotProbabilities) {
+    ASSERT_TRUE(Contains(model, "#snf\n" + kSnfLine + "\n")) << model;
+    ASSERT_TRUE(Contains(model, "#transition matrix\n" + kFirstRow + "\n")) << model;
+    const std::string oligo = "#oligo frequency\n0.302645\n";
+    struct Damage {
+        std::string name, from, to, line;
+    };
+    const std::vector<Damage> damages = {
+        {"NaN in the snf line", kSnfLine, "nan\t0.18254\t0.208995\t0.30582\t", ""},
+        {"inf in the snf line", kSnfLine, "0.302646\tinf\t0.208995\t0.30582\t", ""},
+        {"negative snf value", kSnfLine, "0.302646\t0.18254\t-0.208995\t0.30582\t", ""},
+        {"NaN oligo frequency", oligo, "#oligo frequency\nNAN\n", "NAN"},
+        {"oligo frequency overflowing single precision", oligo, "#oligo frequency\n1e999\n",
+         "1e999"},
+        {"negative oligo frequency", oligo, "#oligo frequency\n-0.3\n", "-0.3"},
+        {"infinite transition", kFirstRow, "0.350346\t0.191905\t-inf\t0.285209\t", ""},
+        {"transition above 1", kFirstRow, "1.5\t0.191905\t0.17254\t0.285209\t", ""},
+        {"negative transition", kFirstRow, "0.350346\t-0.191905\t0.17254\t0.285209\t", ""},
+    };
+    std::vector<SamplerCase> cases;
+    for (const Damage& d : damages) {
+        // The message quotes the faulty line.
+        const std::string line = d.line.empty() ? d.to : d.line;
+        cases.push_back({d.name,
+                         {},
+                         ModelWithLine(model, d.from, d.to),
+                         kSearch,
+                         255,
+                         {"not a probability (a number from 0 to 1) in the line:\n  " + line + "\n",
+                          kBadBackground},
+                         kGffHeader});
+    }
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+// A probability 0 makes the background log-likelihood of a window -inf, and the site weight
+// exp(motif - background) infinite or not a number.
+TEST_F(HostileInputSampler, BackgroundWithAZeroProbability) {
+    // pending: the sampler refusing a background model that gives a nucleotide or a
+    // transition the probability 0.
+    GTEST_SKIP() << "pending: zero probabilities in the background model refused";
+    std::vector<SamplerCase> cases = {
+        {"zero transition",
+         {},
+         ModelWithLine(model, kFirstRow, "0\t0.5\t0.2\t0.3\t"),
+         kSearch,
+         255,
+         {"probability 0", kBadBackground},
+         kGffHeader},
+    };
+    // The builder gives T the frequency 0 when the sequences hold no T.
+    TempDir dir;
+    WriteFile(dir.File("noT.fa"), ">s\nAACG\n");
+    const RunResult built = testsupport::Run(
+        testsupport::Dunsoral(), {"-f", dir.File("noT.fa"), "-b", dir.File("noT.bg"), "-o", "0"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_TRUE(Contains(ReadFile(dir.File("noT.bg")), "#snf\n0.5\t0.25\t0.25\t0\t\n"));
+    cases.push_back({"built from sequences without T",
+                     {},
+                     ReadFile(dir.File("noT.bg")),
+                     kSearch,
+                     255,
+                     {"probability 0", kBadBackground},
+                     kGffHeader});
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+TEST_F(HostileInputSampler, OutputsAndRepeatedOptions) {
+    const std::string gffError = "--Error-- GFFWriter(): Unable to open file ";
+    const std::string matrixError = "--Error-- PMWIO(): Unable to open file ";
+    const std::string length = "ERROR: motif length should be greater than 1\n";
+    const std::vector<SamplerCase> cases = {
+        {"result file in a missing folder",
+         {},
+         {},
+         SearchArgs({"-o", "{dir}/no/such/out.gff"}),
+         255,
+         {gffError},
+         ""},
+        {"matrix file in a missing folder",
+         {},
+         {},
+         SearchArgs({"-m", "{dir}/no/such/out.mat"}),
+         255,
+         {matrixError},
+         ""},
+        {"a folder given as the result file",
+         {},
+         {},
+         SearchArgs({"-o", "{dir}/folder"}),
+         255,
+         {gffError},
+         ""},
+        {"a folder given as the matrix file",
+         {},
+         {},
+         SearchArgs({"-m", "{dir}/folder"}),
+         255,
+         {matrixError},
+         ""},
+        {"repeated -f: the last one counts",
+         {},
+         {},
+         {"-f", "{dir}/missing.fa", "-f", "{dir}/in.fa", "-b", "{dir}/model.bg"},
+         0,
+         {},
+         baseline.out},
+        {"repeated -b: the last one counts",
+         {},
+         {},
+         {"-f", "{dir}/in.fa", "-b", "{dir}/missing.bg", "-b", "{dir}/model.bg"},
+         0,
+         {},
+         baseline.out},
+        {"repeated -o: only the last file is written",
+         {},
+         {},
+         SearchArgs({"-o", "{dir}/first.gff", "-o", "{dir}/out.gff"}),
+         0,
+         {},
+         "",
+         {{"out.gff", baseline.out}}},
+        {"repeated -m: only the last file is written",
+         {},
+         {},
+         SearchArgs({"-m", "{dir}/first.mat", "-m", "{dir}/out.mat"}),
+         0,
+         {},
+         baseline.out,
+         {{"out.mat", ""}}},
+        {"repeated -S: the last one counts",
+         {},
+         {},
+         SearchArgs({"-S", "5", "-S", "1"}),
+         0,
+         {},
+         baseline.out},
+        {"repeated -n: the last one counts",
+         {},
+         {},
+         SearchArgs({"-n", "3", "-n", "1"}),
+         0,
+         {},
+         baseline.out},
+        // Each value is checked as it is read: a faulty one is not rescued by a later one.
+        {"repeated -w, the first faulty",
+         {},
+         {},
+         SearchArgs({"-w", "1", "-w", "8"}),
+         255,
+         {length},
+         ""},
+    };
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+} // namespace
