@@ -77,6 +77,15 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
             return;
         }
         _ReadLine();
+        // A folder opens like a file but every read of it fails: report it like a file
+        // that cannot be opened rather than as a file of the wrong format.
+        if (_ifs.bad()) {
+            std::cerr << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
+                      << " for reading!" << std::endl;
+            _readOpen = false;
+            _ifs.close();
+            return;
+        }
         if (_line.compare(0, 10, kMagic) == 0 && _line.size() >= 10) {
             _readOpen = true;
             return;

@@ -634,7 +634,7 @@ TEST_F(HostileInputSampler, BackgroundFiles) {
          {},
          {"-f", "{dir}/in.fa", "-b", "{dir}/folder"},
          255,
-         {"--Error-- BackgroundIO", kBadBackground},
+         {"--Error-- BackgroundIO::BackgroundIO() unable to open file: ", kBadBackground},
          kGffHeader},
     };
     // A model cut after any of its lines before the last transition row is refused. An
@@ -696,9 +696,6 @@ TEST_F(HostileInputSampler, BackgroundValuesThatAreNotProbabilities) {
 // A probability 0 makes the background log-likelihood of a window -inf, and the site weight
 // exp(motif - background) infinite or not a number.
 TEST_F(HostileInputSampler, BackgroundWithAZeroProbability) {
-    // pending: the sampler refusing a background model that gives a nucleotide or a
-    // transition the probability 0.
-    GTEST_SKIP() << "pending: zero probabilities in the background model refused";
     std::vector<SamplerCase> cases = {
         {"zero transition",
          {},
