@@ -16,14 +16,13 @@
 #include "BackgroundModel.h"
 #include "DunsoralProgram.h"
 #include "FastaIO.h"
+#include "ProgramInfo.h"
 
 namespace {
 
 std::unique_ptr<std::string> fastaFile;
 std::unique_ptr<std::string> bgFile;
 
-constexpr const char* kVersion = "3.2";
-constexpr const char* kContact = "Questions and Remarks: <veldarine-support@example.org>";
 constexpr int kRefused = 255;
 
 void instructions() {
@@ -57,16 +56,6 @@ void version() {
 void cleanup() {
     fastaFile.reset();
     bgFile.reset();
-}
-
-// True when both paths name one file: the same text, or the same device and inode.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b)
-        return true;
-    struct stat sa {};
-    struct stat sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 // Counts of one estimation: nucleotides, oligos of length k and transitions after them.

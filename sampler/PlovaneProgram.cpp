@@ -21,14 +21,13 @@
 #include "PWMIO.h"
 #include "PlovaneProgram.h"
 #include "PlovaneRun.h"
+#include "ProgramInfo.h"
 #include "RandomNumber.h"
 #include "strand_modes.h"
 
 namespace {
 
 constexpr const char* kProgramName = "Plovane";
-constexpr const char* kVersion = "3.2";
-constexpr const char* kContact = "Questions and Remarks: <veldarine-support@example.org>";
 constexpr int kRefused = 255;
 // The search ran, but some of its output could not be written.
 constexpr int kWriteFailed = 1;
@@ -244,23 +243,6 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             return status;
     }
     return std::nullopt;
-}
-
-// True when both paths name one file: the same text, the same path once made absolute and
-// resolved, or (for existing files) the same device and inode.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b)
-        return true;
-    std::error_code errorA;
-    std::error_code errorB;
-    const std::filesystem::path resolvedA = std::filesystem::weakly_canonical(a, errorA);
-    const std::filesystem::path resolvedB = std::filesystem::weakly_canonical(b, errorB);
-    if (!errorA && !errorB && resolvedA == resolvedB)
-        return true;
-    struct stat statA {};
-    struct stat statB {};
-    return stat(a.c_str(), &statA) == 0 && stat(b.c_str(), &statB) == 0 &&
-           statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino;
 }
 
 // Opening an output truncates it, so an output that names an input (or the other output)
