@@ -22,7 +22,7 @@ if [ "$seconds" -gt 0 ]; then
     (cd "$scratch" && "$OLDPWD/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" \
         -timeout=60 -rss_limit_mb=4096 -print_final_stats=0 "$scratch/$target" "$OLDPWD/$corpus" \
         2>"$scratch/$target.log") || { tail -n 60 "$scratch/$target.log"; exit 1; }
-    grep -E '^#[0-9]+ +DONE' "$scratch/$target.log" | tail -n 1
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$target.log" | tail -n 1 || true
   done
   echo "fuzz targets: no crash, leak or sanitizer report"
 fi
