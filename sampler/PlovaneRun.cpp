@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 #include "FastaIO.h"
 #include "GFFWriter.h"
@@ -607,31 +608,7 @@ void ReportTooFewInstances() {
 } // namespace
 
 void PlovaneRun::CoreSamplingStep(int iterations, int shiftPeriod, int shiftRange) {
-    for (int iteration = 0; iteration < iterations; ++iteration) {
-        if (shiftRange != 0 && shiftPeriod > 0 && iteration % shiftPeriod == 0) {
-            std::cerr << "Shift Instances: " << std::endl;
-            ShiftInstanceMap(shiftRange);
-        }
-        if (_instanceMap)
-            _GroupSitesForReducedMotifs();
-        for (std::size_t i = 0; i < _computations.size(); ++i) {
-            if (_instanceMap) {
-                _BuildReducedMotifFromGroups(_groupOfSequence[i]);
-            } else {
-                ReportMissingAlignmentForReducedMotif();
-                _motif.reset();
-            }
-            _RescoreWithMotif(*_computations[i]);
-            _computations[i]->UpdateCopyProbability(_oneInstancePrior, _strand);
-        }
-        SampleInstanceMap();
-        if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
-            ReportTooFewInstances();
-            return;
-        }
-        std::cerr << iteration << "\t";
-        StderrPrintMotifInfo();
-    }
+    _CoreSampling(std::nullopt, iterations, shiftPeriod, shiftRange);
 }
 
 void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod, int shiftRange) {
@@ -641,9 +618,34 @@ void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod,
                   << std::endl;
         return;
     }
+    _CoreSampling(M, iterations, shiftPeriod, shiftRange);
+}
+
+void PlovaneRun::ConvergenceStep(int iterations) {
+    _Convergence(std::nullopt, iterations);
+}
+
+void PlovaneRun::MaxSizeConvergenceStep(int M, int iterations) {
+    _Convergence(M, iterations);
+}
+
+// The copy-number update of one sequence: open-ended, or bounded by maxSites.
+void PlovaneRun::_UpdateCopyNumbers(SequenceComputation& computation, std::optional<int> maxSites) {
+    if (maxSites)
+        computation.UpdateFixedSizeCopyProbability(*maxSites, _oneInstancePrior, _strand);
+    else
+        computation.UpdateCopyProbability(_oneInstancePrior, _strand);
+}
+
+// Gibbs sampling proper, in the plain form (no maxSites) or the bounded one.
+void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int shiftPeriod,
+                               int shiftRange) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         if (shiftRange != 0 && shiftPeriod > 0 && iteration % shiftPeriod == 0) {
-            std::cerr << "Shift Instances with " << shiftRange << std::endl;
+            if (maxSites)
+                std::cerr << "Shift Instances with " << shiftRange << std::endl;
+            else
+                std::cerr << "Shift Instances: " << std::endl;
             ShiftInstanceMap(shiftRange);
         }
         if (_instanceMap)
@@ -656,9 +658,12 @@ void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod,
                 _motif.reset();
             }
             _RescoreWithMotif(*_computations[i]);
-            _computations[i]->UpdateFixedSizeCopyProbability(M, _oneInstancePrior, _strand);
+            _UpdateCopyNumbers(*_computations[i], maxSites);
         }
-        SampleMaxSizeInstanceMap(M);
+        if (maxSites)
+            SampleMaxSizeInstanceMap(*maxSites);
+        else
+            SampleInstanceMap();
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             return;
@@ -668,33 +673,18 @@ void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod,
     }
 }
 
-void PlovaneRun::ConvergenceStep(int iterations) {
+// Best-site selection with the motif of all sites, plain or bounded by maxSites.
+void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         BuildMotifFromInstanceMap();
         for (auto& computation : _computations) {
             _RescoreWithMotif(*computation);
-            computation->UpdateCopyProbability(_oneInstancePrior, _strand);
+            _UpdateCopyNumbers(*computation, maxSites);
         }
-        SelectBestInstanceMap();
-        if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
-            ReportTooFewInstances();
-            break;
-        }
-        std::cerr << iteration << "\t";
-        StderrPrintMotifInfo();
-    }
-    BuildMotifFromInstanceMap();
-    StderrPrintInstanceMap();
-}
-
-void PlovaneRun::MaxSizeConvergenceStep(int M, int iterations) {
-    for (int iteration = 0; iteration < iterations; ++iteration) {
-        BuildMotifFromInstanceMap();
-        for (auto& computation : _computations) {
-            _RescoreWithMotif(*computation);
-            computation->UpdateFixedSizeCopyProbability(M, _oneInstancePrior, _strand);
-        }
-        SelectMaxSizeBestInstanceMap(M);
+        if (maxSites)
+            SelectMaxSizeBestInstanceMap(*maxSites);
+        else
+            SelectBestInstanceMap();
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             break;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,6 +99,10 @@ class PlovaneRun {
     const PWM* CurrentMotif() const { return _motif.get(); }
 
   private:
+    void _UpdateCopyNumbers(SequenceComputation& computation, std::optional<int> maxSites);
+    void _CoreSampling(std::optional<int> maxSites, int iterations, int shiftPeriod,
+                       int shiftRange);
+    void _Convergence(std::optional<int> maxSites, int iterations);
     // How many sites each strand of a sequence gets in a new alignment, and how their
     // starts are chosen.
     enum class SiteCount { Fixed, AtMost, Estimated };
