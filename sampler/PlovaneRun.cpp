@@ -345,13 +345,11 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
             int c = limit;
             if (rule != SiteCount::Fixed) {
                 const int estimate = computation.GetEstimatedNumberInstances(strand);
-                if (estimate <= 0) {
-                    // Selecting the best sites, a sequence whose input strand is expected
-                    // to hold no copy is passed over as a whole.
-                    if (chooser == SiteChooser::SelectBest && strand == plus_strand)
-                        break;
+                // A strand expected to hold no copy gets no site; the other strand of
+                // the same sequence is still examined, so a motif that lies mostly on the
+                // reverse strand keeps its sites when the best ones are selected.
+                if (estimate <= 0)
                     continue;
-                }
                 c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
             }
             switch (chooser) {

@@ -46,6 +46,10 @@ const std::vector<GoldenCase> kCases = {
      {"-w", "10", "-r", "2", "-S", "4"}},
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 bool Updating() {
     const char* flag = std::getenv("VELDARINE_UPDATE_GOLDEN");
     return flag != nullptr && std::string(flag) == "1";

@@ -414,7 +414,9 @@ TEST_F(EstimatedCopiesTest, SampledSitesFollowTheEstimateCappedAtM) {
     EXPECT_EQ(run->NumberOfInstances(), 5);
 }
 
-TEST_F(EstimatedCopiesTest, SelectionPassesOverASequenceWithoutPlusCopiesWhenBothAreSearched) {
+// Selecting the best sites skips only a strand expected to hold no copy: a sequence whose
+// input strand holds none still gets the site of its reverse strand.
+TEST_F(EstimatedCopiesTest, SelectionKeepsTheReverseStrandOfASequenceWithoutPlusCopies) {
     struct Case {
         strand_modes strand;
         std::vector<int> unbounded;
@@ -422,7 +424,7 @@ TEST_F(EstimatedCopiesTest, SelectionPassesOverASequenceWithoutPlusCopiesWhenBot
     };
     // Sequence a: no copy expected on the input strand, one on the reverse strand.
     const Case cases[] = {
-        {both_strands, {0, 2, 4}, {0, 2, 2}},
+        {both_strands, {1, 2, 4}, {1, 2, 2}},
         {minus_strand, {1, 1, 1}, {1, 1, 1}},
         {plus_strand, {0, 1, 3}, {0, 1, 1}},
     };
