@@ -1,4 +1,5 @@
 #include "BackgroundIO.h"
+#include "Log.h"
 
 #include <cctype>
 #include <cstdio>
@@ -59,9 +60,9 @@ bool IsProbability(float value) {
 }
 
 void ReportNotAProbability(const std::string& line) {
-    std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): a value is not a probability "
-                 "(a number from 0 to 1) in the line:\n  "
-              << line << std::endl;
+    Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): a value is not a probability "
+                     "(a number from 0 to 1) in the line:\n  "
+                  << line << std::endl;
 }
 
 } // namespace
@@ -71,8 +72,8 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
         _writeOpen = false;
         _ifs.open(path);
         if (!_ifs.is_open()) {
-            std::cerr << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
-                      << " for reading!" << std::endl;
+            Log::Stream() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
+                          << " for reading!" << std::endl;
             _readOpen = false;
             return;
         }
@@ -80,8 +81,8 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
         // A folder opens like a file but every read of it fails: report it like a file
         // that cannot be opened rather than as a file of the wrong format.
         if (_ifs.bad()) {
-            std::cerr << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
-                      << " for reading!" << std::endl;
+            Log::Stream() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
+                          << " for reading!" << std::endl;
             _readOpen = false;
             _ifs.close();
             return;
@@ -90,26 +91,26 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
             _readOpen = true;
             return;
         }
-        std::cerr << "--Error-- BackgroundIO(): Uncorrect format of input file: " << path
-                  << std::endl;
-        std::cerr << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
+        Log::Stream() << "--Error-- BackgroundIO(): Uncorrect format of input file: " << path
+                      << std::endl;
+        Log::Stream() << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
         _readOpen = false;
         _ifs.close();
     } else if (mode == 1) {
         _readOpen = false;
         _ofs.open(path, std::ios::out | std::ios::trunc);
         if (!_ofs.is_open()) {
-            std::cerr << "--Error-- BackgroundIO(): Unable to open file for writing: " << path
-                      << std::endl;
+            Log::Stream() << "--Error-- BackgroundIO(): Unable to open file for writing: " << path
+                          << std::endl;
             _writeOpen = false;
             return;
         }
         _writeOpen = true;
         _ofs << "#Veldarine Background Model v1.0\n#\n";
     } else {
-        std::cerr << "--Error-- BackgroundIO(): Uncorrect type to open file " << path
-                  << ".  Use READ=0 -- WRITE=1\n"
-                  << std::endl;
+        Log::Stream() << "--Error-- BackgroundIO(): Uncorrect type to open file " << path
+                      << ".  Use READ=0 -- WRITE=1\n"
+                      << std::endl;
         _readOpen = false;
         _writeOpen = false;
     }
@@ -138,9 +139,10 @@ bool BackgroundIO::_ReadLine() {
 
 std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     if (!_readOpen || _ifs.fail()) {
-        std::cerr << "--Error-- BackgroundIO::ReadMatrix: Trying to read from file which is not "
-                     "open for reading\n"
-                  << std::flush;
+        Log::Stream()
+            << "--Error-- BackgroundIO::ReadMatrix: Trying to read from file which is not "
+               "open for reading\n"
+            << std::flush;
         return nullptr;
     }
 
@@ -162,10 +164,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
             if (key == "#Order") {
                 order = ParseInt(value);
                 if (order > kMaxBackgroundOrder) {
-                    std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): the file declares "
-                                 "order "
-                              << order << ", above the largest supported order "
-                              << kMaxBackgroundOrder << "." << std::endl;
+                    Log::Stream()
+                        << "--Error-- BackgroundIO::ReadBackgroundModel(): the file declares "
+                           "order "
+                        << order << ", above the largest supported order " << kMaxBackgroundOrder
+                        << "." << std::endl;
                     ok = false;
                     break;
                 }
@@ -191,9 +194,10 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 snf = {a, c, g, t};
                 snfSeen = true;
             } else {
-                std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of "
-                             "the input file while trying to extract SNF line:\n  "
-                          << _line << std::endl;
+                Log::Stream()
+                    << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of "
+                       "the input file while trying to extract SNF line:\n  "
+                    << _line << std::endl;
                 ok = false;
             }
         } else if (StartsWith(_line, "#oligo")) {
@@ -201,10 +205,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 _ReadLine();
                 float frequency;
                 if (std::sscanf(_line.c_str(), "%f", &frequency) != 1) {
-                    std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format "
-                                 "of the input file while trying to extract oligo frequency "
-                                 "line:\n"
-                              << _line << std::flush;
+                    Log::Stream()
+                        << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format "
+                           "of the input file while trying to extract oligo frequency "
+                           "line:\n"
+                        << _line << std::flush;
                     ok = false;
                     break;
                 }
@@ -221,10 +226,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 _ReadLine();
                 float a, c, g, t;
                 if (std::sscanf(_line.c_str(), "%f %f %f %f", &a, &c, &g, &t) != 4) {
-                    std::cerr << "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of "
-                                 "the input file while trying to extract transition matrix "
-                                 "line:\n   "
-                              << _line << std::endl;
+                    Log::Stream()
+                        << "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of "
+                           "the input file while trying to extract transition matrix "
+                           "line:\n   "
+                        << _line << std::endl;
                     ok = false;
                     break;
                 }
@@ -243,19 +249,19 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     if (!ok)
         return nullptr;
     if (!orderSeen) {
-        std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): no \"#Order\" line in the "
-                     "file."
-                  << std::endl;
+        Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): no \"#Order\" line in the "
+                         "file."
+                      << std::endl;
         return nullptr;
     }
     // A model with a section missing would score with made-up numbers: refuse it. A negative
     // order declares the empty model, which has no sections to miss.
     if (order >= 0 && !(snfSeen && oligoSeen && transitionSeen)) {
-        std::cerr << "--Error-- BackgroundIO::ReadBackgroundModel(): the file lacks the "
-                  << (!snfSeen     ? "\"#snf\""
-                      : !oligoSeen ? "\"#oligo\""
-                                   : "\"#transition\"")
-                  << " section." << std::endl;
+        Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): the file lacks the "
+                      << (!snfSeen     ? "\"#snf\""
+                          : !oligoSeen ? "\"#oligo\""
+                                       : "\"#transition\"")
+                      << " section." << std::endl;
         return nullptr;
     }
     auto model = std::make_unique<BackgroundModel>(order, transition, oligo, snf);
@@ -266,8 +272,8 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
 
 int BackgroundIO::WriteBackgroundModel(const BackgroundModel& model) {
     if (_ofs.fail() || !_writeOpen) {
-        std::cerr << "--Error-- BackgroundIO::WriteBackgroundModel(): unable to write to file."
-                  << std::endl;
+        Log::Stream() << "--Error-- BackgroundIO::WriteBackgroundModel(): unable to write to file."
+                      << std::endl;
         return 0;
     }
     const int order = model.GetOrder();

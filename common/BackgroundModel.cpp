@@ -1,4 +1,5 @@
 #include "BackgroundModel.h"
+#include "Log.h"
 
 #include <cmath>
 #include <iostream>
@@ -17,8 +18,9 @@ BackgroundModel::BackgroundModel(int order,
                                  const std::array<double, 4>& snf)
     : _order(order) {
     if (order < 0) {
-        std::cerr << "--Error-- BackgroundModel::BackgroundModel -> order should be greater than 0"
-                  << std::endl;
+        Log::Stream()
+            << "--Error-- BackgroundModel::BackgroundModel -> order should be greater than 0"
+            << std::endl;
         return;
     }
     _rowCount = BackgroundRowCount(order);

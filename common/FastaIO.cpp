@@ -1,4 +1,5 @@
 #include "FastaIO.h"
+#include "Log.h"
 
 #include <algorithm>
 #include <iostream>
@@ -6,8 +7,8 @@
 namespace {
 
 void ReportUnreadable(const std::string& path) {
-    std::cerr << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
-              << std::endl;
+    Log::Stream() << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
+                  << std::endl;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "SequenceObject.h"
+#include "Log.h"
 
 #include <array>
 #include <iostream>
@@ -68,8 +69,8 @@ std::optional<std::vector<int>> SequenceObject::GetSubSequenceVector(strand_mode
                                                                      int n) const {
     const long long end = static_cast<long long>(start) + n;
     if (start < 0 || n < 0 || end > _length) {
-        std::cerr << "Warning: start not within range of the sequence " << _id << ": " << _length
-                  << " = " << start << "<->" << end << std::endl;
+        Log::Stream() << "Warning: start not within range of the sequence " << _id << ": "
+                      << _length << " = " << start << "<->" << end << std::endl;
         return std::nullopt;
     }
     const std::vector<int>& codes = Codes(strand);

@@ -1,4 +1,5 @@
 #include "Distribution.h"
+#include "Log.h"
 
 #include <iostream>
 
@@ -6,15 +7,16 @@
 // (every weight widened exactly to double) and one normalising pass.
 template <typename T> void Distribution::_Fill(int n, const T* w) {
     if (n < 1) {
-        std::cerr << "--Error-- Distribution(): length of vector should be greater than 0."
-                  << std::endl;
+        Log::Stream() << "--Error-- Distribution(): length of vector should be greater than 0."
+                      << std::endl;
         return;
     }
     _dist.emplace(w, w + n);
     _normalized = _Normalize();
     if (!_normalized) {
-        std::cerr << "--Error-- Distribution(): Problems normalizing distribution -> reset to NULL."
-                  << std::endl;
+        Log::Stream()
+            << "--Error-- Distribution(): Problems normalizing distribution -> reset to NULL."
+            << std::endl;
         _dist.reset();
     }
 }
@@ -40,7 +42,7 @@ Distribution::Distribution(const std::vector<int>& w) {
 
 bool Distribution::_Normalize() {
     if (!_dist) {
-        std::cerr << "--Warning-- Distribution::_Normalize(): _dist is NULL." << std::endl;
+        Log::Stream() << "--Warning-- Distribution::_Normalize(): _dist is NULL." << std::endl;
         return false;
     }
     double sum = 0.0;
@@ -56,9 +58,9 @@ bool Distribution::_Normalize() {
 
 int Distribution::TakeSample() {
     if (!_dist) {
-        std::cerr << "--Warning-- Distribution::TakeSample(): Trying to sample from empty "
-                     "distribution -> return -1."
-                  << std::endl;
+        Log::Stream() << "--Warning-- Distribution::TakeSample(): Trying to sample from empty "
+                         "distribution -> return -1."
+                      << std::endl;
         return -1;
     }
     // Inversion from index 0 upwards with >=: u = 0 always lands on index 0, whatever its
@@ -102,9 +104,9 @@ Distribution* Distribution::ApplyMask(int start, int length) {
         p[i] = 0.0;
     _normalized = _Normalize();
     if (!_normalized) {
-        std::cerr << "--Warning-- Distribution::ApplyMask(): all position set to 0 -> reset "
-                     "dsitribution to NULL."
-                  << std::endl;
+        Log::Stream() << "--Warning-- Distribution::ApplyMask(): all position set to 0 -> reset "
+                         "dsitribution to NULL."
+                      << std::endl;
         _dist.reset();
     }
     return this;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Log.h"
 #include "SequenceObject.h"
 
 namespace {
@@ -18,8 +19,8 @@ GFFWriter::GFFWriter() : _isOpen(true), _useStdout(true) {
 GFFWriter::GFFWriter(const std::string& path) : _useStdout(false) {
     _file.open(path, std::ios::out | std::ios::trunc);
     if (!_file.is_open()) {
-        std::cerr << "--Error-- GFFWriter(): Unable to open file " << path << " for writing."
-                  << std::endl;
+        Log::Stream() << "--Error-- GFFWriter(): Unable to open file " << path << " for writing."
+                      << std::endl;
         _isOpen = false;
         return;
     }
@@ -55,8 +56,8 @@ void GFFWriter::WriteInstance(const Instance& instance, const std::string& sourc
         return;
     const SequenceObject* sequence = instance.ParentSequence();
     if (sequence == nullptr) {
-        std::cerr << "--Error-- GFFWriter::WriteInstance(): instance without a sequence."
-                  << std::endl;
+        Log::Stream() << "--Error-- GFFWriter::WriteInstance(): instance without a sequence."
+                      << std::endl;
         return;
     }
 

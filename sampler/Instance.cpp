@@ -1,4 +1,5 @@
 #include "Instance.h"
+#include "Log.h"
 
 #include <iostream>
 
@@ -27,8 +28,9 @@ Instance::Instance(const SequenceObject* sequence, strand_modes strand, int star
         _site = _parent->GetSubSequenceVector(_strand, _start, _length);
     }
     if (!_site) {
-        std::cerr << "-Error-- Instance(): Unable to get site from sequence => No instance created "
-                  << std::endl;
+        Log::Stream()
+            << "-Error-- Instance(): Unable to get site from sequence => No instance created "
+            << std::endl;
         return;
     }
     _siteText = LettersOf(*_site);
@@ -48,7 +50,8 @@ Instance::Instance(const Instance& other)
 bool Instance::CheckLeftExtension(int n) const {
     if (_start - n >= 0)
         return true;
-    std::cerr << "--Warning-- Instance::ExtendLeft(): Unable to extend site to left." << std::endl;
+    Log::Stream() << "--Warning-- Instance::ExtendLeft(): Unable to extend site to left."
+                  << std::endl;
     return false;
 }
 
@@ -56,8 +59,8 @@ bool Instance::CheckRightExtension(int n) const {
     const int sequenceLength = _parent ? _parent->Length() : 0;
     if (static_cast<long long>(_start) + _length + n <= sequenceLength)
         return true;
-    std::cerr << "--Warning-- Instance::ExtendRight(): Unable to extend site to right."
-              << std::endl;
+    Log::Stream() << "--Warning-- Instance::ExtendRight(): Unable to extend site to right."
+                  << std::endl;
     return false;
 }
 

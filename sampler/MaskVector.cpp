@@ -1,4 +1,5 @@
 #include "MaskVector.h"
+#include "Log.h"
 
 #include <algorithm>
 #include <iostream>
@@ -28,8 +29,8 @@ void MaskVector::UpdateMask(int start, int length, int value) {
 
 void MaskVector::SetValueAt(int i, int v) {
     if (i < 0 || i >= Size() || (v != 0 && v != 1)) {
-        std::cerr << "--Warning-- MaskVector::SetValueAt() wrong arguments -> nothing changed."
-                  << std::endl;
+        Log::Stream() << "--Warning-- MaskVector::SetValueAt() wrong arguments -> nothing changed."
+                      << std::endl;
         return;
     }
     _mask[static_cast<std::size_t>(i)] = v;

@@ -8,6 +8,7 @@
 
 #include "Instance.h"
 #include "InstanceMap.h"
+#include "Log.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ void PWM::_UpdateLogs() {
 
 double PWM::GetValueAt(int i, int j) const {
     if (i < 0 || i >= _length || j < 0 || j > 3) {
-        std::cerr << "Error\n PWM::GetValueAt() Trying to access index out of range: index = " << i
-                  << "," << j << std::endl;
+        Log::Stream() << "Error\n PWM::GetValueAt() Trying to access index out of range: index = "
+                      << i << "," << j << std::endl;
         return -1;
     }
     return _matrix[4 * static_cast<std::size_t>(i) + j];
@@ -154,9 +155,9 @@ double PWM::GetValueAt(int i, int j) const {
 
 double PWM::GetPseudoCountAt(int j) const {
     if (j < 0 || j > 3) {
-        std::cerr << "Error\n PWM::GetPseudoCountAt() Trying to access index out of range: "
-                     "index = "
-                  << j << std::endl;
+        Log::Stream() << "Error\n PWM::GetPseudoCountAt() Trying to access index out of range: "
+                         "index = "
+                      << j << std::endl;
         return -1;
     }
     return _pseudoCounts[j];
@@ -269,13 +270,13 @@ double PWM::MaxScore() const {
 // Printed transposed: one line per nucleotide, one tab-terminated column per position.
 void PWM::StderrPrintMatrix() const {
     static const std::string kRule(32, '-');
-    std::cerr << kRule << std::endl;
+    Log::Stream() << kRule << std::endl;
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < _length; ++i)
-            std::cerr << _matrix[4 * static_cast<std::size_t>(i) + j] << "\t";
-        std::cerr << std::endl;
+            Log::Stream() << _matrix[4 * static_cast<std::size_t>(i) + j] << "\t";
+        Log::Stream() << std::endl;
     }
-    std::cerr << kRule << std::endl;
+    Log::Stream() << kRule << std::endl;
 }
 
 // --- Comparison -----------------------------------------------------------------------
@@ -350,8 +351,8 @@ double PWM::WeightedKullbackLeiberDistance(const PWM& other, const std::vector<d
 std::unique_ptr<PWM> PWM::SubMatrix(int start, int len) const {
     const long long W = _length;
     if (start < 0 || start > W || len < 0 || len > W || static_cast<long long>(start) + len > W) {
-        std::cerr << "Warning PWM::SubMatrix: Unable to create submatrix, index out of bounds."
-                  << std::endl;
+        Log::Stream() << "Warning PWM::SubMatrix: Unable to create submatrix, index out of bounds."
+                      << std::endl;
         return nullptr;
     }
     ValueRows rows(static_cast<std::size_t>(len));
@@ -372,9 +373,9 @@ std::unique_ptr<PWM> PWM::ReverseSubMatrix(int end, int len) const {
         accepted =
             len > 0 && len <= W && static_cast<long long>(end) - len + 1 >= 0 && end <= W - 1;
     if (!accepted) {
-        std::cerr << "Warning PWM::ReverseSubMatrix: Unable to create submatrix, index out of "
-                     "bounds."
-                  << std::endl;
+        Log::Stream() << "Warning PWM::ReverseSubMatrix: Unable to create submatrix, index out of "
+                         "bounds."
+                      << std::endl;
         return nullptr;
     }
     ValueRows rows(static_cast<std::size_t>(len));

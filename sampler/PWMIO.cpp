@@ -1,4 +1,5 @@
 #include "PWMIO.h"
+#include "Log.h"
 
 #include <algorithm>
 #include <climits>
@@ -74,8 +75,8 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         _writeOpen = false;
         _ifs.open(path);
         if (!_ifs.is_open()) {
-            std::cerr << "--Error-- PMWIO(): Unable to open file: " << path << " for reading."
-                      << std::endl;
+            Log::Stream() << "--Error-- PMWIO(): Unable to open file: " << path << " for reading."
+                          << std::endl;
             _readOpen = false;
             return;
         }
@@ -83,8 +84,8 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         if (_line.compare(0, kMagic.size(), kMagic) == 0) {
             _readOpen = true;
         } else {
-            std::cerr << "--Error-- PMWIO(): Uncorrect format of matrix file: " << path
-                      << std::endl;
+            Log::Stream() << "--Error-- PMWIO(): Uncorrect format of matrix file: " << path
+                          << std::endl;
             _readOpen = false;
             _ifs.close();
         }
@@ -92,8 +93,8 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         _readOpen = false;
         _ofs.open(path, std::ios::out | std::ios::trunc);
         if (!_ofs.is_open()) {
-            std::cerr << "--Error-- PMWIO(): Unable to open file " << path << " for writing."
-                      << std::endl;
+            Log::Stream() << "--Error-- PMWIO(): Unable to open file " << path << " for writing."
+                          << std::endl;
             _writeOpen = false;
             return;
         }
@@ -102,8 +103,8 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         _ofs << "#" << std::endl;
         _NoteWriteState();
     } else {
-        std::cerr << "--Error-- PMWIO(): Uncorrect type to open file " << path
-                  << " Use READ=0 || WRITE=1" << std::endl;
+        Log::Stream() << "--Error-- PMWIO(): Uncorrect type to open file " << path
+                      << " Use READ=0 || WRITE=1" << std::endl;
         _readOpen = false;
         _writeOpen = false;
     }
@@ -134,7 +135,7 @@ PWMIO& PWMIO::Close() {
 
 int PWMIO::WriteMatrix(PWM& matrix) {
     if (!_writeOpen || _ofs.fail()) {
-        std::cerr << "--Error-- PWMIO::WriteMatrix(): File not open for writing" << std::endl;
+        Log::Stream() << "--Error-- PWMIO::WriteMatrix(): File not open for writing" << std::endl;
         return -1;
     }
     const int W = matrix.Length();
@@ -204,8 +205,8 @@ std::unique_ptr<PWM> PWMIO::ReadMatrix() {
             if (std::sscanf(_line.c_str(), "%f%f%f%f", &a, &c, &g, &t) == 4) {
                 rows.push_back({a, c, g, t});
             } else {
-                std::cerr << "--Warning-- PWMIO::ReadMatrix(): line is not as expected: " << _line
-                          << std::endl;
+                Log::Stream() << "--Warning-- PWMIO::ReadMatrix(): line is not as expected: "
+                              << _line << std::endl;
                 // An unreadable position carries no information: after smoothing by the
                 // pseudo-counts it becomes uniform.
                 rows.push_back({0.0, 0.0, 0.0, 0.0});

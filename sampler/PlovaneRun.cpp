@@ -7,6 +7,7 @@
 
 #include "FastaIO.h"
 #include "GFFWriter.h"
+#include "Log.h"
 
 namespace {
 
@@ -43,18 +44,18 @@ PlovaneRun::PlovaneRun(const std::string& fastaFile, strand_modes strand) : _str
 PlovaneRun::~PlovaneRun() = default;
 
 void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
-    std::cerr << "Open sequence file for reading." << std::endl;
+    Log::Stream() << "Open sequence file for reading." << std::endl;
     {
         FastaIO reader(fastaFile);
         while (reader.HasNext()) {
-            std::cerr << "Next sequence: ";
+            Log::Stream() << "Next sequence: ";
             std::unique_ptr<SequenceObject> sequence = reader.NextSequence();
             if (!sequence)
                 break;
             _sequences.push_back(std::move(sequence));
             ++_numberOfSequences;
             const SequenceObject* loaded = _sequences.back().get();
-            std::cerr << loaded->GetID() << std::endl;
+            Log::Stream() << loaded->GetID() << std::endl;
             _computations.push_back(std::make_unique<SequenceComputation>(loaded));
         }
     }
@@ -78,9 +79,9 @@ void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
 
 void PlovaneRun::SetMotifLength(int w) {
     if (w <= 0) {
-        std::cerr << "--Error-- PlovaneRun::SetMotifLength(): Trying to set motif length to "
-                     "value smaller than 1"
-                  << std::endl;
+        Log::Stream() << "--Error-- PlovaneRun::SetMotifLength(): Trying to set motif length to "
+                         "value smaller than 1"
+                      << std::endl;
         _motif.reset();
         // A width below 1 describes no motif; the run keeps the width it had.
         return;
@@ -102,12 +103,12 @@ void PlovaneRun::SetBackgroundModel(const BackgroundModel* bg) {
 void PlovaneRun::UpdatePseudoCounts(const double* snf) {
     if (!snf)
         return;
-    std::cerr << "Pseudo Counts = ";
+    Log::Stream() << "Pseudo Counts = ";
     for (int j = 0; j < 4; ++j) {
         _pseudoCounts[j] = _pseudoCountWeight * snf[j];
-        std::cerr << _pseudoCounts[j] << "  ";
+        Log::Stream() << _pseudoCounts[j] << "  ";
     }
-    std::cerr << std::endl;
+    Log::Stream() << std::endl;
 }
 
 void PlovaneRun::UpdatePseudoCounts(const double* snf, double weight) {
@@ -153,9 +154,9 @@ void PlovaneRun::_AddSiteCounts(CountRows& counts, const Instance& instance, int
 
 void PlovaneRun::BuildMotifFromInstanceMap() {
     if (!_instanceMap) {
-        std::cerr << "--Error-- PlovaneRun::MotifFromInstanceMap  Trying to make motif model "
-                     "from empty instance map, returning NULL Pointer."
-                  << std::endl;
+        Log::Stream() << "--Error-- PlovaneRun::MotifFromInstanceMap  Trying to make motif model "
+                         "from empty instance map, returning NULL Pointer."
+                      << std::endl;
         _motif.reset();
         return;
     }
@@ -233,9 +234,9 @@ void PlovaneRun::_GroupSitesForReducedMotifs() {
 void PlovaneRun::_BuildReducedMotifFromGroups(int group) {
     // The warnings a walk over the whole alignment would give, one per empty entry.
     for (int k = 0; k < _emptyEntries; ++k)
-        std::cerr << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
-                     "instance."
-                  << std::endl;
+        Log::Stream() << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
+                         "instance."
+                      << std::endl;
     _counts = _alignmentCounts;
     if (group >= 0 && group + 1 < static_cast<int>(_groupStart.size()))
         for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
@@ -248,9 +249,9 @@ void PlovaneRun::_BuildReducedMotifFromGroups(int group) {
 
 namespace {
 void ReportMissingAlignmentForReducedMotif() {
-    std::cerr << "--Error-- PlovaneRun::MotifFromInstanceMap():  Trying to make motif model "
-                 "from empty instance map."
-              << std::endl;
+    Log::Stream() << "--Error-- PlovaneRun::MotifFromInstanceMap():  Trying to make motif model "
+                     "from empty instance map."
+                  << std::endl;
 }
 } // namespace
 
@@ -382,9 +383,9 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
 
 void PlovaneRun::InitFixedSizeInstanceMap(int n) {
     if (n <= 0) {
-        std::cerr << "--Error-- PlovaneRun::InitFixedSizeInstanceMap(): negative number of "
-                     "instances asked for."
-                  << std::endl;
+        Log::Stream() << "--Error-- PlovaneRun::InitFixedSizeInstanceMap(): negative number of "
+                         "instances asked for."
+                      << std::endl;
         _instanceMap.reset();
         return;
     }
@@ -401,9 +402,9 @@ void PlovaneRun::SampleFixedSizeInstanceMap(int n) {
 
 void PlovaneRun::SampleMaxSizeInstanceMap(int M) {
     if (M <= 0) {
-        std::cerr << "--Error-- PlovaneRun::SampleMaxSizeInstanceMap() maximal number of motif "
-                     "should be greater than 1."
-                  << std::endl;
+        Log::Stream() << "--Error-- PlovaneRun::SampleMaxSizeInstanceMap() maximal number of motif "
+                         "should be greater than 1."
+                      << std::endl;
         _instanceMap.reset();
         return;
     }
@@ -469,9 +470,10 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
         const SequenceObject* sequence = instance->ParentSequence();
         auto found = _indexOfSequence.find(sequence);
         if (found == _indexOfSequence.end()) {
-            std::cerr << "--Warning-- PlovaneRun::UpdateMasksFromInstanceMap(): not found in map, "
-                         "sequence "
-                      << sequence->GetID() << std::endl;
+            Log::Stream()
+                << "--Warning-- PlovaneRun::UpdateMasksFromInstanceMap(): not found in map, "
+                   "sequence "
+                << sequence->GetID() << std::endl;
             continue;
         }
         SequenceComputation& computation = *_computations[found->second];
@@ -533,7 +535,7 @@ void PlovaneRun::ShiftInstanceMap(int range) {
     const int W = _motifLength;
     double best = _motif->InformationContent(snf);
     int bestShift = 0;
-    std::cerr << "  Shift Instance Map (init): " << 0 << ": " << best << std::endl;
+    Log::Stream() << "  Shift Instance Map (init): " << 0 << ": " << best << std::endl;
 
     for (int shift = -range; shift <= range; ++shift) {
         if (shift == 0)
@@ -558,8 +560,8 @@ void PlovaneRun::ShiftInstanceMap(int range) {
             best = ic;
             bestShift = shift;
         }
-        std::cerr << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift << ": "
-                  << best << std::endl;
+        Log::Stream() << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift
+                      << ": " << best << std::endl;
     }
     if (bestShift == 0)
         return;
@@ -571,8 +573,8 @@ void PlovaneRun::ShiftInstanceMap(int range) {
             continue;
         const int k = instance->Start() + bestShift;
         if (k < 0 || k + W > sequence->Length()) {
-            std::cerr << "--Warning-- ShiftInstanceMap() shifted instance out of range: " << k
-                      << " - " << k + W << std::endl;
+            Log::Stream() << "--Warning-- ShiftInstanceMap() shifted instance out of range: " << k
+                          << " - " << k + W << std::endl;
             continue;
         }
         shifted->AddInstance(std::make_unique<Instance>(sequence, instance->Strand(), k, W));
@@ -587,21 +589,21 @@ void PlovaneRun::ShiftInstanceMap(int range) {
 // ---------------------------------------------------------------------------------------
 
 void PlovaneRun::InitializationStep(int iterations) {
-    std::cerr << "Initialize Instance Map" << std::endl;
+    Log::Stream() << "Initialize Instance Map" << std::endl;
     InitFixedSizeInstanceMap(1);
     StderrPrintInstanceMap();
-    std::cerr << "Starting initial 1 copy step" << std::endl;
+    Log::Stream() << "Starting initial 1 copy step" << std::endl;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         UpdateMotifScoresFromReducedInstanceMap();
         SampleFixedSizeInstanceMap(1);
-        std::cerr << iteration << "\t";
+        Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
 }
 
 namespace {
 void ReportTooFewInstances() {
-    std::cerr << "--Warning-- not enough instances to proceed procedure." << std::endl;
+    Log::Stream() << "--Warning-- not enough instances to proceed procedure." << std::endl;
 }
 } // namespace
 
@@ -611,9 +613,10 @@ void PlovaneRun::CoreSamplingStep(int iterations, int shiftPeriod, int shiftRang
 
 void PlovaneRun::CoreMaxSizeSamplingStep(int M, int iterations, int shiftPeriod, int shiftRange) {
     if (M <= 0) {
-        std::cerr << "--Warning-- PlovaneRun::CoreMaxSizeSamplingStep() negative maximal number "
-                     "of instances given."
-                  << std::endl;
+        Log::Stream()
+            << "--Warning-- PlovaneRun::CoreMaxSizeSamplingStep() negative maximal number "
+               "of instances given."
+            << std::endl;
         return;
     }
     _CoreSampling(M, iterations, shiftPeriod, shiftRange);
@@ -641,9 +644,9 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
     for (int iteration = 0; iteration < iterations; ++iteration) {
         if (shiftRange != 0 && shiftPeriod > 0 && iteration % shiftPeriod == 0) {
             if (maxSites)
-                std::cerr << "Shift Instances with " << shiftRange << std::endl;
+                Log::Stream() << "Shift Instances with " << shiftRange << std::endl;
             else
-                std::cerr << "Shift Instances: " << std::endl;
+                Log::Stream() << "Shift Instances: " << std::endl;
             ShiftInstanceMap(shiftRange);
         }
         if (_instanceMap)
@@ -666,7 +669,7 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
             ReportTooFewInstances();
             return;
         }
-        std::cerr << iteration << "\t";
+        Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
 }
@@ -687,7 +690,7 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
             ReportTooFewInstances();
             break;
         }
-        std::cerr << iteration << "\t";
+        Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
     BuildMotifFromInstanceMap();
@@ -696,36 +699,36 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
 
 void PlovaneRun::StderrPrintMotifInfo() {
     if (_numberOfInstances == 0) {
-        std::cerr << "Warning: No instances in InstanceMap.\n";
+        Log::Stream() << "Warning: No instances in InstanceMap.\n";
         return;
     }
     BuildMotifFromInstanceMap();
     if (!_motif) {
-        std::cerr << "Warning: Unable to build motif from current instance map." << std::endl;
+        Log::Stream() << "Warning: Unable to build motif from current instance map." << std::endl;
         return;
     }
-    std::cerr << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
-              << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
+    Log::Stream() << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
+                  << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (snf)
-        std::cerr << "  " << _motif->InformationContent(snf);
-    std::cerr << "  " << LogLikelihoodScore() << std::endl;
+        Log::Stream() << "  " << _motif->InformationContent(snf);
+    Log::Stream() << "  " << LogLikelihoodScore() << std::endl;
 }
 
 void PlovaneRun::StderrPrintInstanceMap() {
-    std::cerr << "\n" << kDashes << "\n";
+    Log::Stream() << "\n" << kDashes << "\n";
     if (_instanceMap) {
         for (const auto& entry : *_instanceMap) {
             const Instance* instance = entry.get();
             if (IsEmptyEntry(instance))
                 continue;
             const std::string* letters = instance->PrintSite();
-            std::cerr << "\t" << *instance->PrintSeqName() << "\t" << (letters ? *letters : "")
-                      << "\t" << instance->Start() << "\t" << static_cast<int>(instance->Strand())
-                      << std::endl;
+            Log::Stream() << "\t" << *instance->PrintSeqName() << "\t" << (letters ? *letters : "")
+                          << "\t" << instance->Start() << "\t"
+                          << static_cast<int>(instance->Strand()) << std::endl;
         }
     }
-    std::cerr << kDashes << "\n\n";
+    Log::Stream() << kDashes << "\n\n";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,10 +13,11 @@ constexpr int kMultiplier2 = 172;
 constexpr int kMultiplier3 = 170;
 } // namespace
 
-// Same values as seeding at t = 1, so a program that never seeds is still reproducible.
-std::int64_t RandomNumber::_lrand1 = 1000;
-std::int64_t RandomNumber::_lrand2 = 2000;
-std::int64_t RandomNumber::_lrand3 = 3000;
+// Same values as seeding at t = 1, so a program (or thread) that never seeds is still
+// reproducible.
+thread_local std::int64_t RandomNumber::_lrand1 = 1000;
+thread_local std::int64_t RandomNumber::_lrand2 = 2000;
+thread_local std::int64_t RandomNumber::_lrand3 = 3000;
 
 void RandomNumber::InitRandomNumber() {
     // The clock is read once per state; whole seconds only, so runs started within the

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // Uniform random numbers from three multiplicative congruential generators combined in
-// single precision (Wichmann-Hill). The state is class-wide: every object draws from the
-// same process-wide sequence, so a seed reproduces a whole run.
+// single precision (Wichmann-Hill). The state is class-wide and per thread: every object
+// of a thread draws from the same sequence, so a seed reproduces a whole run, and searches
+// running side by side on other threads, each seeded on its own, never disturb it.
 class RandomNumber {
   public:
     RandomNumber() = default;
@@ -30,7 +31,7 @@ class RandomNumber {
     static float _mod(float a, float b);
 
   private:
-    static std::int64_t _lrand1;
-    static std::int64_t _lrand2;
-    static std::int64_t _lrand3;
+    static thread_local std::int64_t _lrand1;
+    static thread_local std::int64_t _lrand2;
+    static thread_local std::int64_t _lrand3;
 };

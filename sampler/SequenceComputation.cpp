@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Distribution.h"
+#include "Log.h"
 #include "PWM.h"
 
 namespace {
@@ -52,7 +53,7 @@ void ChooseStarts(std::vector<int>& starts, int n, int W, const std::vector<Weig
 
     Distribution distribution(weights);
     if (!distribution.IsNormalized()) {
-        std::cerr << emptyWarning << std::endl;
+        Log::Stream() << emptyWarning << std::endl;
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -61,7 +62,7 @@ void ChooseStarts(std::vector<int>& starts, int n, int W, const std::vector<Weig
         if (n > 1) {
             distribution.ApplyMask(s - W + 1, 2 * W);
             if (!distribution.IsNormalized()) {
-                std::cerr << exhaustedWarning << std::endl;
+                Log::Stream() << exhaustedWarning << std::endl;
                 return;
             }
         }
@@ -299,9 +300,10 @@ void SequenceComputation::_BoundedPass(int M, const std::vector<double>& Wx,
 
 void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand_modes strand) {
     if (M < 1) {
-        std::cerr << "--Error-- SequenceComputation::UpdateFixedSizeCopyProbability(): number of "
-                     "maximal number of instances is smaller than 1."
-                  << std::endl;
+        Log::Stream()
+            << "--Error-- SequenceComputation::UpdateFixedSizeCopyProbability(): number of "
+               "maximal number of instances is smaller than 1."
+            << std::endl;
         _copyPrior.resize(2, 0.0);
         _plusCopyProbabilities.resize(2, 0.0);
         _minusCopyProbabilities.resize(2, 0.0);

@@ -1,3 +1,5 @@
 #include "PlovaneProgram.h"
 
-int main(int argc, char** argv) { return RunPlovane(argc, argv); }
+int main(int argc, char** argv) {
+    return RunPlovane(argc, argv);
+}

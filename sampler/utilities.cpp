@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "Log.h"
 #include "PWM.h"
 
 namespace VELDARINE {
@@ -158,13 +159,13 @@ class BackgroundPositionScorer {
 
 int Site2Index(const SequenceObject& sequence, strand_modes strand, int start, int k) {
     if (k < 0) {
-        std::cerr << "Error: Site2index   order set to value smaller than 0, returning -1."
-                  << std::endl;
+        Log::Stream() << "Error: Site2index   order set to value smaller than 0, returning -1."
+                      << std::endl;
         return -1;
     }
     if (start < 0) {
-        std::cerr << "Error: Site2index   start set to value smaller than 0, returning -1."
-                  << std::endl;
+        Log::Stream() << "Error: Site2index   start set to value smaller than 0, returning -1."
+                      << std::endl;
         return -1;
     }
     std::uint32_t index = 0;
@@ -218,9 +219,10 @@ double SequenceLogBackgroundScore(const SequenceObject& sequence, strand_modes s
 double SequenceLogBackgroundScore(const SequenceObject& sequence, int start, int n,
                                   strand_modes strand, const BackgroundModel& model) {
     if (start < 0 || static_cast<long long>(start) + n > sequence.Length()) {
-        std::cerr << "--Warning-- Veldarine::SequenceLogBackgroundScore(): index out of bounds, "
-                     "returning 0"
-                  << std::endl;
+        Log::Stream()
+            << "--Warning-- Veldarine::SequenceLogBackgroundScore(): index out of bounds, "
+               "returning 0"
+            << std::endl;
         return 0.0;
     }
     // Only an order-0 model reports its running sum; the carriage return keeps the report on
@@ -232,7 +234,7 @@ double SequenceLogBackgroundScore(const SequenceObject& sequence, int start, int
     for (int m = start; m < start + n; ++m) {
         sum += std::log(scorer.ProbabilityAt(m));
         if (reportProgress)
-            std::cerr << "logP0 " << sum << '\r';
+            Log::Stream() << "logP0 " << sum << '\r';
     }
     return sum;
 }
@@ -321,7 +323,7 @@ double LogNormDirichlet(const std::vector<double>& alpha) {
 double LogDirichlet(const std::vector<double>& alpha, const std::vector<double>& x) {
     double result = LogNormDirichlet(alpha);
     if (alpha.size() != x.size()) {
-        std::cerr << "--Error-- Veldarine::LogDirichlet: Dimension mismatch." << std::endl;
+        Log::Stream() << "--Error-- Veldarine::LogDirichlet: Dimension mismatch." << std::endl;
         return -std::numeric_limits<double>::infinity();
     }
     for (std::size_t i = 0; i < alpha.size(); ++i)
@@ -384,8 +386,8 @@ double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L,
     // K: the number of offsets the first of n non-overlapping sites can take.
     const int K = L - n * W + 1;
     if (K <= 1) {
-        std::cerr << "Warning\n CopyProbability: sequence too short: " << L << " < " << n << "x"
-                  << W << std::endl;
+        Log::Stream() << "Warning\n CopyProbability: sequence too short: " << L << " < " << n << "x"
+                      << W << std::endl;
         return -std::numeric_limits<double>::infinity();
     }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "RandomNumber.h"
 
@@ -69,6 +71,37 @@ TEST(RandomNumberDeathTest, StateBeforeSeedingEqualsSeedOne) {
             std::exit(loaded ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Searches run side by side on threads; each thread's generator must be its own, starting
+// from the unseeded state, so that no thread's draws shift another's sequence.
+TEST(RandomNumberTest, EveryThreadDrawsFromItsOwnSequence) {
+    auto draws = [](std::int64_t seed) {
+        RandomNumber::InitRandomNumber(seed);
+        RandomNumber generator;
+        std::vector<float> values;
+        for (int i = 0; i < 1000; ++i)
+            values.push_back(generator.GetUniform());
+        return values;
+    };
+    const std::vector<float> alone = draws(7);
+
+    RandomNumber::InitRandomNumber(7);
+    RandomNumber generator;
+    std::vector<float> interleaved;
+    std::int64_t freshState = 0;
+    for (int i = 0; i < 500; ++i)
+        interleaved.push_back(generator.GetUniform());
+    std::thread other([&] {
+        freshState = RandomNumber::State1();
+        draws(11);
+    });
+    other.join();
+    for (int i = 500; i < 1000; ++i)
+        interleaved.push_back(generator.GetUniform());
+
+    EXPECT_EQ(freshState, 1000);
+    EXPECT_EQ(interleaved, alone);
 }
 
 TEST(RandomNumberTest, SeedingScalesTheSeedPerComponent) {
