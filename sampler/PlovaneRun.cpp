@@ -41,6 +41,14 @@ PlovaneRun::PlovaneRun(const std::string& fastaFile, strand_modes strand) : _str
     _LoadSequences(fastaFile);
 }
 
+PlovaneRun::PlovaneRun(std::vector<std::unique_ptr<SequenceObject>> sequences, strand_modes strand)
+    : _sequences(std::move(sequences)), _strand(strand) {
+    _numberOfSequences = static_cast<int>(_sequences.size());
+    for (const auto& sequence : _sequences)
+        _computations.push_back(std::make_unique<SequenceComputation>(sequence.get()));
+    _IndexSequences();
+}
+
 PlovaneRun::~PlovaneRun() = default;
 
 void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
@@ -59,7 +67,10 @@ void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
             _computations.push_back(std::make_unique<SequenceComputation>(loaded));
         }
     }
+    _IndexSequences();
+}
 
+void PlovaneRun::_IndexSequences() {
     // Sequences sharing an identifier share a group: the leave-one-out motif and the
     // log-likelihood match sites to sequences by identifier text.
     _groupOfSequence.reserve(_sequences.size());

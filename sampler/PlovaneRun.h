@@ -24,6 +24,8 @@ class GFFWriter;
 class PlovaneRun {
   public:
     PlovaneRun(const std::string& fastaFile, strand_modes strand);
+    // A run over sequences already in memory, in the given order; nothing is printed.
+    PlovaneRun(std::vector<std::unique_ptr<SequenceObject>> sequences, strand_modes strand);
     PlovaneRun(const PlovaneRun&) = delete;
     PlovaneRun& operator=(const PlovaneRun&) = delete;
     ~PlovaneRun();
@@ -109,6 +111,8 @@ class PlovaneRun {
     enum class SiteChooser { Uniform, Sample, SelectBest };
 
     void _LoadSequences(const std::string& fastaFile);
+    // Score tables, identifier groups and pseudo-count weight of the loaded sequences.
+    void _IndexSequences();
     void _ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser);
 
     // Leave-one-out motifs without walking the alignment once per sequence: the counts of

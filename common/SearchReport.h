@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a motif search reports, as plain data: the writers of other file formats and the
+// report take this, never the search engine's own objects.
+//
+// A site is a sequence index, a strand and a start on that strand (0-based), the
+// convention of the whole system: on the reverse strand, start s of a site of width W in a
+// sequence of length L covers input positions L - s - W to L - s - 1.
+struct SearchReport {
+    struct Site {
+        int sequence = 0;    // index into sequenceIds / sequenceLengths (load order)
+        bool forward = true; // true: input strand; false: reverse complement
+        int start = 0;       // 0-based start on the site's own strand
+        double score = 0.0;  // the weight written in the result file
+        std::string letters; // the site read on its own strand
+    };
+
+    struct Motif {
+        std::string id;        // identifier of the result file, e.g. box_1_1_TGTGAnnnnnnTCACA
+        std::string consensus; // IUPAC consensus
+        // W rows of probabilities of A, C, G, T.
+        std::vector<std::array<double, 4>> probabilities;
+        // W rows of letter counts of the sites the matrix was built from (unknown letters
+        // are not counted, so a row may sum to less than the number of sites).
+        std::vector<std::array<double, 4>> counts;
+        int sequencesWithSites = 0;
+        int siteCount = 0;
+        double consensusScore = 0.0;     // bits
+        double informationContent = 0.0; // bits, mean per position
+        double logLikelihood = 0.0;      // the result file's ll
+        // Figures only discovery mode has.
+        std::optional<double> eValue;
+        std::optional<int> support;  // restarts that found this motif
+        std::optional<int> restarts; // restarts run
+        std::optional<double> fdr;   // false-discovery rate estimated for the site calls
+        std::optional<double> threshold;
+        std::vector<Site> sites;
+
+        int Width() const { return static_cast<int>(probabilities.size()); }
+    };
+
+    std::string commandLine;
+    std::int64_t seed = 0;
+    std::vector<std::string> sequenceIds;
+    std::vector<int> sequenceLengths;
+    int backgroundOrder = 0;
+    std::array<double, 4> backgroundFrequencies{0.25, 0.25, 0.25, 0.25};
+    bool bothStrands = true;
+    std::vector<Motif> motifs;
+
+    // 0-based input position of a site's leftmost letter, whichever its strand.
+    int InputStart(const Site& site, int width) const {
+        return site.forward ? site.start : sequenceLengths[site.sequence] - site.start - width;
+    }
+};
