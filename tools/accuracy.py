@@ -145,8 +145,8 @@ def main():
     parser.add_argument("--seeds", type=int, default=4, help="search seeds per data set")
     parser.add_argument("--quick", action="store_true", help="fewer and smaller data sets")
     parser.add_argument("--extra", default="", help="further options for discovery mode")
-    parser.add_argument("--plovane", default=os.path.join(ROOT, "build", "sampler", "Plovane"))
-    parser.add_argument("--dunsoral", default=os.path.join(ROOT, "build", "builder", "Dunsoral"))
+    parser.add_argument("--plovane", default=os.path.join(ROOT, "build", "bin", "Plovane"))
+    parser.add_argument("--dunsoral", default=os.path.join(ROOT, "build", "bin", "Dunsoral"))
     parser.add_argument("--verbose", action="store_true", help="one line per data set and seed")
     args = parser.parse_args()
 

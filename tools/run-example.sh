@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELDARINE_TESTS=OFF -DVELDARINE_SANITIZE=OFF -DVELDARINE_BENCHMARKS=OFF -DVELDARINE_FUZZERS=OFF >/dev/null
 cmake --build build -j2
-./build/builder/Dunsoral -f examples/crp0.fa -b build/crp0.bg -o 1 -n "Escherichia coli" 2>build/dunsoral.log
+./build/bin/Dunsoral -f examples/crp0.fa -b build/crp0.bg -o 1 -n "Escherichia coli" 2>build/dunsoral.log
 echo "== background model: build/crp0.bg (report in build/dunsoral.log)"
-./build/sampler/Plovane -f examples/crp0.fa -b build/crp0.bg -w 16 -r 3 -S 1 -o build/crp0.gff -m build/crp0.mat 2>build/plovane.log
+./build/bin/Plovane -f examples/crp0.fa -b build/crp0.bg -w 16 -r 3 -S 1 -o build/crp0.gff -m build/crp0.mat 2>build/plovane.log
 echo "== motifs found (build/crp0.gff; matrices in build/crp0.mat, progress in build/plovane.log)"
 cat build/crp0.gff
