@@ -2,10 +2,12 @@
 // against a Markov background model. Each motif found is written as a comment line and one
 // GFF line per site to the result file, and optionally as a matrix to the matrix file.
 
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,13 +18,16 @@
 
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
+#include "DiscoveryCommand.h"
 #include "GFFWriter.h"
 #include "PWM.h"
 #include "PWMIO.h"
+#include "PlovaneOptions.h"
 #include "PlovaneProgram.h"
 #include "PlovaneRun.h"
 #include "ProgramInfo.h"
 #include "RandomNumber.h"
+#include "SearchInputs.h"
 #include "strand_modes.h"
 
 namespace {
@@ -44,23 +49,7 @@ constexpr int kConvergenceIterations = 10;
 // product and must not overflow.
 constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
 
-// Everything the command line sets, with the values used when an option is absent.
-struct Options {
-    std::optional<std::string> fastaFile;
-    std::optional<std::string> bgFile;
-    std::optional<std::string> outputFile;
-    std::optional<std::string> matrixFile;
-    double prior = 0.5;
-    strand_modes strand = both_strands;
-    int motifLength = 8;
-    int overlap = 0;
-    int motifs = 1;
-    int runs = 1;
-    // Maximal number of sites per sequence and strand; absent = unbounded.
-    std::optional<int> maxSites;
-    // Seed for the random generator; absent = the clock reading taken at start-up.
-    std::optional<std::int64_t> seed;
-};
+using Options = PlovaneOptions;
 
 void instructions() {
     std::cout << std::endl;
@@ -170,7 +159,7 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
         }
         break;
     case 'r':
-        if (options.runs <= 0) {
+        if (*options.runs <= 0) {
             std::cerr << "ERROR: number of runs should be greater than 1." << std::endl;
             return kRefused;
         }
@@ -189,11 +178,100 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
     return std::nullopt;
 }
 
+// Long options of discovery mode, beside the single-letter options of the search.
+enum LongOption {
+    kDiscover = 1000,
+    kThreads,
+    kVerbose,
+    kFdr,
+    kPosterior,
+    kNoEarlyStop,
+};
+
+const struct option kLongOptions[] = {
+    {"discover", no_argument, nullptr, kDiscover},
+    {"threads", required_argument, nullptr, kThreads},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"fdr", required_argument, nullptr, kFdr},
+    {"posterior", required_argument, nullptr, kPosterior},
+    {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole number written in decimal, nothing else.
+std::optional<int> ParseCount(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A number strictly between 0 and 1, nothing else.
+std::optional<double> ParseFraction(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value > 0.0 && value < 1.0))
+        return std::nullopt;
+    return value;
+}
+
+// Reads and checks a long option. Returns the exit status when the program must stop.
+std::optional<int> ReadLongOption(int option, const char* argument, Options& options) {
+    switch (option) {
+    case kDiscover:
+        options.discover = true;
+        break;
+    case kThreads: {
+        const std::optional<int> threads = ParseCount(argument);
+        if (!threads || *threads < 1) {
+            std::cerr << "ERROR: --threads (" << argument << ") should be a whole number of at "
+                      << "least 1." << std::endl;
+            return kRefused;
+        }
+        options.threads = threads;
+        break;
+    }
+    case kVerbose:
+        options.verbose = true;
+        break;
+    case kFdr:
+        options.fdrLevel = ParseFraction(argument);
+        if (!options.fdrLevel) {
+            std::cerr << "ERROR: --fdr (" << argument << ") should be a number between 0 and 1."
+                      << std::endl;
+            return kRefused;
+        }
+        break;
+    case kPosterior:
+        options.posterior = ParseFraction(argument);
+        if (!options.posterior) {
+            std::cerr << "ERROR: --posterior (" << argument
+                      << ") should be a number between 0 and 1." << std::endl;
+            return kRefused;
+        }
+        break;
+    case kNoEarlyStop:
+        options.earlyStop = false;
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 // Reads the command line into options. Returns the exit status when the program must stop
 // (a faulty value, -v, an unknown option or a missing argument).
 std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     int option;
-    while ((option = getopt(argc, argv, "f:b:p:m:o:w:n:s:x:r:M:vS:")) != -1) {
+    while ((option = getopt_long(argc, argv, "f:b:p:m:o:w:n:s:x:r:M:vS:", kLongOptions, nullptr)) !=
+           -1) {
+        if (option >= kDiscover) {
+            if (std::optional<int> status = ReadLongOption(option, optarg, options))
+                return status;
+            continue;
+        }
         switch (option) {
         case 'f':
             options.fastaFile = optarg;
@@ -278,37 +356,6 @@ bool OutputsAreSeparate(const Options& options) {
     return true;
 }
 
-// A probability of 0 in the frequencies or transitions the scores use makes window scores
-// minus infinity and site weights infinite or not-a-number, which poisons every draw. Such
-// a model comes from training sequences lacking a nucleotide; it is refused, with a
-// message that says which probability is 0.
-bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
-    static constexpr char kLetters[] = "ACGT";
-    for (int c = 0; c < 4; ++c) {
-        if (model.GetSnfValueAt(c) <= 0.0) {
-            std::cerr << "Error: the background model gives probability 0 to nucleotide "
-                      << kLetters[c]
-                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
-            return false;
-        }
-    }
-    const int order = model.GetOrder();
-    for (int row = 0; row < model.GetRowCount(); ++row) {
-        for (int c = 0; c < 4; ++c) {
-            if (model.GetTransitionMatrixValueAt(row, c) > 0.0)
-                continue;
-            std::string context;
-            for (int i = order - 1; i >= 0; --i)
-                context.push_back(kLetters[(row >> (2 * i)) & 3]);
-            std::cerr << "Error: the background model gives probability 0 to nucleotide "
-                      << kLetters[c] << (order > 0 ? " after " + context : std::string())
-                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
-            return false;
-        }
-    }
-    return true;
-}
-
 // Length of the longest loaded sequence.
 int LongestSequence(const PlovaneRun& run) {
     int longest = 0;
@@ -349,7 +396,7 @@ void ReportMotif(PlovaneRun& run, int runNumber, int motifNumber, const Backgrou
 void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel& background,
                   const std::string& programName, GFFWriter& gff, PWMIO* matrixWriter) {
     std::string identifier;
-    for (int i = 1; i <= options.runs; ++i) {
+    for (int i = 1; i <= options.runs.value_or(1); ++i) {
         std::cerr << "Reset Masks." << std::endl;
         if (i != 1)
             run.ResetMasks();
@@ -388,7 +435,38 @@ void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel
     }
 }
 
-// Opens the outputs, loads sequences and background, searches, and reports write failures.
+// The specified search: runs of the Gibbs sampler, each searching options.motifs motifs.
+int SearchSpecified(const Options& options, GFFWriter& gff, PWMIO* matrixWriter) {
+    const std::string programName = kProgramName;
+    std::cerr << "Create Plovane run." << std::endl;
+    auto run = std::make_unique<PlovaneRun>(*options.fastaFile, options.strand);
+    if (run->NumberOfSequences() <= 1) {
+        ReportTooFewSequences();
+        return kRefused;
+    }
+    // A site must fit inside a sequence; a longer motif can never be placed, and its count
+    // table and mask arithmetic would only waste memory or overflow.
+    const int longest = LongestSequence(*run);
+    if (!MotifFits(options.motifLength, longest))
+        return kRefused;
+    const Options settings = EffectiveSettings(options, longest);
+
+    run->SetMotifLength(settings.motifLength);
+    run->SetOneInstancePrior(settings.prior);
+    run->SetOverlap(settings.overlap);
+
+    const std::unique_ptr<BackgroundModel> background = LoadSearchBackground(*options.bgFile);
+    if (!background)
+        return kRefused;
+    run->SetBackgroundModel(background.get());
+    run->UpdateBackgroundScores();
+
+    SearchMotifs(*run, settings, *background, programName, gff, matrixWriter);
+    run.reset();
+    return 0;
+}
+
+// Opens the outputs, searches, and reports write failures.
 int Search(const Options& options, std::int64_t seed) {
     std::unique_ptr<PWMIO> matrixWriter;
     if (options.matrixFile) {
@@ -412,58 +490,11 @@ int Search(const Options& options, std::int64_t seed) {
                   << std::endl;
         return kRefused;
     }
-    const std::string programName = kProgramName;
-
-    // The model outlives the run that points at it.
-    std::unique_ptr<BackgroundModel> background;
     std::cerr << "Random seed: " << seed << std::endl;
-    std::cerr << "Create Plovane run." << std::endl;
-    auto run = std::make_unique<PlovaneRun>(*options.fastaFile, options.strand);
-    if (run->NumberOfSequences() <= 1) {
-        std::cerr << "Error\n Too few sequences in fasta file, there should be at least 2 "
-                     "sequences."
-                  << std::endl;
-        return kRefused;
-    }
-    // A site must fit inside a sequence; a longer motif can never be placed, and its count
-    // table and mask arithmetic would only waste memory or overflow.
-    const int longest = LongestSequence(*run);
-    if (options.motifLength > longest) {
-        std::cerr << "Error: motif length " << options.motifLength
-                  << " is longer than every sequence (the longest has " << longest
-                  << " positions); no motif site can fit." << std::endl;
-        return kRefused;
-    }
-    // Values past what the sequences can use are brought down to the smallest value with
-    // the same effect, so huge numbers cost neither memory nor integer overflow:
-    // - every overlap beyond the motif length masks nothing at all, like one position
-    //   beyond it;
-    // - no strand holds more sites than it has positions, and the copy-number model sizes
-    //   its tables by the bound.
-    Options settings = options;
-    settings.overlap = std::min(options.overlap, options.motifLength + 1);
-    if (settings.maxSites)
-        settings.maxSites = std::min(*settings.maxSites, longest);
-
-    run->SetMotifLength(settings.motifLength);
-    run->SetOneInstancePrior(settings.prior);
-    run->SetOverlap(settings.overlap);
-
-    std::cerr << "Load the background model." << std::endl;
-    {
-        BackgroundIO reader(*options.bgFile, 0);
-        background = reader.ReadBackgroundModel();
-    }
-    std::cerr << "Initialize background model scores." << std::endl;
-    // A file declaring a negative order yields a model without tables: no use for scoring.
-    if (!background || background->IsEmpty() || !GivesEveryNucleotideAChance(*background)) {
-        std::cerr << "Error: Problems with the background models." << std::endl;
-        return kRefused;
-    }
-    run->SetBackgroundModel(background.get());
-    run->UpdateBackgroundScores();
-
-    SearchMotifs(*run, settings, *background, programName, *gff, matrixWriter.get());
+    const int searched = options.discover ? RunDiscovery(options, seed, *gff, matrixWriter.get())
+                                          : SearchSpecified(options, *gff, matrixWriter.get());
+    if (searched != 0)
+        return searched;
 
     int status = 0;
     if (matrixWriter && !matrixWriter->Good()) {
@@ -479,8 +510,6 @@ int Search(const Options& options, std::int64_t seed) {
     }
     matrixWriter.reset();
     gff.reset();
-    run.reset();
-    background.reset();
     return status;
 }
 

@@ -17,65 +17,65 @@ import random
 LETTERS = "ACGT"
 COMPLEMENT = {"A": "T", "C": "G", "G": "C", "T": "A", "N": "N"}
 
-# Matrices in the style of real transcription-factor binding profiles (probabilities of
-# A, C, G, T per position), written for these tests: a few strong, well conserved ones and
-# a few weak, degenerate ones, palindromic and not, of widths 8 to 19.
-REALISTIC_MOTIFS = {
+# Matrices in the style of real transcription-factor binding profiles, written for these
+# tests: each position is a letter (or a pair of letters sharing the weight, or N for no
+# preference) and how strongly it is held; palindromic and not, widths 8 to 15.
+REALISTIC_PROFILES = {
     # zinc-finger insulator-like, long and strong, not palindromic
-    "znf_long": [
-        [0.10, 0.35, 0.45, 0.10], [0.05, 0.85, 0.05, 0.05], [0.30, 0.60, 0.05, 0.05],
-        [0.05, 0.05, 0.85, 0.05], [0.40, 0.05, 0.50, 0.05], [0.05, 0.05, 0.05, 0.85],
-        [0.05, 0.05, 0.85, 0.05], [0.05, 0.05, 0.85, 0.05], [0.10, 0.80, 0.05, 0.05],
-        [0.05, 0.40, 0.10, 0.45], [0.10, 0.05, 0.80, 0.05], [0.10, 0.35, 0.45, 0.10],
-        [0.10, 0.10, 0.70, 0.10], [0.40, 0.20, 0.20, 0.20], [0.15, 0.35, 0.35, 0.15],
-    ],
+    "znf_long": [("CG", 0.8), ("C", 0.85), ("AC", 0.85), ("G", 0.9), ("AG", 0.85), ("T", 0.85),
+                 ("G", 0.9), ("G", 0.95), ("C", 0.9), ("CT", 0.8), ("G", 0.85), ("CG", 0.75),
+                 ("G", 0.75), ("N", 0.25), ("CG", 0.6)],
     # bZIP-like palindrome TGAsTCA, strong
-    "bzip": [
-        [0.15, 0.20, 0.45, 0.20], [0.05, 0.05, 0.05, 0.85], [0.05, 0.05, 0.85, 0.05],
-        [0.85, 0.05, 0.05, 0.05], [0.05, 0.45, 0.45, 0.05], [0.05, 0.05, 0.05, 0.85],
-        [0.05, 0.85, 0.05, 0.05], [0.85, 0.05, 0.05, 0.05], [0.20, 0.45, 0.20, 0.15],
-    ],
-    # GATA-like short, weak and degenerate
-    "gata_weak": [
-        [0.30, 0.20, 0.20, 0.30], [0.55, 0.15, 0.15, 0.15], [0.10, 0.10, 0.70, 0.10],
-        [0.75, 0.05, 0.05, 0.15], [0.05, 0.05, 0.05, 0.85], [0.70, 0.10, 0.10, 0.10],
-        [0.45, 0.15, 0.25, 0.15], [0.30, 0.20, 0.30, 0.20],
-    ],
+    "bzip": [("N", 0.25), ("T", 0.92), ("G", 0.92), ("A", 0.95), ("CG", 0.9), ("T", 0.95),
+             ("C", 0.92), ("A", 0.92), ("N", 0.25)],
+    # GATA-like, weak and short
+    "gata_weak": [("AT", 0.7), ("G", 0.85), ("A", 0.9), ("T", 0.9), ("A", 0.88), ("AG", 0.75),
+                  ("N", 0.25), ("N", 0.25)],
     # ETS-like core GGAA, medium
-    "ets": [
-        [0.25, 0.45, 0.15, 0.15], [0.50, 0.35, 0.10, 0.05], [0.05, 0.05, 0.85, 0.05],
-        [0.05, 0.05, 0.85, 0.05], [0.85, 0.05, 0.05, 0.05], [0.75, 0.05, 0.05, 0.15],
-        [0.20, 0.15, 0.50, 0.15], [0.25, 0.20, 0.15, 0.40], [0.25, 0.25, 0.25, 0.25],
-        [0.30, 0.20, 0.20, 0.30],
-    ],
-    # nuclear-receptor half-site repeat (direct repeat), medium, long
-    "nr_dr1": [
-        [0.60, 0.10, 0.25, 0.05], [0.20, 0.05, 0.70, 0.05], [0.10, 0.05, 0.80, 0.05],
-        [0.05, 0.05, 0.20, 0.70], [0.05, 0.70, 0.10, 0.15], [0.80, 0.05, 0.10, 0.05],
-        [0.35, 0.20, 0.30, 0.15], [0.60, 0.10, 0.25, 0.05], [0.20, 0.05, 0.70, 0.05],
-        [0.10, 0.05, 0.80, 0.05], [0.05, 0.05, 0.20, 0.70], [0.05, 0.70, 0.10, 0.15],
-        [0.80, 0.05, 0.10, 0.05],
-    ],
-    # Forkhead-like AT-rich, weak
-    "fox_weak": [
-        [0.35, 0.15, 0.15, 0.35], [0.55, 0.10, 0.10, 0.25], [0.15, 0.10, 0.05, 0.70],
-        [0.25, 0.10, 0.05, 0.60], [0.10, 0.05, 0.10, 0.75], [0.10, 0.15, 0.05, 0.70],
-        [0.30, 0.05, 0.25, 0.40], [0.20, 0.15, 0.10, 0.55], [0.35, 0.20, 0.20, 0.25],
-    ],
-    # SP/KLF-like GC box, medium, on GC-rich background a hard case
-    "gcbox": [
-        [0.15, 0.25, 0.50, 0.10], [0.10, 0.10, 0.70, 0.10], [0.10, 0.10, 0.75, 0.05],
-        [0.10, 0.10, 0.75, 0.05], [0.05, 0.85, 0.05, 0.05], [0.15, 0.05, 0.75, 0.05],
-        [0.05, 0.05, 0.85, 0.05], [0.10, 0.05, 0.70, 0.15], [0.10, 0.10, 0.65, 0.15],
-        [0.20, 0.30, 0.20, 0.30],
-    ],
-    # homeobox-like TAATTA, weak, short
-    "homeo_weak": [
-        [0.25, 0.30, 0.25, 0.20], [0.10, 0.15, 0.10, 0.65], [0.70, 0.10, 0.10, 0.10],
-        [0.80, 0.05, 0.05, 0.10], [0.10, 0.05, 0.05, 0.80], [0.15, 0.10, 0.20, 0.55],
-        [0.45, 0.15, 0.25, 0.15], [0.30, 0.20, 0.20, 0.30],
-    ],
+    "ets": [("AC", 0.7), ("C", 0.7), ("G", 0.92), ("G", 0.92), ("A", 0.92), ("A", 0.85),
+            ("GA", 0.75), ("T", 0.6), ("N", 0.25), ("N", 0.25)],
+    # nuclear-receptor direct repeat of AGGTCA with one spacer letter, medium-strong
+    "nr_dr1": [("A", 0.75), ("G", 0.85), ("G", 0.9), ("T", 0.85), ("C", 0.85), ("A", 0.85),
+               ("N", 0.25), ("A", 0.75), ("G", 0.85), ("G", 0.9), ("T", 0.85), ("C", 0.85),
+               ("A", 0.8)],
+    # Forkhead-like, weak
+    "fox_weak": [("AT", 0.7), ("T", 0.8), ("G", 0.8), ("T", 0.9), ("T", 0.9), ("T", 0.85),
+                 ("A", 0.8), ("CT", 0.7), ("N", 0.25)],
+    # SP/KLF-like GC box, strong, on a GC-rich background a hard case
+    "gcbox": [("G", 0.75), ("G", 0.85), ("G", 0.9), ("G", 0.85), ("C", 0.92), ("G", 0.92),
+              ("G", 0.9), ("G", 0.85), ("G", 0.7), ("CT", 0.6)],
+    # homeobox-like TAATTA, weak
+    "homeo_weak": [("N", 0.25), ("T", 0.8), ("A", 0.92), ("A", 0.92), ("T", 0.92), ("T", 0.8),
+                   ("A", 0.75), ("N", 0.25)],
 }
+
+
+def profile_matrix(profile):
+    rows = []
+    for letters, strength in profile:
+        if letters == "N":
+            rows.append([0.25] * 4)
+            continue
+        share = strength / len(letters)
+        rest = (1.0 - strength) / (4 - len(letters))
+        rows.append([share if c in letters else rest for c in LETTERS])
+    return rows
+
+
+def sharpened(profile, keep):
+    """The profile with every held position held more firmly: the weight of the other
+    letters multiplied by keep."""
+    return [(letters, strength if letters == "N" else 1.0 - (1.0 - strength) * keep)
+            for letters, strength in profile]
+
+
+# How much of the other letters' weight each profile keeps: the strong ones end near 14 to
+# 19 bits, the weak ones near 8 to 10.
+SHARPNESS = {"znf_long": 0.3, "bzip": 0.35, "gata_weak": 0.4, "ets": 0.45, "nr_dr1": 0.4,
+             "fox_weak": 0.6, "gcbox": 0.4, "homeo_weak": 0.6}
+
+REALISTIC_MOTIFS = {name: profile_matrix(sharpened(p, SHARPNESS[name]))
+                    for name, p in REALISTIC_PROFILES.items()}
 
 
 def reverse_complement(text):
@@ -105,13 +105,37 @@ def draw(rng, probabilities):
 
 def markov_background(rng, order, at_content):
     """A random Markov chain of the given order whose letters lean to the given A+T
-    content: every context gets its own row, drawn around the base composition."""
+    content, and which reads alike on both strands, as genomic DNA does (a chain drawn at
+    random does not, and a search would find its asymmetry as a motif).
+
+    A chain is drawn at random (each context's row around the base composition), a long
+    circular sequence is drawn from it, and the new chain is made from the (order+1)-letter
+    word counts of that sequence plus those of its reverse complement: counts of circular
+    sequences are consistent from one position to the next, and the sum is symmetric, so
+    the new chain's own word frequencies are exactly these counts."""
     base = [at_content / 2, (1 - at_content) / 2, (1 - at_content) / 2, at_content / 2]
-    rows = {}
-    for index in range(4 ** order):
+    draft = {}
+    for context in range(4 ** order):
         weights = [b * math.exp(rng.gauss(0.0, 0.35)) for b in base]
         total = sum(weights)
-        rows[index] = [w / total for w in weights]
+        draft[context] = [w / total for w in weights]
+    length = 200000
+    letters = background_sequence(rng, draft, order, length)
+    codes = [LETTERS.index(c) for c in letters]
+    words = 4 ** (order + 1)
+    counts = [1.0] * words
+    for strand in (codes, [3 - c for c in reversed(codes)]):
+        index = 0
+        for i in range(order):
+            index = index * 4 + strand[i]
+        for i in range(length):
+            index = (index * 4 + strand[(i + order) % length]) % words
+            counts[index] += 1.0
+    rows = {}
+    for context in range(4 ** order):
+        row = [counts[context * 4 + c] for c in range(4)]
+        total = sum(row)
+        rows[context] = [w / total for w in row]
     return rows
 
 

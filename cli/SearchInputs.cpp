@@ -1,0 +1,80 @@
+#include "SearchInputs.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "BackgroundIO.h"
+
+namespace {
+
+// A probability of 0 in the frequencies or transitions the scores use makes window scores
+// minus infinity and site weights infinite or not-a-number, which poisons every draw. Such
+// a model comes from training sequences lacking a nucleotide; it is refused, with a
+// message that says which probability is 0.
+bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
+    static constexpr char kLetters[] = "ACGT";
+    for (int c = 0; c < 4; ++c) {
+        if (model.GetSnfValueAt(c) <= 0.0) {
+            std::cerr << "Error: the background model gives probability 0 to nucleotide "
+                      << kLetters[c]
+                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
+            return false;
+        }
+    }
+    const int order = model.GetOrder();
+    for (int row = 0; row < model.GetRowCount(); ++row) {
+        for (int c = 0; c < 4; ++c) {
+            if (model.GetTransitionMatrixValueAt(row, c) > 0.0)
+                continue;
+            std::string context;
+            for (int i = order - 1; i >= 0; --i)
+                context.push_back(kLetters[(row >> (2 * i)) & 3]);
+            std::cerr << "Error: the background model gives probability 0 to nucleotide "
+                      << kLetters[c] << (order > 0 ? " after " + context : std::string())
+                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ReportTooFewSequences() {
+    std::cerr << "Error\n Too few sequences in fasta file, there should be at least 2 "
+                 "sequences."
+              << std::endl;
+}
+
+bool MotifFits(int motifLength, int longestSequence) {
+    if (motifLength <= longestSequence)
+        return true;
+    std::cerr << "Error: motif length " << motifLength
+              << " is longer than every sequence (the longest has " << longestSequence
+              << " positions); no motif site can fit." << std::endl;
+    return false;
+}
+
+PlovaneOptions EffectiveSettings(const PlovaneOptions& options, int longestSequence) {
+    PlovaneOptions settings = options;
+    settings.overlap = std::min(options.overlap, options.motifLength + 1);
+    if (settings.maxSites)
+        settings.maxSites = std::min(*settings.maxSites, longestSequence);
+    return settings;
+}
+
+std::unique_ptr<BackgroundModel> LoadSearchBackground(const std::string& path) {
+    std::cerr << "Load the background model." << std::endl;
+    std::unique_ptr<BackgroundModel> background;
+    {
+        BackgroundIO reader(path, 0);
+        background = reader.ReadBackgroundModel();
+    }
+    std::cerr << "Initialize background model scores." << std::endl;
+    // A file declaring a negative order yields a model without tables: no use for scoring.
+    if (!background || background->IsEmpty() || !GivesEveryNucleotideAChance(*background)) {
+        std::cerr << "Error: Problems with the background models." << std::endl;
+        return nullptr;
+    }
+    return background;
+}

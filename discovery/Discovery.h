@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BackgroundModel.h"
+#include "PhaseAdjustment.h"
+#include "RestartSearch.h"
+#include "ScoringMatrix.h"
+#include "SequenceObject.h"
+#include "SequenceSet.h"
+#include "SiteCalls.h"
+#include "WordSeeds.h"
+#include "ZoopsRefinement.h"
+
+// Discovery mode: several independent restarts of the sampler per motif, each put in phase
+// and refined on every sequence; the restarts are ranked by the refined log-likelihood
+// ratio, grouped by the motif they found (support), and the best motif's sites are called
+// with a measured false-discovery rate and a significance against shuffled controls. With
+// several motifs, the calls of each are closed before the next is searched.
+//
+// Results never depend on the number of threads: restart k draws from its own seed, every
+// restart is refined alone, and all decisions (grouping, early stopping) are taken in
+// restart order.
+enum class CallRule { Posterior, QValue };
+
+struct DiscoverySettings {
+    RestartSettings restart;
+    int motifs = 1;
+    int restarts = 8;
+    int threads = 1;
+    std::int64_t seed = 1;
+    CallRule rule = CallRule::Posterior;
+    double posteriorThreshold = 0.6;
+    double fdrLevel = 0.05;
+    // Stop restarting once the best motif was found by this many restarts (0: never).
+    int stopAtSupport = 3;
+    // Parts of a sequence with a site rate of their own in the posterior rule.
+    int rateParts = 10;
+    // Over-represented words of these lengths, this many of each, also start refinements.
+    std::vector<int> seedWordLengths{6, 8};
+    int seedWordsPerLength = 4;
+};
+
+// One candidate motif after refinement: a restart's, or an over-represented word's.
+struct RestartCandidate {
+    RestartOutcome restart; // number 0 for a word seed
+    std::string seedWord;   // the word, for a word seed
+    int phaseShift = 0;
+    RefinedMotif refined;
+    // The refined model's log-likelihood ratio on the shuffled control, per copy, and what
+    // the input has beyond it: candidates are ranked by this excess, so that a pattern the
+    // background model merely fits badly (which shuffles keep) cannot outrank a motif.
+    double controlLogLikelihoodRatio = 0.0;
+    double excess = 0.0;
+    bool found = false; // the sampler reported a motif
+    int group = -1;     // which motif (in order of first appearance) it refined to
+};
+
+struct DiscoveredMotif {
+    int number = 0; // in report order, from 1
+    ProbabilityRows probabilities;
+    ProbabilityRows siteCounts; // letter counts of the called sites
+    RefinedMotif refined;
+    CallSummary calls;
+    int bestRestart = 0;
+    int support = 0; // restarts that found it
+    int restartsRun = 0;
+    int candidatesTried = 0; // restarts and word seeds
+    double eValue = 1.0;
+    SiteRates siteRates; // posterior rule: fitted sites per position, by part
+};
+
+class Discovery {
+  public:
+    Discovery(std::vector<const SequenceObject*> sequences, const BackgroundModel& background,
+              DiscoverySettings settings);
+    Discovery(const Discovery&) = delete;
+    Discovery& operator=(const Discovery&) = delete;
+
+    // Searches the motifs one after another; one summary line per restart and per motif
+    // goes to log (and the sampler's own progress with settings.restart.keepLog).
+    std::vector<DiscoveredMotif> Run(std::ostream& log);
+
+    const SequenceSet& Sequences() const { return *_set; }
+    int ControlCopyCount() const { return _controlCopies; }
+
+  private:
+    std::vector<RestartCandidate> _RunRestarts(int motif, std::ostream& log);
+    RestartCandidate _Refine(RestartOutcome outcome) const;
+    RestartCandidate _RefineSeed(const WordSeed& seed) const;
+    void _MeasureAgainstControl(RestartCandidate& candidate) const;
+    bool _CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const;
+
+    std::vector<const SequenceObject*> _sequences;
+    const BackgroundModel* _background;
+    DiscoverySettings _settings;
+    std::unique_ptr<SequenceSet> _set;
+    std::vector<std::unique_ptr<SequenceObject>> _controlSequences;
+    std::unique_ptr<SequenceSet> _control;
+    int _controlCopies = 1;
+    std::vector<SiteLocation> _closedSites;
+};

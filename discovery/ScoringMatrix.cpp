@@ -1,0 +1,85 @@
+#include "ScoringMatrix.h"
+
+#include <cmath>
+
+namespace {
+// The sampler's probability for an unknown letter at any motif position.
+constexpr double kUnknownLetterProbability = 0.001;
+} // namespace
+
+ScoringMatrix::ScoringMatrix(const ProbabilityRows& probabilities)
+    : _width(static_cast<int>(probabilities.size())), _probabilities(probabilities),
+      _logs(5 * probabilities.size()) {
+    const double unknown = std::log(kUnknownLetterProbability);
+    for (int k = 0; k < _width; ++k) {
+        for (int c = 0; c < 4; ++c)
+            _logs[5 * k + c] = std::log(probabilities[k][c]);
+        _logs[5 * k + 4] = unknown;
+    }
+}
+
+void ScoringMatrix::ScoreStrand(const SequenceSet& set, int i, bool forward, double* out) const {
+    const int windows = set.Windows(i);
+    const std::uint8_t* codes = set.Codes(i, forward);
+    const double* background = set.BackgroundScores(i, forward);
+    const double* logs = _logs.data();
+    for (int j = 0; j < windows; ++j) {
+        const std::uint8_t* window = codes + j;
+        double s = 0.0;
+        for (int k = 0; k < _width; ++k)
+            s += logs[5 * k + window[k]];
+        out[j] = s - background[j];
+    }
+}
+
+double ScoringMatrix::ScoreWindow(const SequenceSet& set, int i, bool forward, int start) const {
+    const std::uint8_t* window = set.Codes(i, forward) + start;
+    double s = 0.0;
+    for (int k = 0; k < _width; ++k)
+        s += _logs[5 * k + window[k]];
+    return s - set.BackgroundScores(i, forward)[start];
+}
+
+ProbabilityRows RowsFromCounts(const ProbabilityRows& counts,
+                               const std::array<double, 4>& pseudoCounts) {
+    ProbabilityRows rows(counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        double total = 0.0;
+        for (int c = 0; c < 4; ++c)
+            total += counts[k][c] + pseudoCounts[c];
+        for (int c = 0; c < 4; ++c)
+            rows[k][c] = (counts[k][c] + pseudoCounts[c]) / total;
+    }
+    return rows;
+}
+
+ProbabilityRows CountSites(const SequenceSet& set, const std::vector<SiteLocation>& sites) {
+    const int width = set.Width();
+    ProbabilityRows counts(static_cast<std::size_t>(width), {0.0, 0.0, 0.0, 0.0});
+    for (const SiteLocation& site : sites) {
+        const std::uint8_t* codes = set.Codes(site.sequence, site.forward) + site.start;
+        for (int k = 0; k < width; ++k)
+            if (codes[k] < 4)
+                counts[k][codes[k]] += 1.0;
+    }
+    return counts;
+}
+
+double TotalInformation(const ProbabilityRows& probabilities,
+                        const std::array<double, 4>& background) {
+    double total = 0.0;
+    for (const auto& row : probabilities)
+        for (int c = 0; c < 4; ++c)
+            if (row[c] > 0.0)
+                total += row[c] * std::log2(row[c] / background[c]);
+    return total;
+}
+
+ProbabilityRows ReverseComplement(const ProbabilityRows& probabilities) {
+    ProbabilityRows reversed(probabilities.size());
+    const std::size_t width = probabilities.size();
+    for (std::size_t k = 0; k < width; ++k)
+        for (int c = 0; c < 4; ++c)
+            reversed[k][c] = probabilities[width - 1 - k][3 - c];
+    return reversed;
+}

@@ -1,0 +1,135 @@
+#include "WordSeeds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr double kSeedLetter = 0.7;
+constexpr double kOtherLetter = 0.1;
+// Words seen fewer times than this make no seed, however rare the background thinks them.
+constexpr double kMinOccurrences = 5.0;
+
+int ReverseComplementIndex(int index, int k) {
+    int reversed = 0;
+    for (int i = 0; i < k; ++i) {
+        reversed = reversed * 4 + (3 - (index & 3));
+        index >>= 2;
+    }
+    return reversed;
+}
+
+// Probability of a word at a given place under the background chain: the model's frequency
+// of its first `order` letters (or the sum over the words that extend a shorter one), then
+// one transition per further letter.
+double WordProbability(const BackgroundModel& model, int index, int k) {
+    const int order = model.IsEmpty() ? 0 : model.GetOrder();
+    std::vector<int> letters(static_cast<std::size_t>(k));
+    for (int i = k - 1, x = index; i >= 0; --i, x >>= 2)
+        letters[i] = x & 3;
+    if (order == 0) {
+        double p = 1.0;
+        for (int c : letters)
+            p *= model.GetTransitionMatrixValueAt(0, c);
+        return p;
+    }
+    const int head = std::min(order, k);
+    int prefix = 0;
+    for (int i = 0; i < head; ++i)
+        prefix = prefix * 4 + letters[i];
+    double p = 0.0;
+    const int extensions = 1 << (2 * (order - head));
+    for (int x = 0; x < extensions; ++x)
+        p += model.GetOligoFrequencyValueAt(prefix * extensions + x);
+    int context = prefix;
+    for (int i = head; i < k; ++i) {
+        p *= model.GetTransitionMatrixValueAt(context, letters[i]);
+        context = (context * 4 + letters[i]) % (1 << (2 * order));
+    }
+    return p;
+}
+
+ProbabilityRows SeedMatrix(int index, int k, int width, const std::array<double, 4>& background) {
+    ProbabilityRows rows(static_cast<std::size_t>(width), background);
+    const int offset = (width - k) / 2;
+    for (int i = k - 1, x = index; i >= 0; --i, x >>= 2) {
+        std::array<double, 4>& row = rows[offset + i];
+        row = {kOtherLetter, kOtherLetter, kOtherLetter, kOtherLetter};
+        row[x & 3] = kSeedLetter;
+    }
+    return rows;
+}
+
+std::string WordText(int index, int k) {
+    static constexpr char kLetters[] = "ACGT";
+    std::string text(static_cast<std::size_t>(k), 'A');
+    for (int i = k - 1; i >= 0; --i, index >>= 2)
+        text[i] = kLetters[index & 3];
+    return text;
+}
+
+} // namespace
+
+std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set,
+                                           const BackgroundModel& background,
+                                           const std::vector<int>& lengths, int count) {
+    std::vector<WordSeed> seeds;
+    const int width = set.Width();
+    for (int k : lengths) {
+        if (k > width || k < 1 || k > 12)
+            continue;
+        const int words = 1 << (2 * k);
+        const int mask = words - 1;
+        std::vector<double> observed(static_cast<std::size_t>(words), 0.0);
+        double places = 0.0;
+        for (int i = 0; i < set.Size(); ++i) {
+            const std::uint8_t* codes = set.Codes(i, true);
+            const std::uint8_t* open = set.Open(i, true);
+            const int length = set.Length(i);
+            int index = 0, known = 0;
+            for (int p = 0; p < length; ++p) {
+                if (codes[p] > 3) {
+                    known = 0;
+                    continue;
+                }
+                index = ((index << 2) | codes[p]) & mask;
+                if (++known < k)
+                    continue;
+                // Only words inside an open window of the motif width count.
+                const int start = p - k + 1;
+                const int window = std::min(start, set.Windows(i) - 1);
+                if (window < 0 || !open[window])
+                    continue;
+                observed[index] += 1.0;
+                places += 1.0;
+            }
+        }
+        std::vector<WordSeed> ofLength;
+        for (int w = 0; w < words; ++w) {
+            const int reverse = ReverseComplementIndex(w, k);
+            if (set.BothStrands() && reverse < w)
+                continue; // counted with its reverse complement
+            double seen = observed[w];
+            double expected = places * WordProbability(background, w, k);
+            if (set.BothStrands() && reverse != w) {
+                seen += observed[reverse];
+                expected += places * WordProbability(background, reverse, k);
+            }
+            if (seen < kMinOccurrences || expected <= 0.0)
+                continue;
+            const double z = (seen - expected) / std::sqrt(expected);
+            ofLength.push_back({WordText(w, k), z, SeedMatrix(w, k, width, set.Frequencies())});
+        }
+        const std::size_t keep =
+            std::min<std::size_t>(static_cast<std::size_t>(count), ofLength.size());
+        std::partial_sort(ofLength.begin(), ofLength.begin() + static_cast<std::ptrdiff_t>(keep),
+                          ofLength.end(), [](const WordSeed& a, const WordSeed& b) {
+                              return a.zScore > b.zScore ||
+                                     (a.zScore == b.zScore && a.word < b.word);
+                          });
+        seeds.insert(seeds.end(), ofLength.begin(),
+                     ofLength.begin() + static_cast<std::ptrdiff_t>(keep));
+    }
+    return seeds;
+}

@@ -1,0 +1,129 @@
+#include "ZoopsRefinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Posterior window weights below this add nothing measurable to the counts; skipping them
+// keeps a round at about two passes over the windows.
+constexpr double kNegligibleWeight = 1e-9;
+
+double LogAddExp(double a, double b) {
+    if (a < b)
+        std::swap(a, b);
+    if (b == -std::numeric_limits<double>::infinity())
+        return a;
+    return a + std::log1p(std::exp(b - a));
+}
+
+} // namespace
+
+double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matrix, double fraction,
+                               ProbabilityRows* counts, double* sequencesWithSite) {
+    const int width = set.Width();
+    const int strands = set.BothStrands() ? 2 : 1;
+    const std::size_t longest = static_cast<std::size_t>(set.LongestWindows());
+    std::vector<double> weights(2 * longest);
+    const double logNoSite = std::log1p(-fraction);
+    const double logSite = std::log(fraction);
+
+    double total = 0.0;
+    double withSite = 0.0;
+    for (int i = 0; i < set.Size(); ++i) {
+        const int windows = set.Windows(i);
+        if (windows == 0)
+            continue;
+        double best = -std::numeric_limits<double>::infinity();
+        int open = 0;
+        for (int s = 0; s < strands; ++s) {
+            const bool forward = s == 0;
+            double* scores = weights.data() + s * longest;
+            matrix.ScoreStrand(set, i, forward, scores);
+            const std::uint8_t* isOpen = set.Open(i, forward);
+            for (int j = 0; j < windows; ++j) {
+                if (!isOpen[j])
+                    continue;
+                ++open;
+                best = std::max(best, scores[j]);
+            }
+        }
+        if (open == 0)
+            continue;
+        // Sum of the windows' likelihood ratios, scaled by the largest so nothing overflows.
+        double sum = 0.0;
+        for (int s = 0; s < strands; ++s) {
+            double* scores = weights.data() + s * longest;
+            const std::uint8_t* isOpen = set.Open(i, s == 0);
+            for (int j = 0; j < windows; ++j) {
+                scores[j] = isOpen[j] ? std::exp(scores[j] - best) : 0.0;
+                sum += scores[j];
+            }
+        }
+        const double logWithSite =
+            logSite - std::log(static_cast<double>(open)) + best + std::log(sum);
+        const double logSequence = LogAddExp(logNoSite, logWithSite);
+        total += logSequence;
+        const double posterior = std::exp(logWithSite - logSequence);
+        withSite += posterior;
+        if (counts == nullptr)
+            continue;
+        const double scale = posterior / sum;
+        for (int s = 0; s < strands; ++s) {
+            const double* scaled = weights.data() + s * longest;
+            const std::uint8_t* codes = set.Codes(i, s == 0);
+            for (int j = 0; j < windows; ++j) {
+                const double z = scaled[j] * scale;
+                if (z < kNegligibleWeight)
+                    continue;
+                for (int k = 0; k < width; ++k) {
+                    const std::uint8_t c = codes[j + k];
+                    if (c < 4)
+                        (*counts)[k][c] += z;
+                }
+            }
+        }
+    }
+    if (sequencesWithSite != nullptr)
+        *sequencesWithSite = withSite;
+    return total;
+}
+
+RefinedMotif RefineZoops(const SequenceSet& set, const ProbabilityRows& start,
+                         const ZoopsSettings& settings) {
+    RefinedMotif result;
+    result.probabilities = start;
+    result.fraction = settings.startFraction;
+    const std::array<double, 4> pseudoCounts = set.Frequencies();
+    int eligible = 0;
+    for (int i = 0; i < set.Size(); ++i)
+        if (set.Windows(i) > 0)
+            ++eligible;
+    if (eligible == 0 || start.empty()) {
+        result.logLikelihoodRatio = -std::numeric_limits<double>::infinity();
+        return result;
+    }
+
+    for (int round = 0; round < settings.maxRounds; ++round) {
+        ProbabilityRows counts(start.size(), {0.0, 0.0, 0.0, 0.0});
+        double withSite = 0.0;
+        ZoopsLogLikelihoodRatio(set, ScoringMatrix(result.probabilities), result.fraction, &counts,
+                                &withSite);
+        ProbabilityRows next = RowsFromCounts(counts, pseudoCounts);
+        double moved = 0.0;
+        for (std::size_t k = 0; k < next.size(); ++k)
+            for (int c = 0; c < 4; ++c)
+                moved = std::max(moved, std::fabs(next[k][c] - result.probabilities[k][c]));
+        result.probabilities = std::move(next);
+        result.counts = std::move(counts);
+        result.fraction =
+            std::clamp(withSite / eligible, settings.minFraction, settings.maxFraction);
+        result.rounds = round + 1;
+        if (moved < settings.tolerance)
+            break;
+    }
+    result.logLikelihoodRatio =
+        ZoopsLogLikelihoodRatio(set, ScoringMatrix(result.probabilities), result.fraction);
+    return result;
+}
