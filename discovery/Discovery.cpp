@@ -12,6 +12,7 @@
 
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
+#include "PhaseAdjustment.h"
 
 namespace {
 
@@ -26,11 +27,27 @@ constexpr int kRestartNumbersPerMotif = 1000000;
 constexpr int kLongestKeptWord = 4;
 // Rounds of fitting the site rate of the posterior rule.
 constexpr int kRateRounds = 5;
+// Inputs of at least this many sequences hold every fifth one out of the search.
+constexpr int kMinSequencesToHoldOut = 10;
+constexpr int kHoldOutEvery = 5;
 
-int SequencesWithSites(const std::vector<SiteLocation>& sites) {
+// The site rate that a fraction of sequences holding one site suggests.
+double StartRate(const SequenceSet& set, double fraction) {
+    double windows = 0.0;
+    int eligible = 0;
+    for (int i = 0; i < set.Size(); ++i) {
+        if (set.Windows(i) > 0) {
+            windows += set.Windows(i);
+            ++eligible;
+        }
+    }
+    return windows > 0 ? fraction * eligible / windows : 0.0;
+}
+
+int SequencesWithSites(const std::vector<CalledSite>& sites) {
     std::vector<int> indices;
-    for (const SiteLocation& site : sites)
-        indices.push_back(site.sequence);
+    for (const CalledSite& site : sites)
+        indices.push_back(site.location.sequence);
     std::sort(indices.begin(), indices.end());
     return static_cast<int>(std::unique(indices.begin(), indices.end()) - indices.begin());
 }
@@ -41,75 +58,102 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                      const BackgroundModel& background, DiscoverySettings settings)
     : _sequences(std::move(sequences)), _background(&background), _settings(settings) {
     const bool both = _settings.restart.strand == both_strands;
-    _set = std::make_unique<SequenceSet>(_sequences, background, _settings.restart.width, both);
-    _controlCopies = ControlCopies(_set->TotalLength());
+    const int width = _settings.restart.width;
+    long long letters = 0;
+    for (const SequenceObject* sequence : _sequences)
+        letters += sequence->Length();
+    _controlCopies = ControlCopies(letters);
     // The control keeps the words one letter longer than the background's order, the
     // composition the background model describes, so that only what the model cannot
     // explain (motif sites, or its own misfit) differs between input and control.
     const int order = background.IsEmpty() ? 0 : background.GetOrder();
     KmerShuffle shuffle(std::clamp(order + 1, 2, kLongestKeptWord), kControlSeed);
-    _controlSequences = shuffle.ShuffledCopies(_sequences, _controlCopies);
-    std::vector<const SequenceObject*> control;
-    control.reserve(_controlSequences.size());
-    for (const auto& sequence : _controlSequences)
-        control.push_back(sequence.get());
-    _control = std::make_unique<SequenceSet>(control, background, _settings.restart.width, both);
+    _shuffled = shuffle.ShuffledCopies(_sequences, _controlCopies);
+    std::vector<const SequenceObject*> shuffled;
+    for (const auto& sequence : _shuffled)
+        shuffled.push_back(sequence.get());
+
+    const int n = static_cast<int>(_sequences.size());
+    std::vector<int> all, learning, heldOut;
+    for (int i = 0; i < n; ++i) {
+        all.push_back(i);
+        if (n >= kMinSequencesToHoldOut && i % kHoldOutEvery == kHoldOutEvery - 1)
+            heldOut.push_back(i);
+        else
+            learning.push_back(i);
+    }
+    _all = std::make_unique<SequencePart>(_sequences, all, shuffled, _controlCopies, background,
+                                          width, both);
+    if (!heldOut.empty()) {
+        _learning = std::make_unique<SequencePart>(_sequences, learning, shuffled, _controlCopies,
+                                                   background, width, both);
+        _heldOut = std::make_unique<SequencePart>(_sequences, heldOut, shuffled, _controlCopies,
+                                                  background, width, both);
+    }
 }
 
-RestartCandidate Discovery::_Refine(RestartOutcome outcome) const {
+void Discovery::_MeasureAgainstControl(RestartCandidate& candidate) const {
+    const SequencePart& learning = _Learning();
+    candidate.controlLogLikelihoodRatio =
+        ZoopsLogLikelihoodRatio(learning.Control(), ScoringMatrix(candidate.refined.probabilities),
+                                candidate.refined.fraction) /
+        learning.Copies();
+    candidate.excess = candidate.refined.logLikelihoodRatio - candidate.controlLogLikelihoodRatio;
+}
+
+RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome) const {
     RestartCandidate candidate;
     candidate.restart = std::move(outcome);
     const std::vector<SiteLocation>& sites = candidate.restart.sites;
     candidate.found = !sites.empty();
     if (!candidate.found)
         return candidate;
-    PhasedSites phased = AdjustPhase(*_set, sites);
+    const SequenceSet& set = _Learning().Set();
+    PhasedSites phased = AdjustPhase(set, sites);
     candidate.phaseShift = phased.shift;
-    const ProbabilityRows start =
-        RowsFromCounts(CountSites(*_set, phased.sites), _set->Frequencies());
-    candidate.refined = RefineZoops(*_set, start);
+    const ProbabilityRows start = RowsFromCounts(CountSites(set, phased.sites), set.Frequencies());
+    candidate.refined = RefineZoops(set, start);
     _MeasureAgainstControl(candidate);
     return candidate;
-}
-
-void Discovery::_MeasureAgainstControl(RestartCandidate& candidate) const {
-    candidate.controlLogLikelihoodRatio =
-        ZoopsLogLikelihoodRatio(*_control, ScoringMatrix(candidate.refined.probabilities),
-                                candidate.refined.fraction) /
-        _controlCopies;
-    candidate.excess = candidate.refined.logLikelihoodRatio - candidate.controlLogLikelihoodRatio;
 }
 
 RestartCandidate Discovery::_RefineSeed(const WordSeed& seed) const {
     RestartCandidate candidate;
     candidate.seedWord = seed.word;
-    candidate.refined = RefineZoops(*_set, seed.start);
+    candidate.refined = RefineZoops(_Learning().Set(), seed.start);
     candidate.found = true;
     _MeasureAgainstControl(candidate);
     return candidate;
 }
 
-std::vector<RestartCandidate> Discovery::_RunRestarts(int motif, std::ostream& log) {
+std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, std::ostream& log) {
+    const SequencePart& learning = _Learning();
     // Word seeds come first in the order of decisions, then the restarts.
     const std::vector<WordSeed> seeds = OverRepresentedWords(
-        *_set, *_background, _settings.seedWordLengths, _settings.seedWordsPerLength);
+        learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength);
     const int seedCount = static_cast<int>(seeds.size());
     const int total = seedCount + _settings.restarts;
+    std::vector<SiteLocation> closed;
+    for (SiteLocation site : _closedSites) {
+        site.sequence = learning.IndexOf(site.sequence);
+        if (site.sequence >= 0)
+            closed.push_back(site);
+    }
+
     std::vector<std::optional<RestartCandidate>> results(static_cast<std::size_t>(total));
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<int> next{0};
     std::atomic<int> stopAt{total};
-
     auto compute = [&](int k) {
         if (k < seedCount)
             return _RefineSeed(seeds[k]);
         const int restart = k - seedCount + 1;
         const int number = (motif - 1) * kRestartNumbersPerMotif + restart;
         RestartOutcome outcome =
-            RunRestart(_sequences, *_background, _closedSites, _settings.restart, restart,
+            RunRestart(learning.Sequences(), *_background, closed, _settings.restart, restart,
                        RestartSeed(_settings.seed, number));
-        return _Refine(std::move(outcome));
+        return _RefineRestart(std::move(outcome));
     };
     auto work = [&] {
         for (;;) {
@@ -122,15 +166,15 @@ std::vector<RestartCandidate> Discovery::_RunRestarts(int motif, std::ostream& l
             ready.notify_all();
         }
     };
-    // With one thread the calling thread computes each restart when its turn comes.
+    // With one thread the calling thread computes each candidate when its turn comes.
     const int threads = std::max(1, std::min(_settings.threads, total));
     std::vector<std::thread> workers;
     if (threads > 1)
         for (int t = 0; t < threads; ++t)
             workers.emplace_back(work);
 
-    // Decisions in restart order: group each restart's motif with the best member of the
-    // first group it resembles, and stop once the best group has enough support.
+    // Decisions in candidate order: each candidate joins the first group whose best member
+    // it resembles; restarting stops once the best group was reached by enough restarts.
     std::vector<RestartCandidate> candidates;
     std::vector<int> groupBest;  // candidate index of each group's best member
     std::vector<int> groupSize;  // restarts in each group
@@ -163,6 +207,7 @@ std::vector<RestartCandidate> Discovery::_RunRestarts(int motif, std::ostream& l
             if (candidate.seedWord.empty())
                 ++groupSize[candidate.group];
         }
+
         if (_settings.restart.keepLog)
             log << candidate.restart.log;
         if (candidate.seedWord.empty())
@@ -174,11 +219,11 @@ std::vector<RestartCandidate> Discovery::_RunRestarts(int motif, std::ostream& l
             if (candidate.seedWord.empty())
                 log << candidate.restart.sites.size() << " sites, phase " << candidate.phaseShift
                     << ", ";
-            const bool isNew = groupFirst[candidate.group] == index;
             log << "refined llr " << std::fixed << std::setprecision(2)
                 << candidate.refined.logLikelihoodRatio << " (" << candidate.excess
                 << " over the control)" << std::defaultfloat << std::setprecision(6)
-                << ", candidate " << candidate.group + 1 << (isNew ? " (new)" : "") << std::endl;
+                << ", candidate " << candidate.group + 1
+                << (groupFirst[candidate.group] == index ? " (new)" : "") << std::endl;
         } else {
             log << "no motif" << std::endl;
         }
@@ -191,7 +236,7 @@ std::vector<RestartCandidate> Discovery::_RunRestarts(int motif, std::ostream& l
         if (_settings.stopAtSupport > 0 && best >= 0 &&
             groupSize[best] >= _settings.stopAtSupport && k + 1 < total) {
             stopAt.store(k + 1);
-            log << "  candidate " << best + 1 << " found by " << groupSize[best]
+            log << "  candidate " << best + 1 << " reached by " << groupSize[best]
                 << " restarts: no further restarts" << std::endl;
             break;
         }
@@ -203,84 +248,117 @@ std::vector<RestartCandidate> Discovery::_RunRestarts(int motif, std::ostream& l
 
 bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const {
     const ScoringMatrix matrix(best.refined.probabilities);
+    const SequencePart& all = *_all;
     if (_settings.rule == CallRule::QValue) {
-        motif.calls = CallByQValue(*_set, *_control, _controlCopies, matrix, _settings.fdrLevel);
+        motif.calls =
+            CallByQValue(all.Set(), all.Control(), all.Copies(), matrix, _settings.fdrLevel);
     } else {
-        // Start the site rate from the refined fraction of sequences with a site.
-        double windows = 0.0;
-        int eligible = 0;
-        for (int i = 0; i < _set->Size(); ++i) {
-            if (_set->Windows(i) > 0) {
-                windows += _set->Windows(i);
-                ++eligible;
-            }
-        }
-        const double startRate = windows > 0 ? best.refined.fraction * eligible / windows : 0.0;
-        motif.siteRates = FitSiteRates(*_set, matrix, startRate, _settings.rateParts, kRateRounds);
-        motif.calls = CallByPosteriorWithControl(*_set, *_control, _controlCopies, matrix,
+        motif.siteRates =
+            FitSiteRates(all.Set(), matrix, StartRate(all.Set(), best.refined.fraction),
+                         _settings.rateParts, kRateRounds);
+        motif.calls = CallByPosteriorWithControl(all.Set(), all.Control(), all.Copies(), matrix,
                                                  motif.siteRates, _settings.posteriorThreshold);
     }
     return !motif.calls.sites.empty();
 }
 
+void Discovery::_MeasureOnHeldOut(DiscoveredMotif& motif) const {
+    if (!_heldOut)
+        return;
+    const SequencePart& learning = *_learning;
+    const SequencePart& held = *_heldOut;
+    const ScoringMatrix matrix(motif.probabilities);
+    int calls = 0, controlCalls = 0;
+    if (_settings.rule == CallRule::QValue) {
+        const CallSummary summary =
+            CallByQValue(held.Set(), held.Control(), held.Copies(), matrix, _settings.fdrLevel);
+        calls = static_cast<int>(summary.sites.size());
+        controlCalls = summary.controlCalls;
+    } else {
+        // The site rates too are learnt from the sequences the search saw.
+        const SiteRates rates =
+            FitSiteRates(learning.Set(), matrix, StartRate(learning.Set(), motif.refined.fraction),
+                         _settings.rateParts, kRateRounds);
+        calls = static_cast<int>(
+            CallByPosterior(held.Set(), matrix, rates, _settings.posteriorThreshold).size());
+        controlCalls = static_cast<int>(
+            CallByPosterior(held.Control(), matrix, rates, _settings.posteriorThreshold).size());
+    }
+    motif.heldOut = true;
+    motif.heldOutCalls = calls;
+    motif.heldOutControlCalls = static_cast<double>(controlCalls) / held.Copies();
+    motif.calls.fdr = calls == 0 ? 1.0 : std::min(1.0, motif.heldOutControlCalls / calls);
+    motif.calls.pValue =
+        PoissonUpperTail(calls, (controlCalls + 1.0) / static_cast<double>(held.Copies()));
+}
+
+void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
+    SequenceSet& all = _all->Set();
+    for (const CalledSite& site : motif.calls.sites) {
+        all.CloseAround(site.location, _settings.restart.overlap);
+        _closedSites.push_back(site.location);
+    }
+    _all->FollowOpenWindows(all);
+    if (_learning)
+        _learning->FollowOpenWindows(all);
+    if (_heldOut)
+        _heldOut->FollowOpenWindows(all);
+}
+
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
     for (int j = 1; j <= _settings.motifs; ++j) {
-        log << "Motif " << j << ": " << _settings.restarts << " restarts" << std::endl;
-        std::vector<RestartCandidate> candidates = _RunRestarts(j, log);
+        log << "Motif " << j << ":" << std::endl;
+        std::vector<RestartCandidate> candidates = _SearchCandidates(j, log);
 
         const RestartCandidate* best = nullptr;
-        int support = 0;
-        for (const RestartCandidate& candidate : candidates) {
-            if (!candidate.found)
-                continue;
-            if (best == nullptr || candidate.excess > best->excess)
+        for (const RestartCandidate& candidate : candidates)
+            if (candidate.found && (best == nullptr || candidate.excess > best->excess))
                 best = &candidate;
-        }
         if (best == nullptr) {
-            log << "Motif " << j << ": not found (no restart reached a motif)" << std::endl;
+            log << "Motif " << j << ": not found (no candidate reached a motif)" << std::endl;
             break;
-        }
-        int restarts = 0;
-        for (const RestartCandidate& candidate : candidates) {
-            if (!candidate.seedWord.empty())
-                continue;
-            ++restarts;
-            if (candidate.group == best->group)
-                ++support;
         }
 
         DiscoveredMotif motif;
         motif.number = j;
         motif.refined = best->refined;
         motif.probabilities = best->refined.probabilities;
-        motif.bestRestart = best->restart.number;
-        motif.support = support;
-        motif.restartsRun = restarts;
+        motif.origin = best->seedWord.empty() ? "restart " + std::to_string(best->restart.number)
+                                              : "word " + best->seedWord;
+        for (const RestartCandidate& candidate : candidates) {
+            if (!candidate.seedWord.empty())
+                continue;
+            ++motif.restartsRun;
+            if (candidate.group == best->group)
+                ++motif.support;
+        }
         motif.candidatesTried = static_cast<int>(candidates.size());
         if (!_CallSites(*best, motif)) {
             log << "Motif " << j << ": not found (no site passes the threshold)" << std::endl;
             break;
         }
+        _MeasureOnHeldOut(motif);
+        motif.eValue = std::min(1.0, motif.calls.pValue) * motif.candidatesTried;
         std::vector<SiteLocation> called;
         for (const CalledSite& site : motif.calls.sites)
             called.push_back(site.location);
-        motif.siteCounts = CountSites(*_set, called);
-        motif.eValue = std::min(1.0, motif.calls.pValue) * motif.candidatesTried;
-        log << "Motif " << j << ": "
-            << (best->seedWord.empty() ? "restart " + std::to_string(motif.bestRestart)
-                                       : "word " + best->seedWord)
-            << ", " << motif.calls.sites.size() << " sites in " << SequencesWithSites(called)
-            << " sequences, support " << motif.support << "/" << motif.restartsRun
-            << ", estimated fdr " << motif.calls.fdr << ", E " << motif.eValue
-            << ", refined fraction " << motif.refined.fraction << ", site rate "
-            << motif.siteRates.Mean() << std::endl;
+        motif.siteCounts = CountSites(_all->Set(), called);
 
-        for (const SiteLocation& site : called) {
-            _set->CloseAround(site, _settings.restart.overlap);
-            _closedSites.push_back(site);
+        log << "Motif " << j << ": " << motif.origin << ", " << motif.calls.sites.size()
+            << " sites in " << SequencesWithSites(motif.calls.sites) << " sequences, support "
+            << motif.support << "/" << motif.restartsRun;
+        if (motif.heldOut)
+            log << "; in the " << _heldOut->Size() << " held-out sequences " << motif.heldOutCalls
+                << " sites against " << motif.heldOutControlCalls << " per shuffled copy";
+        log << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue << std::endl;
+        if (motif.eValue > _settings.maxEValue) {
+            log << "Motif " << j << ": not found (E " << motif.eValue << " above "
+                << _settings.maxEValue << ": as many such sites are expected by chance)"
+                << std::endl;
+            break;
         }
-        _control->CopyOpenWindows(*_set);
+        _CloseCalledSites(motif);
         found.push_back(std::move(motif));
     }
     return found;

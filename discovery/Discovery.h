@@ -7,24 +7,30 @@
 #include <vector>
 
 #include "BackgroundModel.h"
-#include "PhaseAdjustment.h"
 #include "RestartSearch.h"
 #include "ScoringMatrix.h"
 #include "SequenceObject.h"
-#include "SequenceSet.h"
+#include "SequencePart.h"
 #include "SiteCalls.h"
 #include "WordSeeds.h"
 #include "ZoopsRefinement.h"
 
-// Discovery mode: several independent restarts of the sampler per motif, each put in phase
-// and refined on every sequence; the restarts are ranked by the refined log-likelihood
-// ratio, grouped by the motif they found (support), and the best motif's sites are called
-// with a measured false-discovery rate and a significance against shuffled controls. With
-// several motifs, the calls of each are closed before the next is searched.
+// Discovery mode: for each motif, candidates from independent restarts of the sampler and
+// from over-represented words, each put in phase and refined on every sequence; candidates
+// are ranked by how much more the refined model explains of the input than of its shuffled
+// control, grouped by the motif they reached (support), and the best motif's sites are
+// called with a measured false-discovery rate and a significance. With several motifs, the
+// calls of each are closed before the next is searched.
+//
+// Every fifth sequence (for inputs of at least 10 sequences) is held out of the search:
+// the motif is learnt from the others, and its calls in the held-out sequences, against
+// their shuffled copies, give the significance and the false-discovery rate. A motif
+// fitted to an input always finds more sites in it than in its shuffles, even where
+// there is nothing to find; in sequences it never saw, it does not.
 //
 // Results never depend on the number of threads: restart k draws from its own seed, every
-// restart is refined alone, and all decisions (grouping, early stopping) are taken in
-// restart order.
+// candidate is refined alone, and all decisions (grouping, early stopping) are taken in
+// candidate order.
 enum class CallRule { Posterior, QValue };
 
 struct DiscoverySettings {
@@ -43,6 +49,8 @@ struct DiscoverySettings {
     // Over-represented words of these lengths, this many of each, also start refinements.
     std::vector<int> seedWordLengths{6, 8};
     int seedWordsPerLength = 4;
+    // A motif whose E-value exceeds this is reported as not found.
+    double maxEValue = 1.0;
 };
 
 // One candidate motif after refinement: a restart's, or an over-represented word's.
@@ -56,7 +64,7 @@ struct RestartCandidate {
     // background model merely fits badly (which shuffles keep) cannot outrank a motif.
     double controlLogLikelihoodRatio = 0.0;
     double excess = 0.0;
-    bool found = false; // the sampler reported a motif
+    bool found = false; // the sampler reported a motif, or the word seeded one
     int group = -1;     // which motif (in order of first appearance) it refined to
 };
 
@@ -65,13 +73,16 @@ struct DiscoveredMotif {
     ProbabilityRows probabilities;
     ProbabilityRows siteCounts; // letter counts of the called sites
     RefinedMotif refined;
-    CallSummary calls;
-    int bestRestart = 0;
-    int support = 0; // restarts that found it
+    CallSummary calls;  // sites called in every sequence; fdr and pValue as measured
+    std::string origin; // "restart k" or "word W"
+    int support = 0;    // restarts that found it
     int restartsRun = 0;
     int candidatesTried = 0; // restarts and word seeds
     double eValue = 1.0;
-    SiteRates siteRates; // posterior rule: fitted sites per position, by part
+    bool heldOut = false; // significance and fdr measured on held-out sequences
+    int heldOutCalls = 0;
+    double heldOutControlCalls = 0.0; // per copy
+    SiteRates siteRates;              // posterior rule: fitted sites per position, by part
 };
 
 class Discovery {
@@ -81,26 +92,31 @@ class Discovery {
     Discovery(const Discovery&) = delete;
     Discovery& operator=(const Discovery&) = delete;
 
-    // Searches the motifs one after another; one summary line per restart and per motif
+    // Searches the motifs one after another; one summary line per candidate and per motif
     // goes to log (and the sampler's own progress with settings.restart.keepLog).
     std::vector<DiscoveredMotif> Run(std::ostream& log);
 
-    const SequenceSet& Sequences() const { return *_set; }
+    const SequenceSet& Sequences() const { return _all->Set(); }
     int ControlCopyCount() const { return _controlCopies; }
+    int HeldOutCount() const { return _heldOut ? _heldOut->Size() : 0; }
 
   private:
-    std::vector<RestartCandidate> _RunRestarts(int motif, std::ostream& log);
-    RestartCandidate _Refine(RestartOutcome outcome) const;
+    std::vector<RestartCandidate> _SearchCandidates(int motif, std::ostream& log);
+    RestartCandidate _RefineRestart(RestartOutcome outcome) const;
     RestartCandidate _RefineSeed(const WordSeed& seed) const;
     void _MeasureAgainstControl(RestartCandidate& candidate) const;
     bool _CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const;
+    void _MeasureOnHeldOut(DiscoveredMotif& motif) const;
+    void _CloseCalledSites(const DiscoveredMotif& motif);
 
     std::vector<const SequenceObject*> _sequences;
     const BackgroundModel* _background;
     DiscoverySettings _settings;
-    std::unique_ptr<SequenceSet> _set;
-    std::vector<std::unique_ptr<SequenceObject>> _controlSequences;
-    std::unique_ptr<SequenceSet> _control;
     int _controlCopies = 1;
-    std::vector<SiteLocation> _closedSites;
+    std::vector<std::unique_ptr<SequenceObject>> _shuffled;
+    std::unique_ptr<SequencePart> _all;
+    std::unique_ptr<SequencePart> _learning; // absent: the search learns from _all
+    std::unique_ptr<SequencePart> _heldOut;
+    std::vector<SiteLocation> _closedSites; // input indices
+    const SequencePart& _Learning() const { return _learning ? *_learning : *_all; }
 };

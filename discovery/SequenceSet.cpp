@@ -81,12 +81,10 @@ void SequenceSet::OpenAll() {
     std::fill(_minusOpen.begin(), _minusOpen.end(), 1);
 }
 
-void SequenceSet::CopyOpenWindows(const SequenceSet& other) {
-    if (other.Size() == 0)
-        return;
-    for (int i = 0; i < Size(); ++i) {
-        const int source = i % other.Size();
-        if (other._windows[source] != _windows[i])
+void SequenceSet::CopyOpenWindows(const SequenceSet& other, const std::vector<int>& sources) {
+    for (int i = 0; i < Size() && i < static_cast<int>(sources.size()); ++i) {
+        const int source = sources[i];
+        if (source < 0 || source >= other.Size() || other._windows[source] != _windows[i])
             continue;
         for (bool forward : {true, false}) {
             const std::uint8_t* from = other.Open(source, forward);

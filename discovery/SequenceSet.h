@@ -53,9 +53,9 @@ class SequenceSet {
     // Opens every window again.
     void OpenAll();
     // Takes the open windows of another set: sequence i here takes those of sequence
-    // i mod other.Size() there (shuffled copies of a set follow their originals), provided
-    // the two have the same number of windows.
-    void CopyOpenWindows(const SequenceSet& other);
+    // source[i] there, provided the two have the same number of windows (a subset of a
+    // set, or shuffled copies, follow their originals).
+    void CopyOpenWindows(const SequenceSet& other, const std::vector<int>& source);
 
   private:
     int _width;
