@@ -9,6 +9,7 @@ namespace {
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 constexpr double kMinRate = 1e-7;
 constexpr double kMaxRate = 0.5;
+constexpr long long kRateLetters = 200000;
 
 double LogAddExp(double a, double b) {
     if (a < b)
@@ -20,6 +21,7 @@ double LogAddExp(double a, double b) {
 
 // Work space of one sequence's forward and backward sums, indexed by input position.
 struct Segmentation {
+    std::vector<double> partStay, partStart;
     std::vector<double> stay;    // ln(1 - rate) at each letter
     std::vector<double> start;   // ln(rate per strand) at each window start
     std::vector<double> scores;  // window log-odds of one strand, by window start
@@ -46,14 +48,22 @@ double Posteriors(const SequenceSet& set, const ScoringMatrix& matrix, int i,
     const bool both = set.BothStrands();
 
     // ln of staying in the background at each letter, and of a site starting there on a
-    // given strand, from the rate of the part the position falls in.
+    // given strand, from the rate of the part the position falls in (logarithms taken once
+    // per part, not per letter).
+    const int parts = static_cast<int>(rates.parts.size());
+    w.partStay.resize(static_cast<std::size_t>(parts));
+    w.partStart.resize(static_cast<std::size_t>(parts));
+    for (int b = 0; b < parts; ++b) {
+        w.partStay[b] = std::log1p(-rates.parts[b]);
+        w.partStart[b] = std::log(both ? rates.parts[b] / 2 : rates.parts[b]);
+    }
     w.stay.resize(static_cast<std::size_t>(length));
     w.start.resize(static_cast<std::size_t>(windows));
     for (int p = 0; p < length; ++p) {
-        const double rate = rates.At(std::min(p, windows - 1), length, width);
-        w.stay[p] = std::log1p(-rate);
+        const int part = rates.PartOf(std::min(p, windows - 1), length, width);
+        w.stay[p] = w.partStay[part];
         if (p < windows)
-            w.start[p] = std::log(both ? rate / 2 : rate);
+            w.start[p] = w.partStart[part];
     }
 
     w.scores.resize(static_cast<std::size_t>(windows));
@@ -147,6 +157,16 @@ struct PosteriorCandidate {
 
 } // namespace
 
+double SitePosteriors(const SequenceSet& set, const ScoringMatrix& matrix, int i,
+                      const SiteRates& rates, std::vector<double>& plus,
+                      std::vector<double>& minus) {
+    Segmentation w;
+    const double total = Posteriors(set, matrix, i, rates, w);
+    plus = std::move(w.plusPosterior);
+    minus = std::move(w.minusPosterior);
+    return total;
+}
+
 int ControlCopies(long long totalLength) {
     if (totalLength <= 0)
         return 20;
@@ -154,13 +174,16 @@ int ControlCopies(long long totalLength) {
     return static_cast<int>(std::clamp<long long>(copies, 1, 20));
 }
 
-double SiteRates::At(int leftmost, int length, int width) const {
+int SiteRates::PartOf(int leftmost, int length, int width) const {
     const int count = static_cast<int>(parts.size());
-    if (count == 1)
-        return parts[0];
+    if (count <= 1)
+        return 0;
     const double centre = (leftmost + width / 2.0) / std::max(length, 1);
-    const int part = std::clamp(static_cast<int>(centre * count), 0, count - 1);
-    return parts[part];
+    return std::clamp(static_cast<int>(centre * count), 0, count - 1);
+}
+
+double SiteRates::At(int leftmost, int length, int width) const {
+    return parts[PartOf(leftmost, length, width)];
 }
 
 double SiteRates::Mean() const {
@@ -179,10 +202,14 @@ SiteRates FitSiteRates(const SequenceSet& set, const ScoringMatrix& matrix, doub
     const int width = set.Width();
     std::vector<double> sites(static_cast<std::size_t>(count));
     std::vector<double> decisions(static_cast<std::size_t>(count));
+    // A handful of rates needs no more than a couple of hundred thousand letters: larger
+    // inputs are sampled, every stride-th sequence.
+    const int stride = static_cast<int>(
+        std::max<long long>(1, (set.TotalLength() + kRateLetters - 1) / kRateLetters));
     for (int round = 0; round < rounds; ++round) {
         std::fill(sites.begin(), sites.end(), 0.0);
         std::fill(decisions.begin(), decisions.end(), 0.0);
-        for (int i = 0; i < set.Size(); ++i) {
+        for (int i = 0; i < set.Size(); i += stride) {
             const int windows = set.Windows(i);
             if (windows == 0)
                 continue;

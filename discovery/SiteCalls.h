@@ -49,16 +49,26 @@ int ControlCopies(long long totalLength);
 struct SiteRates {
     std::vector<double> parts{0.0};
 
+    int PartOf(int leftmost, int length, int width) const;
     double At(int leftmost, int length, int width) const;
     // Sites per position over the whole of a typical sequence.
     double Mean() const;
 };
 
-// Fits the site rates from a flat start by expectation maximisation; every part's rate is
-// drawn towards the overall rate by as much weight as `shrinkSites` sites would carry, so
-// that a part holding a handful of chance sites gets no rate of its own.
+// Fits the site rates from a flat start by expectation maximisation (on every sequence, or
+// an even sample of about 200,000 letters of a larger set); every part's rate is drawn
+// towards the overall rate by as much weight as `shrinkSites` sites would carry, so that a
+// part holding a handful of chance sites gets no rate of its own.
 SiteRates FitSiteRates(const SequenceSet& set, const ScoringMatrix& matrix, double startRate,
                        int parts, int rounds, double shrinkSites = 3.0);
+
+// Posterior probability, under the segmentation model, that a site starts at each window
+// of sequence i: plus[q] for the input-strand window whose leftmost letter is q, minus[q]
+// for the reverse-strand window with the same leftmost letter. Returns the sequence's
+// log-likelihood ratio against the background alone.
+double SitePosteriors(const SequenceSet& set, const ScoringMatrix& matrix, int i,
+                      const SiteRates& rates, std::vector<double>& plus,
+                      std::vector<double>& minus);
 
 // Calls by posterior in a set (no control figures).
 std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMatrix& matrix,

@@ -1,0 +1,157 @@
+// Discovery mode through the real binaries: it finds a planted motif, repeats itself
+// exactly for a seed whatever the number of threads, and reports nothing where nothing was
+// planted.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::SourcePath;
+using testsupport::TempDir;
+
+struct Interval {
+    std::string sequence;
+    int first = 0, last = 0; // 1-based, inclusive, input strand
+};
+
+std::vector<Interval> Truth(const std::string& path) {
+    std::vector<Interval> truth;
+    std::ifstream in(path);
+    Interval site;
+    std::string strand;
+    while (in >> site.sequence >> site.first >> site.last >> strand)
+        truth.push_back(site);
+    return truth;
+}
+
+std::vector<Interval> ResultSites(const std::string& gff) {
+    std::vector<Interval> sites;
+    std::istringstream in(gff);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        Interval site;
+        std::string source, feature;
+        fields >> site.sequence >> source >> feature >> site.first >> site.last;
+        sites.push_back(site);
+    }
+    return sites;
+}
+
+// A prediction counts when it overlaps a true site by at least half of the shorter one.
+bool Overlaps(const Interval& a, const Interval& b) {
+    if (a.sequence != b.sequence)
+        return false;
+    const int shared = std::min(a.last, b.last) - std::max(a.first, b.first) + 1;
+    const int shorter = std::min(a.last - a.first + 1, b.last - b.first + 1);
+    return 2 * shared >= shorter;
+}
+
+double Fraction(const std::vector<Interval>& of, const std::vector<Interval>& against) {
+    int hit = 0;
+    for (const Interval& x : of)
+        for (const Interval& y : against)
+            if (Overlaps(x, y)) {
+                ++hit;
+                break;
+            }
+    return of.empty() ? 0.0 : static_cast<double>(hit) / of.size();
+}
+
+// Standard error without the line that names the number of threads.
+std::string WithoutThreadCount(const std::string& text) {
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" threads,") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+class DiscoveryEndToEnd : public ::testing::Test {
+  protected:
+    std::string Background(const std::string& fasta) {
+        const std::string model = dir.File("model.bg");
+        const RunResult built =
+            testsupport::Run(testsupport::Dunsoral(), {"-f", fasta, "-b", model, "-o", "1"});
+        EXPECT_EQ(built.status, 0) << built.err;
+        return model;
+    }
+    TempDir dir;
+};
+
+// 40 sequences of 200 letters, a 10-letter motif (each letter held at 0.9) planted once or
+// twice, on either strand, in 80% of them: 52 sites. The motif is strong enough that the
+// model fitted with the true sites calls about nine in ten of them with nine in ten right;
+// the floors leave room for the few weakest sites and the odd chance hit.
+TEST_F(DiscoveryEndToEnd, FindsAPlantedMotifTheSameOnAnyNumberOfThreads) {
+    const std::string fasta = SourcePath("tests/data/planted_small.fa");
+    const std::vector<Interval> truth = Truth(SourcePath("tests/data/planted_small.tsv"));
+    const std::string model = Background(fasta);
+    for (const char* seed : {"1", "2"}) {
+        std::string reference[3];
+        for (const char* threads : {"1", "2"}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", threads " << threads);
+            const std::string gff = dir.File("result.gff"), mat = dir.File("matrix.mat");
+            const RunResult run = testsupport::Run(
+                testsupport::Plovane(), {"-f", fasta, "-b", model, "-w", "10", "-S", seed,
+                                         "--discover", "--threads", threads, "-o", gff, "-m", mat});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string outputs[3] = {ReadFile(gff), ReadFile(mat),
+                                            WithoutThreadCount(run.err)};
+            if (std::string(threads) == "1") {
+                for (int k = 0; k < 3; ++k)
+                    reference[k] = outputs[k];
+                const std::vector<Interval> sites = ResultSites(outputs[0]);
+                EXPECT_GE(Fraction(truth, sites), 0.8) << outputs[0];
+                EXPECT_GE(Fraction(sites, truth), 0.8) << outputs[0];
+                EXPECT_NE(outputs[0].find("\tE: "), std::string::npos);
+                EXPECT_NE(outputs[0].find("\tsupport: "), std::string::npos);
+                EXPECT_NE(outputs[0].find("\tfdr: "), std::string::npos);
+                EXPECT_NE(outputs[0].find("\tthreshold: posterior>="), std::string::npos);
+            } else {
+                EXPECT_EQ(outputs[0], reference[0]);
+                EXPECT_EQ(outputs[1], reference[1]);
+                EXPECT_EQ(outputs[2], reference[2]);
+            }
+        }
+    }
+}
+
+// The same kind of sequences with nothing planted: whatever the search settles on is not
+// significant, and it is said so instead of reported.
+TEST_F(DiscoveryEndToEnd, NothingPlantedReportsNoMotif) {
+    const std::string fasta = SourcePath("tests/data/unplanted_small.fa");
+    const std::string model = Background(fasta);
+    for (const std::vector<std::string>& rule :
+         {std::vector<std::string>{}, std::vector<std::string>{"--fdr", "0.05"}}) {
+        std::vector<std::string> args = {"-f",
+                                         fasta,
+                                         "-b",
+                                         model,
+                                         "-w",
+                                         "10",
+                                         "-S",
+                                         "1",
+                                         "--discover",
+                                         "-o",
+                                         dir.File("result.gff")};
+        args.insert(args.end(), rule.begin(), rule.end());
+        const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(dir.File("result.gff")), "#Veldarine GFF File\n");
+        EXPECT_NE(run.err.find("Motif 1: not found"), std::string::npos) << run.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// Refinement by expectation maximisation, checked against the mixture likelihood and the
+// posterior-weighted counts worked out window by window on tiny inputs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ZoopsRefinement.h"
+#include "discovery_fixture.h"
+
+namespace {
+
+using discoveryfixture::OrderZero;
+using discoveryfixture::Sequences;
+
+std::string ReverseComplement(const std::string& text) {
+    std::string reversed;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        switch (*it) {
+        case 'A':
+            reversed += 'T';
+            break;
+        case 'C':
+            reversed += 'G';
+            break;
+        case 'G':
+            reversed += 'C';
+            break;
+        case 'T':
+            reversed += 'A';
+            break;
+        default:
+            reversed += 'N';
+        }
+    }
+    return reversed;
+}
+
+int Code(char c) {
+    const std::string letters = "ACGT";
+    const std::size_t at = letters.find(c);
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+// Likelihood ratio of one window read plainly from its letters: motif probabilities (0.001
+// for an unknown letter) over background frequencies (0.25 for an unknown letter).
+double WindowRatio(const std::string& window, const ProbabilityRows& motif,
+                   const std::array<double, 4>& background) {
+    double ratio = 1.0;
+    for (std::size_t k = 0; k < window.size(); ++k) {
+        const int c = Code(window[k]);
+        ratio *= (c < 0 ? 0.001 : motif[k][c]) / (c < 0 ? 0.25 : background[c]);
+    }
+    return ratio;
+}
+
+struct Worked {
+    double logLikelihoodRatio = 0.0;
+    ProbabilityRows counts;
+    double sequencesWithSite = 0.0;
+};
+
+Worked BruteForce(const std::vector<std::string>& texts, const ProbabilityRows& motif,
+                  const std::array<double, 4>& background, double g) {
+    const std::size_t width = motif.size();
+    Worked worked;
+    worked.counts.assign(width, {0.0, 0.0, 0.0, 0.0});
+    for (const std::string& text : texts) {
+        if (text.size() < width)
+            continue;
+        std::vector<std::string> windows;
+        for (const std::string& strand : {text, ReverseComplement(text)})
+            for (std::size_t j = 0; j + width <= strand.size(); ++j)
+                windows.push_back(strand.substr(j, width));
+        double sum = 0.0;
+        for (const std::string& w : windows)
+            sum += WindowRatio(w, motif, background);
+        const double likelihood = (1 - g) + g / windows.size() * sum;
+        worked.logLikelihoodRatio += std::log(likelihood);
+        const double perWindow = g / windows.size() / likelihood;
+        worked.sequencesWithSite += perWindow * sum;
+        for (const std::string& w : windows) {
+            const double z = perWindow * WindowRatio(w, motif, background);
+            for (std::size_t k = 0; k < width; ++k)
+                if (Code(w[k]) >= 0)
+                    worked.counts[k][Code(w[k])] += z;
+        }
+    }
+    return worked;
+}
+
+const std::vector<std::string> kTexts = {"ACGTTGCA", "TTGACNGCATAC", "GGG", "ACGTACGTAAC"};
+const ProbabilityRows kMotif = {
+    {0.7, 0.1, 0.1, 0.1}, {0.1, 0.6, 0.2, 0.1}, {0.05, 0.05, 0.8, 0.1}, {0.25, 0.25, 0.25, 0.25}};
+
+TEST(ZoopsRefinementTest, LikelihoodAndWeightedCountsMatchAWindowByWindowSum) {
+    const std::array<double, 4> background = {0.3, 0.2, 0.2, 0.3};
+    const BackgroundModel model = OrderZero(background);
+    const Sequences sequences(kTexts);
+    const SequenceSet set = sequences.Set(model, 4, true);
+    for (double g : {0.02, 0.3, 0.9}) {
+        SCOPED_TRACE(g);
+        const Worked expected = BruteForce(kTexts, kMotif, background, g);
+        ProbabilityRows counts(4, {0.0, 0.0, 0.0, 0.0});
+        double withSite = 0.0;
+        const double llr =
+            ZoopsLogLikelihoodRatio(set, ScoringMatrix(kMotif), g, &counts, &withSite);
+        EXPECT_NEAR(llr, expected.logLikelihoodRatio, 1e-9);
+        EXPECT_NEAR(withSite, expected.sequencesWithSite, 1e-9);
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(counts[k][c], expected.counts[k][c], 1e-7) << k << "," << c;
+    }
+}
+
+TEST(ZoopsRefinementTest, OneRoundGivesTheWeightedCountsPlusTheBackgroundAsPseudoCounts) {
+    const std::array<double, 4> background = {0.25, 0.25, 0.25, 0.25};
+    const BackgroundModel model = OrderZero(background);
+    const Sequences sequences(kTexts);
+    const SequenceSet set = sequences.Set(model, 4, true);
+    ZoopsSettings once;
+    once.maxRounds = 1;
+    once.startFraction = 0.4;
+    const RefinedMotif refined = RefineZoops(set, kMotif, once);
+    const Worked expected = BruteForce(kTexts, kMotif, background, 0.4);
+    for (int k = 0; k < 4; ++k) {
+        double total = 1.0;
+        for (int c = 0; c < 4; ++c)
+            total += expected.counts[k][c];
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(refined.probabilities[k][c], (expected.counts[k][c] + 0.25) / total, 1e-9);
+    }
+    // Three sequences can hold a site (the third is shorter than the motif).
+    EXPECT_NEAR(refined.fraction, std::clamp(expected.sequencesWithSite / 3, 0.02, 0.98), 1e-9);
+}
+
+TEST(ZoopsRefinementTest, RefinementRecoversAPlantedWordFromARoughStart) {
+    // CATTAG planted in 8 of 10 random sequences, on either strand.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10; ++i) {
+        std::string text = discoveryfixture::RandomLetters(40, i + 1);
+        if (i < 8) {
+            const std::string site = i % 2 ? "CATTAG" : ReverseComplement("CATTAG");
+            text.insert(5 + i, site);
+        }
+        texts.push_back(text);
+    }
+    const BackgroundModel model = OrderZero();
+    const Sequences sequences(texts);
+    const SequenceSet set = sequences.Set(model, 6, true);
+    // Start from a blurred version of the word.
+    ProbabilityRows start(6, {0.2, 0.2, 0.2, 0.2});
+    const std::string word = "CATTAG";
+    for (int k = 0; k < 6; ++k)
+        start[k][Code(word[k])] = 0.4;
+    const double before = ZoopsLogLikelihoodRatio(set, ScoringMatrix(start), 0.5);
+    const RefinedMotif refined = RefineZoops(set, start);
+    EXPECT_GT(refined.logLikelihoodRatio, before);
+    for (int k = 0; k < 6; ++k) {
+        const auto& row = refined.probabilities[k];
+        const double best = *std::max_element(row.begin(), row.end());
+        EXPECT_EQ(row[Code(word[k])], best) << k;
+        EXPECT_GT(best, 0.7) << k;
+    }
+    EXPECT_GT(refined.fraction, 0.6);
+}
+
+} // namespace
