@@ -86,6 +86,20 @@ void instructions() {
     std::cout << "                      The seed is printed on stderr; give it again to repeat a "
                  "search."
               << std::endl;
+    std::cout << " Discovery mode (restarts, refinement, calibrated site calls)" << std::endl;
+    std::cout << "  --discover          Search in discovery mode; -r sets the restarts per motif"
+              << std::endl;
+    std::cout << "                      (default 8), -n the number of motifs." << std::endl;
+    std::cout << "  --threads <n>       Threads for the restarts (default: every core)."
+              << std::endl;
+    std::cout << "  --posterior <t>     Posterior a site must reach to be called (default 0.6)."
+              << std::endl;
+    std::cout << "  --fdr <q>           Call sites by q-value at this false-discovery rate instead."
+              << std::endl;
+    std::cout << "  --no-early-stop     Run every restart, even once three found the best motif."
+              << std::endl;
+    std::cout << "  --verbose           Show the sampler's progress for every restart."
+              << std::endl;
     std::cout << " Output formatting Arguments" << std::endl;
     std::cout << "  -o <outFile>        Output file to write results (default stdout)."
               << std::endl;

@@ -154,4 +154,28 @@ TEST_F(DiscoveryEndToEnd, NothingPlantedReportsNoMotif) {
     }
 }
 
+TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
+    const std::string fasta = SourcePath("tests/data/planted_small.fa");
+    const std::string model = Background(fasta);
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--threads", "0"}, "ERROR: --threads (0) should be a whole number of at least 1."},
+        {{"--threads", "two"}, "ERROR: --threads (two) should be a whole number of at least 1."},
+        {{"--fdr", "0"}, "ERROR: --fdr (0) should be a number between 0 and 1."},
+        {{"--fdr", "1.5"}, "ERROR: --fdr (1.5) should be a number between 0 and 1."},
+        {{"--posterior", "0.6x"}, "ERROR: --posterior (0.6x) should be a number between 0 and 1."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-f", fasta, "-b", model, "--discover"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+        EXPECT_EQ(run.status, 255) << c.message;
+        EXPECT_EQ(run.err, std::string(c.message) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 } // namespace
