@@ -33,6 +33,8 @@ SequenceSet::SequenceSet(const std::vector<const SequenceObject*>& sequences,
 
     _plusCodes.resize(letters);
     _minusCodes.resize(letters);
+    _plusTriplets.assign(letters, 0);
+    _minusTriplets.assign(letters, 0);
     _plusBackground.resize(windows);
     _minusBackground.resize(windows);
     _plusOpen.assign(windows, 1);
@@ -49,6 +51,11 @@ SequenceSet::SequenceSet(const std::vector<const SequenceObject*>& sequences,
                 const int code = sequence.GetNucleotideAt(strand, p);
                 codes[p] = code >= 0 && code <= 3 ? static_cast<std::uint8_t>(code) : kUnknown;
             }
+            std::uint8_t* triplets =
+                (forward ? _plusTriplets : _minusTriplets).data() + _letterOffset[i];
+            for (int p = 0; p + 2 < length; ++p)
+                triplets[p] =
+                    static_cast<std::uint8_t>(25 * codes[p] + 5 * codes[p + 1] + codes[p + 2]);
             // The sampler's tables start at 0 and the window scorer leaves them untouched
             // where it cannot score; the same here, so both give every window one value.
             scores.assign(static_cast<std::size_t>(length), 0.0);

@@ -39,6 +39,11 @@ class SequenceSet {
     const double* BackgroundScores(int i, bool forward) const {
         return (forward ? _plusBackground : _minusBackground).data() + _windowOffset[i];
     }
+    // The letters at p, p+1 and p+2 as one number, 25 * first + 5 * second + third (codes
+    // 0-4): window scores look three motif columns up at once. Defined for p <= L - 3.
+    const std::uint8_t* Triplets(int i, bool forward) const {
+        return (forward ? _plusTriplets : _minusTriplets).data() + _letterOffset[i];
+    }
     // 1 where a site may start, 0 where an earlier motif's site blocks it.
     const std::uint8_t* Open(int i, bool forward) const {
         return (forward ? _plusOpen : _minusOpen).data() + _windowOffset[i];
@@ -69,6 +74,7 @@ class SequenceSet {
     int _longestWindows = 0;
     std::array<double, 4> _frequencies{0.25, 0.25, 0.25, 0.25};
     std::vector<std::uint8_t> _plusCodes, _minusCodes;
+    std::vector<std::uint8_t> _plusTriplets, _minusTriplets;
     std::vector<double> _plusBackground, _minusBackground;
     std::vector<std::uint8_t> _plusOpen, _minusOpen;
 };
