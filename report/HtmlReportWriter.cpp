@@ -193,7 +193,9 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
         html += _logos.Svg(motif, true);
         html += "</div>\n";
         html += Figures(report, motif);
-        html += "<h3>Sites</h3>\n" + Sites(report, motif);
+        html += "<h3>Sites</h3>\n<p>Starts are 1-based positions on the input strand, as in the "
+                "result file; a site on the - strand reads as its reverse complement.</p>\n" +
+                Sites(report, motif);
         html += "<h3>Site positions</h3>\n" + Histogram(report, motif);
         html += "</section>\n";
         out << html;

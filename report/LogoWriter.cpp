@@ -115,15 +115,19 @@ std::string LogoWriter::Svg(const SearchReport::Motif& motif, bool reverseComple
     const double pxPerBit = kPlot / topBits;
 
     const int width = static_cast<int>(rows.size());
-    const double svgWidth = kLeft + kColumn * std::max(width, 1) + kRight;
+    const std::string title =
+        MarkupText::Escape(motif.id) + (reverseComplement ? " (reverse complement)" : "");
+    // Wide enough for the title too (about 8 px a character at 13 px), so a short motif
+    // with a long identifier does not cut it off.
+    const double titleWidth =
+        kLeft + 8.0 * static_cast<double>(motif.id.size() + (reverseComplement ? 21 : 0));
+    const double svgWidth = std::max(kLeft + kColumn * std::max(width, 1) + kRight, titleWidth);
     const double svgHeight = kTop + kPlot + kBottom;
     const double base = kTop + kPlot;
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"logo\" width=\"" +
                       Px(svgWidth) + "\" height=\"" + Px(svgHeight) + "\" viewBox=\"0 0 " +
                       Px(svgWidth) + " " + Px(svgHeight) + "\" role=\"img\">\n";
-    const std::string title =
-        MarkupText::Escape(motif.id) + (reverseComplement ? " (reverse complement)" : "");
     svg += "<title>" + title + "</title>\n";
     svg += "<text x=\"" + Px(kLeft) + "\" y=\"18\" font-family=\"sans-serif\" font-size=\"13\">" +
            title + "</text>\n";
