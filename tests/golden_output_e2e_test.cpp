@@ -50,6 +50,19 @@ void PrintTo(const GoldenCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The model file names the FASTA file it was built from by its absolute path, which depends
+// on where the source tree lies (a developer's worktree, a CI clone): that one line is
+// compared without its path.
+std::string WithoutInputPath(const std::string& bytes) {
+    const std::string key = "\n#Sequences = ";
+    const std::size_t from = bytes.find(key);
+    if (from == std::string::npos)
+        return bytes;
+    const std::size_t to = bytes.find('\n', from + key.size());
+    return bytes.substr(0, from + key.size()) + "<input>" +
+           (to == std::string::npos ? "" : bytes.substr(to));
+}
+
 bool Updating() {
     const char* flag = std::getenv("VELDARINE_UPDATE_GOLDEN");
     return flag != nullptr && std::string(flag) == "1";
@@ -98,7 +111,9 @@ TEST_P(GoldenOutput, SeededSearchIsByteIdentical) {
         const fs::path expected = expectedDir / output.file;
         ASSERT_TRUE(fs::exists(expected)) << expected << " is missing";
         const std::string expectedBytes = ReadFile(expected);
-        if (expectedBytes == output.bytes)
+        if (expectedBytes == output.bytes ||
+            (std::string(output.file) == "background.bg" &&
+             WithoutInputPath(expectedBytes) == WithoutInputPath(output.bytes)))
             continue;
         if (!kept) {
             fs::create_directories(actualDir);

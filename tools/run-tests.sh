@@ -4,7 +4,9 @@
 # briefly. Set FUZZ_SECONDS=0 to skip the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh clang libclang-rt-14-dev
+# Biopython, rsvg-convert and chromium are the independent readers the format, logo and
+# report tests hand their files to.
+bash tools/install-deps.sh clang libclang-rt-14-dev python3-biopython librsvg2-bin chromium
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DVELDARINE_SANITIZE=ON -DVELDARINE_FUZZERS=OFF -DVELDARINE_BENCHMARKS=OFF >/dev/null
 cmake --build build-tests -j2
 ctest --test-dir build-tests -j2 --output-on-failure

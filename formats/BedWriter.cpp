@@ -1,0 +1,45 @@
+#include "BedWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "FormatText.h"
+#include "ReportCheck.h"
+
+namespace {
+
+// Score of a weight on the 0..1000 scale of the motif's largest finite positive weight.
+int Scaled(double weight, double largest) {
+    if (std::isinf(weight) && weight > 0.0)
+        return 1000;
+    if (!std::isfinite(weight) || weight <= 0.0 || largest <= 0.0)
+        return 0;
+    return static_cast<int>(std::clamp(std::round(1000.0 * (weight / largest)), 0.0, 1000.0));
+}
+
+} // namespace
+
+bool BedWriter::Write(const SearchReport& report, std::ostream& out) const {
+    if (!ReportCheck::Sites(report, "BedWriter"))
+        return false;
+    for (const SearchReport::Motif& motif : report.motifs) {
+        const int width = motif.Width();
+        const std::string name = FormatText::Token(motif.id);
+        double largest = 0.0;
+        for (const SearchReport::Site& site : motif.sites)
+            if (std::isfinite(site.score))
+                largest = std::max(largest, site.score);
+        std::string text;
+        for (const SearchReport::Site& site : motif.sites) {
+            const int start = report.InputStart(site, width);
+            text += FormatText::Token(report.sequenceIds[site.sequence]) + "\t" +
+                    std::to_string(start) + "\t" + std::to_string(start + width) + "\t" + name +
+                    "\t" + std::to_string(Scaled(site.score, largest)) + "\t" +
+                    (site.forward ? "+" : "-") + "\n";
+        }
+        out << text;
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ostream>
+
+#include "SearchReport.h"
+
+// Writes the sites of the reported motifs as BED6, one tab-separated line per site:
+//
+//   seq7<TAB>100<TAB>107<TAB>box_1_2_TGACTCA<TAB>1000<TAB>+
+//
+// chromStart is 0-based and chromEnd exclusive, on the input strand, whichever the strand
+// of the site. The name is the motif identifier. BED scores are whole numbers from 0 to
+// 1000 (browsers shade by them), so the score is the site weight scaled to the largest
+// weight among the sites of the same motif: round(1000 * weight / largest); the weights
+// themselves are in the GFF3 export. White space and control characters in identifiers
+// become '_', since readers of BED split on white space.
+class BedWriter {
+  public:
+    // Writes every site; false (with a message) for a damaged report, or when the stream
+    // failed.
+    bool Write(const SearchReport& report, std::ostream& out) const;
+};

@@ -1,0 +1,85 @@
+#include "Gff3Writer.h"
+
+#include <cstring>
+
+#include "FormatText.h"
+#include "ReportCheck.h"
+
+namespace {
+
+void AppendPercent(std::string& text, unsigned char byte) {
+    static const char kHex[] = "0123456789ABCDEF";
+    text += '%';
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0f];
+}
+
+bool IsControl(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7f;
+}
+
+} // namespace
+
+std::string Gff3Writer::EscapeSequenceId(const std::string& text) {
+    static const char kAllowed[] = ".:^*$@!+_?-|";
+    std::string escaped;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                  (byte >= '0' && byte <= '9');
+        if (alphanumeric || (byte != 0 && std::strchr(kAllowed, c) != nullptr))
+            escaped += c;
+        else
+            AppendPercent(escaped, byte);
+    }
+    return escaped;
+}
+
+std::string Gff3Writer::EscapeColumn(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsControl(byte) || c == '%')
+            AppendPercent(escaped, byte);
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string Gff3Writer::EscapeAttribute(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsControl(byte) || c == '%' || c == ';' || c == '=' || c == '&' || c == ',')
+            AppendPercent(escaped, byte);
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
+    if (!ReportCheck::Sites(report, "Gff3Writer"))
+        return false;
+    out << "##gff-version 3\n";
+    const std::string source = EscapeColumn(_source);
+    for (const SearchReport::Motif& motif : report.motifs) {
+        const int width = motif.Width();
+        const std::string name = EscapeAttribute(motif.id);
+        int rank = 0;
+        for (const SearchReport::Site& site : motif.sites) {
+            const int start = report.InputStart(site, width);
+            const std::string weight = FormatText::Number(site.score);
+            std::string line = EscapeSequenceId(report.sequenceIds[site.sequence]);
+            line += "\t" + source + "\tsequence_motif\t" + std::to_string(start + 1) + "\t" +
+                    std::to_string(start + width) + "\t" + weight + "\t" +
+                    (site.forward ? "+" : "-") + "\t.\t";
+            line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
+                    ";site=" + EscapeAttribute(site.letters) + ";weight=" + weight + "\n";
+            out << line;
+        }
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "SearchReport.h"
+
+// Writes the sites of the reported motifs as GFF3 for genome browsers:
+//
+//   ##gff-version 3
+//   seq7<TAB>Plovane<TAB>sequence_motif<TAB>101<TAB>107<TAB>0.912345<TAB>+<TAB>.<TAB>
+//       ID=box_1_2_TGACTCA.1;Name=box_1_2_TGACTCA;site=TGACTCA;weight=0.912345
+//
+// one line per site, motif by motif in report order and each motif's sites in its order.
+// Coordinates are 1-based on the input strand, start never after end, whichever the strand
+// of the site; the letters are those of the site on its own strand. ID is the motif
+// identifier, a dot and the site's 1-based rank within its motif, unique in the file. The
+// feature type is the Sequence Ontology's sequence_motif.
+//
+// Text is percent-encoded as GFF3 requires: in the sequence identifier every character
+// outside [a-zA-Z0-9.:^*$@!+_?-|]; in the source tab, newline, carriage return, '%' and
+// control characters; in attribute values those and the reserved ';', '=', '&' and ','.
+class Gff3Writer {
+  public:
+    explicit Gff3Writer(std::string source = "Plovane") : _source(std::move(source)) {}
+
+    // Writes the header and every site; false (with a message) for a damaged report, or
+    // when the stream failed.
+    bool Write(const SearchReport& report, std::ostream& out) const;
+
+    // The three escapings described above.
+    static std::string EscapeSequenceId(const std::string& text);
+    static std::string EscapeColumn(const std::string& text);
+    static std::string EscapeAttribute(const std::string& text);
+
+  private:
+    std::string _source;
+};

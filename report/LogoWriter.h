@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "SearchReport.h"
+
+// Draws a motif as an SVG sequence logo: one stack of letters per position, A C G T in the
+// usual colours (green, blue, orange, red), the tallest letter on top. A stack is as tall as
+// the position's information content in bits and each letter takes its probability's share
+// of it. Information is measured against uniform letter frequencies (at most 2 bits) or
+// against the search's background frequencies (a relative entropy, which exceeds 2 bits for
+// a letter the background makes rare); the y axis names which. The y axis runs from 0 to 2
+// bits, and further to the next whole bit when a position needs it. Letters are drawn as
+// filled outlines, so the picture needs no font.
+class LogoWriter {
+  public:
+    enum class Reference { Uniform, Background };
+
+    // Information against uniform letter frequencies.
+    LogoWriter() = default;
+    // Information against the given frequencies of A, C, G, T when reference is Background.
+    // Frequencies that are not all positive and finite fall back to uniform, with a message.
+    LogoWriter(Reference reference, const std::array<double, 4>& background);
+
+    // The logo of the motif, or of its reverse complement, as one <svg> element (suitable
+    // for a file of its own and for inline use in HTML).
+    std::string Svg(const SearchReport::Motif& motif, bool reverseComplement) const;
+    // Writes Svg(); false when the stream failed.
+    bool Write(const SearchReport::Motif& motif, bool reverseComplement, std::ostream& out) const;
+    // Writes <directory>/<stem>.svg and <directory>/<stem>_rc.svg for every motif, the stem
+    // being FileStem(id); creates the directory if needed. false, with a message naming the
+    // file, at the first file that cannot be written.
+    bool WriteFiles(const SearchReport& report, const std::string& directory) const;
+
+    // The motif identifier as a file name: characters other than letters, digits, '.', '_'
+    // and '-' become '_', and a name of dots only is prefixed, so no identifier can reach
+    // outside the directory.
+    static std::string FileStem(const std::string& id);
+    // The rows of the reverse complement: positions reversed, A with T and C with G swapped.
+    static std::vector<std::array<double, 4>>
+    ReverseComplement(const std::vector<std::array<double, 4>>& rows);
+
+  private:
+    // Heights in bits of the letters A, C, G, T of every position.
+    std::vector<std::array<double, 4>>
+    _LetterHeights(const std::vector<std::array<double, 4>>& rows) const;
+
+    Reference _reference = Reference::Uniform;
+    std::array<double, 4> _background{0.25, 0.25, 0.25, 0.25};
+};
