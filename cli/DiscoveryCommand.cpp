@@ -24,7 +24,7 @@ constexpr int kSupportToStop = 3;
 // refinement, calls and controls always use every sequence.
 constexpr long long kRestartLetters = 300000;
 // Posterior a site must reach to be called, unless --posterior says otherwise.
-constexpr double kPosteriorThreshold = 0.6;
+constexpr double kPosteriorThreshold = 0.7;
 
 std::vector<std::unique_ptr<SequenceObject>> LoadSequences(const std::string& path) {
     std::vector<std::unique_ptr<SequenceObject>> sequences;

@@ -92,7 +92,7 @@ void instructions() {
     std::cout << "                      (default 8), -n the number of motifs." << std::endl;
     std::cout << "  --threads <n>       Threads for the restarts (default: every core)."
               << std::endl;
-    std::cout << "  --posterior <t>     Posterior a site must reach to be called (default 0.6)."
+    std::cout << "  --posterior <t>     Posterior a site must reach to be called (default 0.7)."
               << std::endl;
     std::cout << "  --fdr <q>           Call sites by q-value at this false-discovery rate instead."
               << std::endl;

@@ -40,7 +40,7 @@ struct DiscoverySettings {
     int threads = 1;
     std::int64_t seed = 1;
     CallRule rule = CallRule::Posterior;
-    double posteriorThreshold = 0.6;
+    double posteriorThreshold = 0.7;
     double fdrLevel = 0.05;
     // Stop restarting once the best motif was found by this many restarts (0: never).
     int stopAtSupport = 3;

@@ -60,7 +60,7 @@ const std::string kUsage =
     "  --discover          Search in discovery mode; -r sets the restarts per motif\n"
     "                      (default 8), -n the number of motifs.\n"
     "  --threads <n>       Threads for the restarts (default: every core).\n"
-    "  --posterior <t>     Posterior a site must reach to be called (default 0.6).\n"
+    "  --posterior <t>     Posterior a site must reach to be called (default 0.7).\n"
     "  --fdr <q>           Call sites by q-value at this false-discovery rate instead.\n"
     "  --no-early-stop     Run every restart, even once three found the best motif.\n"
     "  --verbose           Show the sampler's progress for every restart.\n"
