@@ -21,8 +21,11 @@ constexpr const char* kProgramName = "Plovane";
 constexpr int kDefaultRestarts = 8;
 constexpr int kSupportToStop = 3;
 // Restarts search a random subset of about this many letters when the input is larger;
-// refinement, calls and controls always use every sequence.
-constexpr long long kRestartLetters = 300000;
+// refinement, calls and controls always use every sequence. Measured on 2,000 x 500 letters
+// with a motif in half the sequences: at 100,000 two restarts in five missed the motif, at
+// 150,000 none; 300,000 and all 1,000,000 gave the same calls in 2 to 4 times the time.
+// (A restart costs time in proportion to the letters it searches.)
+constexpr long long kRestartLetters = 150000;
 // Posterior a site must reach to be called, unless --posterior says otherwise.
 constexpr double kPosteriorThreshold = 0.7;
 
