@@ -113,8 +113,17 @@ int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gf
     std::cerr << "Discovery: motif length " << settings.restart.width << ", "
               << (settings.restart.strand == both_strands ? "both strands" : "input strand")
               << ", up to " << settings.restarts << " restarts per motif on " << settings.threads
-              << " threads, " << discovery.ControlCopyCount() << " shuffled copies as control."
-              << std::endl;
+              << " threads, " << discovery.ControlCopyCount() << " shuffled copies as control; ";
+    if (discovery.CrossValidates())
+        std::cerr << "motifs tested by five further searches, each on four fifths of the input."
+                  << std::endl;
+    else if (discovery.HeldOutCount() > 0)
+        std::cerr << discovery.HeldOutCount() << " sequences held out to test the motifs."
+                  << std::endl;
+    else
+        std::cerr << "too few sequences to hold any out: significance is measured on the "
+                     "sequences the motif was learnt from."
+                  << std::endl;
     const std::vector<DiscoveredMotif> motifs = discovery.Run(std::cerr);
 
     const std::string programName = kProgramName;

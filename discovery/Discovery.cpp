@@ -27,9 +27,15 @@ constexpr int kRestartNumbersPerMotif = 1000000;
 constexpr int kLongestKeptWord = 4;
 // Rounds of fitting the site rate of the posterior rule.
 constexpr int kRateRounds = 5;
-// Inputs of at least this many sequences hold every fifth one out of the search.
-constexpr int kMinSequencesToHoldOut = 10;
-constexpr int kHoldOutEvery = 5;
+// Inputs of at least this many sequences hold every fifth one out of the search; smaller
+// ones of at least kMinSequencesToTest are tested by five further searches, each leaving
+// one fifth out.
+constexpr int kMinSequencesToHoldOut = 50;
+constexpr int kMinSequencesToTest = 5;
+constexpr int kFolds = 5;
+// Restart numbers of the searches behind the cross-validation start past those of the
+// reported search.
+constexpr int kRestartNumbersPerSearch = 100000;
 
 // The site rate that a fraction of sequences holding one site suggests.
 double StartRate(const SequenceSet& set, double fraction) {
@@ -50,6 +56,36 @@ int SequencesWithSites(const std::vector<CalledSite>& sites) {
         indices.push_back(site.location.sequence);
     std::sort(indices.begin(), indices.end());
     return static_cast<int>(std::unique(indices.begin(), indices.end()) - indices.begin());
+}
+
+// One line on a candidate: where it came from, how it refined, which motif it joined.
+void ReportCandidate(std::ostream& log, const RestartCandidate& candidate, bool newGroup,
+                     bool withSamplerLog) {
+    if (withSamplerLog)
+        log << candidate.restart.log;
+    if (candidate.seedWord.empty())
+        log << "  restart " << candidate.restart.number << " (seed " << candidate.restart.seed
+            << ", " << candidate.restart.sequencesSearched << " sequences): ";
+    else
+        log << "  word " << candidate.seedWord << ": ";
+    if (!candidate.found) {
+        log << "no motif" << std::endl;
+        return;
+    }
+    if (candidate.seedWord.empty())
+        log << candidate.restart.sites.size() << " sites, phase " << candidate.phaseShift << ", ";
+    log << "refined llr " << std::fixed << std::setprecision(2)
+        << candidate.refined.logLikelihoodRatio << " (" << candidate.excess << " over the control)"
+        << std::defaultfloat << std::setprecision(6) << ", candidate " << candidate.group + 1
+        << (newGroup ? " (new)" : "") << std::endl;
+}
+
+const RestartCandidate* Best(const std::vector<RestartCandidate>& candidates) {
+    const RestartCandidate* best = nullptr;
+    for (const RestartCandidate& candidate : candidates)
+        if (candidate.found && (best == nullptr || candidate.excess > best->excess))
+            best = &candidate;
+    return best;
 }
 
 } // namespace
@@ -74,60 +110,72 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
         shuffled.push_back(sequence.get());
 
     const int n = static_cast<int>(_sequences.size());
-    std::vector<int> all, learning, heldOut;
-    for (int i = 0; i < n; ++i) {
+    std::vector<int> all;
+    for (int i = 0; i < n; ++i)
         all.push_back(i);
-        if (n >= kMinSequencesToHoldOut && i % kHoldOutEvery == kHoldOutEvery - 1)
-            heldOut.push_back(i);
-        else
-            learning.push_back(i);
-    }
     _all = std::make_unique<SequencePart>(_sequences, all, shuffled, _controlCopies, background,
                                           width, both);
-    if (!heldOut.empty()) {
-        _learning = std::make_unique<SequencePart>(_sequences, learning, shuffled, _controlCopies,
-                                                   background, width, both);
-        _heldOut = std::make_unique<SequencePart>(_sequences, heldOut, shuffled, _controlCopies,
-                                                  background, width, both);
+    if (n < kMinSequencesToTest)
+        return;
+    // One hold-out (the last fold) for large inputs, every fold for small ones.
+    const int firstFold = n >= kMinSequencesToHoldOut ? kFolds - 1 : 0;
+    for (int fold = firstFold; fold < kFolds; ++fold) {
+        std::vector<int> learning, heldOut;
+        for (int i = 0; i < n; ++i)
+            (i % kFolds == fold ? heldOut : learning).push_back(i);
+        HeldOutTest test;
+        test.learning = std::make_unique<SequencePart>(_sequences, learning, shuffled,
+                                                       _controlCopies, background, width, both);
+        test.heldOut = std::make_unique<SequencePart>(_sequences, heldOut, shuffled, _controlCopies,
+                                                      background, width, both);
+        _tests.push_back(std::move(test));
     }
 }
 
-void Discovery::_MeasureAgainstControl(RestartCandidate& candidate) const {
-    const SequencePart& learning = _Learning();
+int Discovery::HeldOutCount() const {
+    int count = 0;
+    for (const HeldOutTest& test : _tests)
+        count += test.heldOut->Size();
+    return count;
+}
+
+void Discovery::_MeasureAgainstControl(RestartCandidate& candidate,
+                                       const SequencePart& part) const {
     candidate.controlLogLikelihoodRatio =
-        ZoopsLogLikelihoodRatio(learning.Control(), ScoringMatrix(candidate.refined.probabilities),
+        ZoopsLogLikelihoodRatio(part.Control(), ScoringMatrix(candidate.refined.probabilities),
                                 candidate.refined.fraction) /
-        learning.Copies();
+        part.Copies();
     candidate.excess = candidate.refined.logLikelihoodRatio - candidate.controlLogLikelihoodRatio;
 }
 
-RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome) const {
+RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome, const SequencePart& part) const {
     RestartCandidate candidate;
     candidate.restart = std::move(outcome);
     const std::vector<SiteLocation>& sites = candidate.restart.sites;
     candidate.found = !sites.empty();
     if (!candidate.found)
         return candidate;
-    const SequenceSet& set = _Learning().Set();
+    const SequenceSet& set = part.Set();
     PhasedSites phased = AdjustPhase(set, sites);
     candidate.phaseShift = phased.shift;
     const ProbabilityRows start = RowsFromCounts(CountSites(set, phased.sites), set.Frequencies());
     candidate.refined = RefineZoops(set, start);
-    _MeasureAgainstControl(candidate);
+    _MeasureAgainstControl(candidate, part);
     return candidate;
 }
 
-RestartCandidate Discovery::_RefineSeed(const WordSeed& seed) const {
+RestartCandidate Discovery::_RefineSeed(const WordSeed& seed, const SequencePart& part) const {
     RestartCandidate candidate;
     candidate.seedWord = seed.word;
-    candidate.refined = RefineZoops(_Learning().Set(), seed.start);
+    candidate.refined = RefineZoops(part.Set(), seed.start);
     candidate.found = true;
-    _MeasureAgainstControl(candidate);
+    _MeasureAgainstControl(candidate, part);
     return candidate;
 }
 
-std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, std::ostream& log) {
-    const SequencePart& learning = _Learning();
+std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search,
+                                                           const SequencePart& learning,
+                                                           std::ostream* log) const {
     // Word seeds come first in the order of decisions, then the restarts.
     const std::vector<WordSeed> seeds = OverRepresentedWords(
         learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength);
@@ -147,13 +195,14 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, std::ostre
     std::atomic<int> stopAt{total};
     auto compute = [&](int k) {
         if (k < seedCount)
-            return _RefineSeed(seeds[k]);
+            return _RefineSeed(seeds[k], learning);
         const int restart = k - seedCount + 1;
-        const int number = (motif - 1) * kRestartNumbersPerMotif + restart;
+        const int number =
+            (motif - 1) * kRestartNumbersPerMotif + search * kRestartNumbersPerSearch + restart;
         RestartOutcome outcome =
             RunRestart(learning.Sequences(), *_background, closed, _settings.restart, restart,
                        RestartSeed(_settings.seed, number));
-        return _RefineRestart(std::move(outcome));
+        return _RefineRestart(std::move(outcome), learning);
     };
     auto work = [&] {
         for (;;) {
@@ -208,25 +257,10 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, std::ostre
                 ++groupSize[candidate.group];
         }
 
-        if (_settings.restart.keepLog)
-            log << candidate.restart.log;
-        if (candidate.seedWord.empty())
-            log << "  restart " << candidate.restart.number << " (seed " << candidate.restart.seed
-                << ", " << candidate.restart.sequencesSearched << " sequences): ";
-        else
-            log << "  word " << candidate.seedWord << ": ";
-        if (candidate.found) {
-            if (candidate.seedWord.empty())
-                log << candidate.restart.sites.size() << " sites, phase " << candidate.phaseShift
-                    << ", ";
-            log << "refined llr " << std::fixed << std::setprecision(2)
-                << candidate.refined.logLikelihoodRatio << " (" << candidate.excess
-                << " over the control)" << std::defaultfloat << std::setprecision(6)
-                << ", candidate " << candidate.group + 1
-                << (groupFirst[candidate.group] == index ? " (new)" : "") << std::endl;
-        } else {
-            log << "no motif" << std::endl;
-        }
+        if (log != nullptr)
+            ReportCandidate(*log, candidate,
+                            candidate.group >= 0 && groupFirst[candidate.group] == index,
+                            _settings.restart.keepLog);
         candidates.push_back(std::move(candidate));
 
         int best = -1;
@@ -236,8 +270,9 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, std::ostre
         if (_settings.stopAtSupport > 0 && best >= 0 &&
             groupSize[best] >= _settings.stopAtSupport && k + 1 < total) {
             stopAt.store(k + 1);
-            log << "  candidate " << best + 1 << " reached by " << groupSize[best]
-                << " restarts: no further restarts" << std::endl;
+            if (log != nullptr)
+                *log << "  candidate " << best + 1 << " reached by " << groupSize[best]
+                     << " restarts: no further restarts" << std::endl;
             break;
         }
     }
@@ -262,34 +297,51 @@ bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif)
     return !motif.calls.sites.empty();
 }
 
-void Discovery::_MeasureOnHeldOut(DiscoveredMotif& motif) const {
-    if (!_heldOut)
+void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const {
+    if (_tests.empty())
         return;
-    const SequencePart& learning = *_learning;
-    const SequencePart& held = *_heldOut;
-    const ScoringMatrix matrix(motif.probabilities);
-    int calls = 0, controlCalls = 0;
-    if (_settings.rule == CallRule::QValue) {
-        const CallSummary summary =
-            CallByQValue(held.Set(), held.Control(), held.Copies(), matrix, _settings.fdrLevel);
-        calls = static_cast<int>(summary.sites.size());
-        controlCalls = summary.controlCalls;
-    } else {
-        // The site rates too are learnt from the sequences the search saw.
-        const SiteRates rates =
-            FitSiteRates(learning.Set(), matrix, StartRate(learning.Set(), motif.refined.fraction),
-                         _settings.rateParts, kRateRounds);
-        calls = static_cast<int>(
-            CallByPosterior(held.Set(), matrix, rates, _settings.posteriorThreshold).size());
-        controlCalls = static_cast<int>(
-            CallByPosterior(held.Control(), matrix, rates, _settings.posteriorThreshold).size());
+    int calls = 0, controlCalls = 0, copies = 0;
+    for (std::size_t t = 0; t < _tests.size(); ++t) {
+        const SequencePart& learning = *_tests[t].learning;
+        const SequencePart& held = *_tests[t].heldOut;
+        copies = held.Copies();
+        // With one hold-out the reported motif itself never saw the held-out sequences;
+        // with several folds, each fold's own search supplies the motif it is tested with.
+        ProbabilityRows probabilities = motif.probabilities;
+        double fraction = motif.refined.fraction;
+        if (_tests.size() > 1) {
+            const std::vector<RestartCandidate> candidates =
+                _SearchCandidates(motifNumber, static_cast<int>(t) + 1, learning, nullptr);
+            const RestartCandidate* best = Best(candidates);
+            if (best == nullptr)
+                continue;
+            probabilities = best->refined.probabilities;
+            fraction = best->refined.fraction;
+        }
+        const ScoringMatrix matrix(probabilities);
+        if (_settings.rule == CallRule::QValue) {
+            const CallSummary summary =
+                CallByQValue(held.Set(), held.Control(), held.Copies(), matrix, _settings.fdrLevel);
+            calls += static_cast<int>(summary.sites.size());
+            controlCalls += summary.controlCalls;
+        } else {
+            // The site rates too are learnt from the sequences the search saw.
+            const SiteRates rates =
+                FitSiteRates(learning.Set(), matrix, StartRate(learning.Set(), fraction),
+                             _settings.rateParts, kRateRounds);
+            calls += static_cast<int>(
+                CallByPosterior(held.Set(), matrix, rates, _settings.posteriorThreshold).size());
+            controlCalls += static_cast<int>(
+                CallByPosterior(held.Control(), matrix, rates, _settings.posteriorThreshold)
+                    .size());
+        }
     }
     motif.heldOut = true;
     motif.heldOutCalls = calls;
-    motif.heldOutControlCalls = static_cast<double>(controlCalls) / held.Copies();
+    motif.heldOutControlCalls = static_cast<double>(controlCalls) / copies;
     motif.calls.fdr = calls == 0 ? 1.0 : std::min(1.0, motif.heldOutControlCalls / calls);
     motif.calls.pValue =
-        PoissonUpperTail(calls, (controlCalls + 1.0) / static_cast<double>(held.Copies()));
+        PoissonUpperTail(calls, (controlCalls + 1.0) / static_cast<double>(copies));
 }
 
 void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
@@ -299,22 +351,19 @@ void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
         _closedSites.push_back(site.location);
     }
     _all->FollowOpenWindows(all);
-    if (_learning)
-        _learning->FollowOpenWindows(all);
-    if (_heldOut)
-        _heldOut->FollowOpenWindows(all);
+    for (HeldOutTest& test : _tests) {
+        test.learning->FollowOpenWindows(all);
+        test.heldOut->FollowOpenWindows(all);
+    }
 }
 
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
     for (int j = 1; j <= _settings.motifs; ++j) {
         log << "Motif " << j << ":" << std::endl;
-        std::vector<RestartCandidate> candidates = _SearchCandidates(j, log);
-
-        const RestartCandidate* best = nullptr;
-        for (const RestartCandidate& candidate : candidates)
-            if (candidate.found && (best == nullptr || candidate.excess > best->excess))
-                best = &candidate;
+        const std::vector<RestartCandidate> candidates =
+            _SearchCandidates(j, 0, _SearchPart(), &log);
+        const RestartCandidate* best = Best(candidates);
         if (best == nullptr) {
             log << "Motif " << j << ": not found (no candidate reached a motif)" << std::endl;
             break;
@@ -338,7 +387,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             log << "Motif " << j << ": not found (no site passes the threshold)" << std::endl;
             break;
         }
-        _MeasureOnHeldOut(motif);
+        _MeasureOnHeldOut(j, motif);
         motif.eValue = std::min(1.0, motif.calls.pValue) * motif.candidatesTried;
         std::vector<SiteLocation> called;
         for (const CalledSite& site : motif.calls.sites)
@@ -349,7 +398,8 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             << " sites in " << SequencesWithSites(motif.calls.sites) << " sequences, support "
             << motif.support << "/" << motif.restartsRun;
         if (motif.heldOut)
-            log << "; in the " << _heldOut->Size() << " held-out sequences " << motif.heldOutCalls
+            log << "; tested on " << HeldOutCount() << " sequences"
+                << (CrossValidates() ? " in five folds" : " held out") << ": " << motif.heldOutCalls
                 << " sites against " << motif.heldOutControlCalls << " per shuffled copy";
         log << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue << std::endl;
         if (motif.eValue > _settings.maxEValue) {

@@ -22,11 +22,14 @@
 // called with a measured false-discovery rate and a significance. With several motifs, the
 // calls of each are closed before the next is searched.
 //
-// Every fifth sequence (for inputs of at least 10 sequences) is held out of the search:
-// the motif is learnt from the others, and its calls in the held-out sequences, against
-// their shuffled copies, give the significance and the false-discovery rate. A motif
-// fitted to an input always finds more sites in it than in its shuffles, even where
-// there is nothing to find; in sequences it never saw, it does not.
+// Significance and false-discovery rate are measured on sequences the search never saw. A
+// motif fitted to an input always finds more sites in it than in its shuffles, even where
+// there is nothing to find; in sequences it never saw, it does not. From 50 sequences on,
+// every fifth sequence is held out of the search: the motif is learnt from the others, and
+// its calls in the held-out sequences, against their shuffled copies, give both figures.
+// Smaller inputs (5 to 49 sequences) cannot spare a fifth: the motif is learnt from all of
+// them, and five further searches, each without one fifth of the sequences, are tested on
+// the fifth they left out, so that every sequence is tested once.
 //
 // Results never depend on the number of threads: restart k draws from its own seed, every
 // candidate is refined alone, and all decisions (grouping, early stopping) are taken in
@@ -98,16 +101,30 @@ class Discovery {
 
     const SequenceSet& Sequences() const { return _all->Set(); }
     int ControlCopyCount() const { return _controlCopies; }
-    int HeldOutCount() const { return _heldOut ? _heldOut->Size() : 0; }
+    // Sequences the reported motifs were tested on (0: none, the figures are in-sample).
+    int HeldOutCount() const;
+    bool CrossValidates() const { return _tests.size() > 1; }
 
   private:
-    std::vector<RestartCandidate> _SearchCandidates(int motif, std::ostream& log);
-    RestartCandidate _RefineRestart(RestartOutcome outcome) const;
-    RestartCandidate _RefineSeed(const WordSeed& seed) const;
-    void _MeasureAgainstControl(RestartCandidate& candidate) const;
+    // One test of generalisation: what is learnt from `learning` is tested on `heldOut`.
+    struct HeldOutTest {
+        std::unique_ptr<SequencePart> learning;
+        std::unique_ptr<SequencePart> heldOut;
+    };
+
+    // The candidates of one search on a part; log, when given, gets one line per candidate.
+    std::vector<RestartCandidate> _SearchCandidates(int motif, int search, const SequencePart& part,
+                                                    std::ostream* log) const;
+    RestartCandidate _RefineRestart(RestartOutcome outcome, const SequencePart& part) const;
+    RestartCandidate _RefineSeed(const WordSeed& seed, const SequencePart& part) const;
+    void _MeasureAgainstControl(RestartCandidate& candidate, const SequencePart& part) const;
     bool _CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const;
-    void _MeasureOnHeldOut(DiscoveredMotif& motif) const;
+    void _MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const;
     void _CloseCalledSites(const DiscoveredMotif& motif);
+    // The part the reported motif is learnt from.
+    const SequencePart& _SearchPart() const {
+        return _tests.size() == 1 ? *_tests[0].learning : *_all;
+    }
 
     std::vector<const SequenceObject*> _sequences;
     const BackgroundModel* _background;
@@ -115,8 +132,6 @@ class Discovery {
     int _controlCopies = 1;
     std::vector<std::unique_ptr<SequenceObject>> _shuffled;
     std::unique_ptr<SequencePart> _all;
-    std::unique_ptr<SequencePart> _learning; // absent: the search learns from _all
-    std::unique_ptr<SequencePart> _heldOut;
+    std::vector<HeldOutTest> _tests;        // one hold-out, five folds, or none
     std::vector<SiteLocation> _closedSites; // input indices
-    const SequencePart& _Learning() const { return _learning ? *_learning : *_all; }
 };
