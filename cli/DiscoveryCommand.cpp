@@ -26,6 +26,8 @@ constexpr int kSupportToStop = 3;
 // 150,000 none; 300,000 and all 1,000,000 gave the same calls in 2 to 4 times the time.
 // (A restart costs time in proportion to the letters it searches.)
 constexpr long long kRestartLetters = 150000;
+// Motifs are reported when significant at 5%, unless --evalue says otherwise.
+constexpr double kMaxEValue = 0.05;
 // Posterior a site must reach to be called, unless --posterior says otherwise.
 constexpr double kPosteriorThreshold = 0.7;
 
@@ -108,6 +110,7 @@ int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gf
     settings.fdrLevel = effective.fdrLevel.value_or(0.05);
     settings.posteriorThreshold = effective.posterior.value_or(kPosteriorThreshold);
     settings.stopAtSupport = effective.earlyStop ? kSupportToStop : 0;
+    settings.maxEValue = effective.maxEValue.value_or(kMaxEValue);
 
     Discovery discovery(input, *background, settings);
     std::cerr << "Discovery: motif length " << settings.restart.width << ", "

@@ -33,4 +33,5 @@ struct PlovaneOptions {
     std::optional<double> fdrLevel;  // --fdr q: calls by q-value instead of posterior
     std::optional<double> posterior; // --posterior t: the posterior threshold
     bool earlyStop = true;           // --no-early-stop turns it off
+    std::optional<double> maxEValue; // --evalue: report motifs up to this E-value
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,8 @@ void instructions() {
     std::cout << "  --fdr <q>           Call sites by q-value at this false-discovery rate instead."
               << std::endl;
     std::cout << "  --no-early-stop     Run every restart, even once three found the best motif."
+              << std::endl;
+    std::cout << "  --evalue <E>        Report motifs up to this E-value (default 0.05)."
               << std::endl;
     std::cout << "  --verbose           Show the sampler's progress for every restart."
               << std::endl;
@@ -200,6 +203,7 @@ enum LongOption {
     kFdr,
     kPosterior,
     kNoEarlyStop,
+    kEValue,
 };
 
 const struct option kLongOptions[] = {
@@ -209,6 +213,7 @@ const struct option kLongOptions[] = {
     {"fdr", required_argument, nullptr, kFdr},
     {"posterior", required_argument, nullptr, kPosterior},
     {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
+    {"evalue", required_argument, nullptr, kEValue},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -269,6 +274,17 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kNoEarlyStop:
         options.earlyStop = false;
         break;
+    case kEValue: {
+        char* end = nullptr;
+        const double value = std::strtod(argument, &end);
+        if (end == argument || *end != '\0' || !(value > 0.0) || !std::isfinite(value)) {
+            std::cerr << "ERROR: --evalue (" << argument << ") should be a positive number."
+                      << std::endl;
+            return kRefused;
+        }
+        options.maxEValue = value;
+        break;
+    }
     default:
         break;
     }

@@ -403,9 +403,8 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
                 << " sites against " << motif.heldOutControlCalls << " per shuffled copy";
         log << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue << std::endl;
         if (motif.eValue > _settings.maxEValue) {
-            log << "Motif " << j << ": not found (E " << motif.eValue << " above "
-                << _settings.maxEValue << ": as many such sites are expected by chance)"
-                << std::endl;
+            log << "Motif " << j << ": not found (the best candidate's E " << motif.eValue
+                << " is above " << _settings.maxEValue << ")" << std::endl;
             break;
         }
         _CloseCalledSites(motif);

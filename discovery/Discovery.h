@@ -53,7 +53,7 @@ struct DiscoverySettings {
     std::vector<int> seedWordLengths{6, 8};
     int seedWordsPerLength = 4;
     // A motif whose E-value exceeds this is reported as not found.
-    double maxEValue = 1.0;
+    double maxEValue = 0.05;
 };
 
 // One candidate motif after refinement: a restart's, or an over-represented word's.

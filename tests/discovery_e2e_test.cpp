@@ -167,6 +167,8 @@ TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
         {{"--fdr", "0"}, "ERROR: --fdr (0) should be a number between 0 and 1."},
         {{"--fdr", "1.5"}, "ERROR: --fdr (1.5) should be a number between 0 and 1."},
         {{"--posterior", "0.6x"}, "ERROR: --posterior (0.6x) should be a number between 0 and 1."},
+        {{"--evalue", "-1"}, "ERROR: --evalue (-1) should be a positive number."},
+        {{"--evalue", "inf"}, "ERROR: --evalue (inf) should be a positive number."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-f", fasta, "-b", model, "--discover"};

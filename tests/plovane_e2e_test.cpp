@@ -63,6 +63,7 @@ const std::string kUsage =
     "  --posterior <t>     Posterior a site must reach to be called (default 0.7).\n"
     "  --fdr <q>           Call sites by q-value at this false-discovery rate instead.\n"
     "  --no-early-stop     Run every restart, even once three found the best motif.\n"
+    "  --evalue <E>        Report motifs up to this E-value (default 0.05).\n"
     "  --verbose           Show the sampler's progress for every restart.\n"
     " Output formatting Arguments\n"
     "  -o <outFile>        Output file to write results (default stdout).\n"
