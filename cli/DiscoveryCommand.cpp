@@ -11,6 +11,7 @@
 #include "Discovery.h"
 #include "FastaIO.h"
 #include "Instance.h"
+#include "Log.h"
 #include "PWM.h"
 #include "SearchInputs.h"
 
@@ -69,7 +70,7 @@ std::string Comment(const std::string& identifier, PWM& matrix, const Discovered
 } // namespace
 
 int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gff,
-                 PWMIO* matrixWriter) {
+                 PWMIO* matrixWriter, ReportCollector* report) {
     const std::vector<std::unique_ptr<SequenceObject>> sequences =
         LoadSequences(*options.fastaFile);
     long long letters = 0;
@@ -80,8 +81,8 @@ int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gf
         letters += sequence->Length();
         longest = std::max(longest, sequence->Length());
     }
-    std::cerr << "Read " << sequences.size() << " sequences (" << letters << " letters)."
-              << std::endl;
+    Log::Stream() << "Read " << sequences.size() << " sequences (" << letters << " letters)."
+                  << std::endl;
     if (sequences.size() <= 1) {
         ReportTooFewSequences();
         return kRefused;
@@ -113,21 +114,24 @@ int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gf
     settings.maxEValue = effective.maxEValue.value_or(kMaxEValue);
 
     Discovery discovery(input, *background, settings);
-    std::cerr << "Discovery: motif length " << settings.restart.width << ", "
-              << (settings.restart.strand == both_strands ? "both strands" : "input strand")
-              << ", up to " << settings.restarts << " restarts per motif on " << settings.threads
-              << " threads, " << discovery.ControlCopyCount() << " shuffled copies as control; ";
+    Log::Stream() << "Discovery: motif length " << settings.restart.width << ", "
+                  << (settings.restart.strand == both_strands ? "both strands" : "input strand")
+                  << ", up to " << settings.restarts << " restarts per motif on "
+                  << settings.threads << " threads, " << discovery.ControlCopyCount()
+                  << " shuffled copies as control; ";
     if (discovery.CrossValidates())
-        std::cerr << "motifs tested by five further searches, each on four fifths of the input."
-                  << std::endl;
+        Log::Stream() << "motifs tested by five further searches, each on four fifths of the input."
+                      << std::endl;
     else if (discovery.HeldOutCount() > 0)
-        std::cerr << discovery.HeldOutCount() << " sequences held out to test the motifs."
-                  << std::endl;
+        Log::Stream() << discovery.HeldOutCount() << " sequences held out to test the motifs."
+                      << std::endl;
     else
-        std::cerr << "too few sequences to hold any out: significance is measured on the "
-                     "sequences the motif was learnt from."
-                  << std::endl;
-    const std::vector<DiscoveredMotif> motifs = discovery.Run(std::cerr);
+        Log::Stream() << "too few sequences to hold any out: significance is measured on the "
+                         "sequences the motif was learnt from."
+                      << std::endl;
+    const std::vector<DiscoveredMotif> motifs = discovery.Run(Log::Stream());
+    if (report)
+        report->DescribeInput(input, *background, settings.restart.strand == both_strands);
 
     const std::string programName = kProgramName;
     const int width = settings.restart.width;
@@ -157,6 +161,8 @@ int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gf
             matrix.SetID(identifier);
             matrixWriter->WriteMatrix(matrix);
         }
+        if (report)
+            report->AddDiscoveredMotif(motif, matrix, identifier, background->GetSNF(), width);
     }
     return 0;
 }

@@ -34,4 +34,15 @@ struct PlovaneOptions {
     std::optional<double> posterior; // --posterior t: the posterior threshold
     bool earlyStop = true;           // --no-early-stop turns it off
     std::optional<double> maxEValue; // --evalue: report motifs up to this E-value
+
+    // Exports in other formats, and the report.
+    std::optional<std::string> memeFile;
+    std::optional<std::string> jasparFile;
+    std::optional<std::string> transfacFile;
+    std::optional<std::string> homerFile;
+    std::optional<std::string> gff3File;
+    std::optional<std::string> bedFile;
+    std::optional<std::string> htmlFile;
+    std::optional<std::string> logoFolder;
+    bool quiet = false; // -q: no progress on standard error
 };

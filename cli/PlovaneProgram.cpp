@@ -20,7 +20,10 @@
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
 #include "DiscoveryCommand.h"
+#include "Exports.h"
 #include "GFFWriter.h"
+#include "Log.h"
+#include "OutputFile.h"
 #include "PWM.h"
 #include "PWMIO.h"
 #include "PlovaneOptions.h"
@@ -28,6 +31,7 @@
 #include "PlovaneRun.h"
 #include "ProgramInfo.h"
 #include "RandomNumber.h"
+#include "ReportCollector.h"
 #include "SearchInputs.h"
 #include "strand_modes.h"
 
@@ -204,6 +208,17 @@ enum LongOption {
     kPosterior,
     kNoEarlyStop,
     kEValue,
+    kMeme,
+    kJaspar,
+    kTransfac,
+    kHomer,
+    kGff3,
+    kBed,
+    kHtml,
+    kLogo,
+    kHelp,
+    kVersion,
+    kQuiet,
 };
 
 const struct option kLongOptions[] = {
@@ -214,6 +229,17 @@ const struct option kLongOptions[] = {
     {"posterior", required_argument, nullptr, kPosterior},
     {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
     {"evalue", required_argument, nullptr, kEValue},
+    {"meme", required_argument, nullptr, kMeme},
+    {"jaspar", required_argument, nullptr, kJaspar},
+    {"transfac", required_argument, nullptr, kTransfac},
+    {"homer", required_argument, nullptr, kHomer},
+    {"gff3", required_argument, nullptr, kGff3},
+    {"bed", required_argument, nullptr, kBed},
+    {"html", required_argument, nullptr, kHtml},
+    {"logo", required_argument, nullptr, kLogo},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"quiet", no_argument, nullptr, kQuiet},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -274,6 +300,40 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kNoEarlyStop:
         options.earlyStop = false;
         break;
+    case kMeme:
+        options.memeFile = argument;
+        break;
+    case kJaspar:
+        options.jasparFile = argument;
+        break;
+    case kTransfac:
+        options.transfacFile = argument;
+        break;
+    case kHomer:
+        options.homerFile = argument;
+        break;
+    case kGff3:
+        options.gff3File = argument;
+        break;
+    case kBed:
+        options.bedFile = argument;
+        break;
+    case kHtml:
+        options.htmlFile = argument;
+        break;
+    case kLogo:
+        options.logoFolder = argument;
+        break;
+    case kQuiet:
+        options.quiet = true;
+        break;
+    case kHelp:
+        // Asked for, the usage is the answer, not a refusal.
+        instructions();
+        return 0;
+    case kVersion:
+        version();
+        return 0;
     case kEValue: {
         char* end = nullptr;
         const double value = std::strtod(argument, &end);
@@ -295,8 +355,8 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
 // (a faulty value, -v, an unknown option or a missing argument).
 std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     int option;
-    while ((option = getopt_long(argc, argv, "f:b:p:m:o:w:n:s:x:r:M:vS:", kLongOptions, nullptr)) !=
-           -1) {
+    while ((option = getopt_long(argc, argv, "f:b:p:m:o:w:n:s:x:r:M:vS:q", kLongOptions,
+                                 nullptr)) != -1) {
         if (option >= kDiscover) {
             if (std::optional<int> status = ReadLongOption(option, optarg, options))
                 return status;
@@ -342,6 +402,9 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
         case 'v':
             version();
             return kRefused;
+        case 'q':
+            options.quiet = true;
+            break;
         default:
             // getopt has already described the fault on stderr.
             instructions();
@@ -353,35 +416,54 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-// Opening an output truncates it, so an output that names an input (or the other output)
-// is refused before anything is opened.
+bool IsCharacterDevice(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// An output that names an input (or another output) would destroy it, so it is refused
+// before anything is opened. Character devices (/dev/null) are never "the same file".
 bool OutputsAreSeparate(const Options& options) {
     struct Named {
-        const std::optional<std::string>& path;
-        const char* role;
+        std::string path;
+        std::string role;
     };
-    const Named inputs[] = {{options.fastaFile, "sequence file (-f)"},
-                            {options.bgFile, "background file (-b)"}};
-    const Named outputs[] = {{options.outputFile, "result file (-o)"},
-                             {options.matrixFile, "matrix file (-m)"}};
-    for (const Named& output : outputs) {
-        if (!output.path)
-            continue;
+    std::vector<Named> inputs, outputs;
+    if (options.fastaFile)
+        inputs.push_back({*options.fastaFile, "sequence file (-f)"});
+    if (options.bgFile)
+        inputs.push_back({*options.bgFile, "background file (-b)"});
+    const std::pair<const std::optional<std::string>*, const char*> named[] = {
+        {&options.outputFile, "result file (-o)"},
+        {&options.matrixFile, "matrix file (-m)"},
+        {&options.memeFile, "MEME file (--meme)"},
+        {&options.jasparFile, "JASPAR file (--jaspar)"},
+        {&options.transfacFile, "TRANSFAC file (--transfac)"},
+        {&options.homerFile, "HOMER file (--homer)"},
+        {&options.gff3File, "GFF3 file (--gff3)"},
+        {&options.bedFile, "BED file (--bed)"},
+        {&options.htmlFile, "report (--html)"},
+    };
+    for (const auto& [path, role] : named)
+        if (*path && !IsCharacterDevice(**path))
+            outputs.push_back({**path, role});
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
         for (const Named& input : inputs) {
-            if (input.path && SameFile(*output.path, *input.path)) {
-                std::cerr << "Error: the " << output.role << " " << *output.path
-                          << " is the same file as the " << input.role << " " << *input.path
+            if (SameFile(outputs[k].path, input.path)) {
+                std::cerr << "Error: the " << outputs[k].role << " " << outputs[k].path
+                          << " is the same file as the " << input.role << " " << input.path
                           << "; refusing to overwrite it." << std::endl;
                 return false;
             }
         }
-    }
-    if (options.outputFile && options.matrixFile &&
-        SameFile(*options.outputFile, *options.matrixFile)) {
-        std::cerr << "Error: the result file (-o) " << *options.outputFile
-                  << " and the matrix file (-m) " << *options.matrixFile
-                  << " are the same file; give them different names." << std::endl;
-        return false;
+        for (std::size_t l = 0; l < k; ++l) {
+            if (SameFile(outputs[k].path, outputs[l].path)) {
+                std::cerr << "Error: the " << outputs[l].role << " " << outputs[l].path
+                          << " and the " << outputs[k].role << " " << outputs[k].path
+                          << " are the same file; give them different names." << std::endl;
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -399,7 +481,7 @@ int LongestSequence(const PlovaneRun& run) {
 // and its sites point at it.
 void ReportMotif(PlovaneRun& run, int runNumber, int motifNumber, const BackgroundModel& background,
                  const std::string& programName, GFFWriter& gff, PWMIO* matrixWriter,
-                 std::string& identifier) {
+                 std::string& identifier, ReportCollector* report) {
     PWM* motif = run.GetMotifModel();
     if (motif == nullptr)
         return;
@@ -419,45 +501,50 @@ void ReportMotif(PlovaneRun& run, int runNumber, int motifNumber, const Backgrou
         motif->SetID(identifier);
         matrixWriter->WriteMatrix(*motif);
     }
+    if (report != nullptr)
+        report->AddSpecifiedMotif(run, *motif, identifier, logLikelihood, background.GetSNF());
 }
 
 // Searches options.motifs motifs in each of options.runs runs. Masks keep the motifs of
 // one run apart and are reset between runs.
 void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel& background,
-                  const std::string& programName, GFFWriter& gff, PWMIO* matrixWriter) {
+                  const std::string& programName, GFFWriter& gff, PWMIO* matrixWriter,
+                  ReportCollector* report) {
     std::string identifier;
     for (int i = 1; i <= options.runs.value_or(1); ++i) {
-        std::cerr << "Reset Masks." << std::endl;
+        Log::Stream() << "Reset Masks." << std::endl;
         if (i != 1)
             run.ResetMasks();
         for (int j = 1; j <= options.motifs; ++j) {
-            std::cerr << std::endl;
-            std::cerr << "---- run: " << i << std::endl;
-            std::cerr << "Searching for motif number: " << i << "." << j << std::endl;
-            std::cerr << std::endl;
-            std::cerr << "Initialization step" << std::endl;
+            Log::Stream() << std::endl;
+            Log::Stream() << "---- run: " << i << std::endl;
+            Log::Stream() << "Searching for motif number: " << i << "." << j << std::endl;
+            Log::Stream() << std::endl;
+            Log::Stream() << "Initialization step" << std::endl;
             run.InitializationStep(kInitializationIterations);
 
-            std::cerr << std::endl;
-            std::cerr << "Starting core sampling steps" << std::endl;
+            Log::Stream() << std::endl;
+            Log::Stream() << "Starting core sampling steps" << std::endl;
             if (options.maxSites)
                 run.CoreMaxSizeSamplingStep(*options.maxSites, kCoreIterations, kShiftPeriod,
                                             kShiftRange);
             else
                 run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kShiftRange);
             if (run.NumberOfInstances() <= 1 && run.NumberOfSequencesWithInstances() <= 1) {
-                std::cerr << "Warning: 0 or 1 instance found => stopping iteration" << std::endl;
+                Log::Stream() << "Warning: 0 or 1 instance found => stopping iteration"
+                              << std::endl;
                 break;
             }
 
-            std::cerr << std::endl;
-            std::cerr << "Starting convergence step" << std::endl;
+            Log::Stream() << std::endl;
+            Log::Stream() << "Starting convergence step" << std::endl;
             if (options.maxSites)
                 run.MaxSizeConvergenceStep(*options.maxSites, kConvergenceIterations);
             else
                 run.ConvergenceStep(kConvergenceIterations);
             if (run.NumberOfInstances() > 1 && run.NumberOfSequencesWithInstances() > 1)
-                ReportMotif(run, i, j, background, programName, gff, matrixWriter, identifier);
+                ReportMotif(run, i, j, background, programName, gff, matrixWriter, identifier,
+                            report);
 
             if (j != options.motifs)
                 run.UpdateMasksFromInstanceMap();
@@ -466,9 +553,10 @@ void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel
 }
 
 // The specified search: runs of the Gibbs sampler, each searching options.motifs motifs.
-int SearchSpecified(const Options& options, GFFWriter& gff, PWMIO* matrixWriter) {
+int SearchSpecified(const Options& options, GFFWriter& gff, PWMIO* matrixWriter,
+                    ReportCollector* report) {
     const std::string programName = kProgramName;
-    std::cerr << "Create Plovane run." << std::endl;
+    Log::Stream() << "Create Plovane run." << std::endl;
     auto run = std::make_unique<PlovaneRun>(*options.fastaFile, options.strand);
     if (run->NumberOfSequences() <= 1) {
         ReportTooFewSequences();
@@ -490,17 +578,38 @@ int SearchSpecified(const Options& options, GFFWriter& gff, PWMIO* matrixWriter)
         return kRefused;
     run->SetBackgroundModel(background.get());
     run->UpdateBackgroundScores();
+    if (report) {
+        std::vector<const SequenceObject*> sequences;
+        for (int i = 0; i < run->NumberOfSequences(); ++i)
+            sequences.push_back(&run->GetSequence(i));
+        report->DescribeInput(sequences, *background, settings.strand == both_strands);
+    }
 
-    SearchMotifs(*run, settings, *background, programName, gff, matrixWriter);
+    SearchMotifs(*run, settings, *background, programName, gff, matrixWriter, report);
     run.reset();
     return 0;
 }
 
-// Opens the outputs, searches, and reports write failures.
-int Search(const Options& options, std::int64_t seed) {
+// The command line as one text, for the report.
+std::string CommandLine(int argc, char** argv) {
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+// Opens the outputs, searches, and reports write failures. The result and matrix files and
+// the exports are written to temporary files and moved into place only when the search has
+// completed, so a refusal or a failure leaves any earlier files as they were.
+int Search(const Options& options, std::int64_t seed, const std::string& commandLine) {
+    std::unique_ptr<OutputFile> matrixOutput, resultOutput;
     std::unique_ptr<PWMIO> matrixWriter;
     if (options.matrixFile) {
-        matrixWriter = std::make_unique<PWMIO>(*options.matrixFile, 1);
+        matrixOutput = std::make_unique<OutputFile>(*options.matrixFile);
+        matrixWriter = std::make_unique<PWMIO>(matrixOutput->WritePath(), 1);
         if (!matrixWriter->IsOpen())
             return kRefused;
         if (!matrixWriter->Good()) {
@@ -509,9 +618,13 @@ int Search(const Options& options, std::int64_t seed) {
             return kRefused;
         }
     }
-    std::unique_ptr<GFFWriter> gff = options.outputFile
-                                         ? std::make_unique<GFFWriter>(*options.outputFile)
-                                         : std::make_unique<GFFWriter>();
+    std::unique_ptr<GFFWriter> gff;
+    if (options.outputFile) {
+        resultOutput = std::make_unique<OutputFile>(*options.outputFile);
+        gff = std::make_unique<GFFWriter>(resultOutput->WritePath());
+    } else {
+        gff = std::make_unique<GFFWriter>();
+    }
     if (!gff->IsOpen())
         return kRefused;
     if (!gff->Good()) {
@@ -520,26 +633,44 @@ int Search(const Options& options, std::int64_t seed) {
                   << std::endl;
         return kRefused;
     }
-    std::cerr << "Random seed: " << seed << std::endl;
-    const int searched = options.discover ? RunDiscovery(options, seed, *gff, matrixWriter.get())
-                                          : SearchSpecified(options, *gff, matrixWriter.get());
+    Exports exports(options);
+    if (!exports.Ready())
+        return kRefused;
+    std::unique_ptr<ReportCollector> report;
+    if (exports.Wanted())
+        report = std::make_unique<ReportCollector>(commandLine, seed);
+
+    Log::Stream() << "Random seed: " << seed << std::endl;
+    const int searched = options.discover
+                             ? RunDiscovery(options, seed, *gff, matrixWriter.get(), report.get())
+                             : SearchSpecified(options, *gff, matrixWriter.get(), report.get());
     if (searched != 0)
         return searched;
 
     int status = 0;
-    if (matrixWriter && !matrixWriter->Good()) {
-        std::cerr << "Error: writing the matrix file " << *options.matrixFile
-                  << " failed; it is incomplete." << std::endl;
-        status = kWriteFailed;
-    }
-    if (!gff->Good()) {
-        std::cerr << "Error: writing the results to "
-                  << (options.outputFile ? *options.outputFile : "standard output")
-                  << " failed; they are incomplete." << std::endl;
-        status = kWriteFailed;
-    }
+    const bool matrixWritten = !matrixWriter || matrixWriter->Good();
+    const bool resultWritten = gff->Good();
     matrixWriter.reset();
     gff.reset();
+    if (!matrixWritten || (matrixOutput && !matrixOutput->Commit())) {
+        std::cerr << "Error: writing the matrix file " << *options.matrixFile << " failed; "
+                  << (matrixOutput && matrixOutput->WritePath() != matrixOutput->Path()
+                          ? "it was left as it was."
+                          : "it is incomplete.")
+                  << std::endl;
+        status = kWriteFailed;
+    }
+    if (!resultWritten || (resultOutput && !resultOutput->Commit())) {
+        std::cerr << "Error: writing the results to "
+                  << (options.outputFile ? *options.outputFile : "standard output") << " failed; "
+                  << (resultOutput && resultOutput->WritePath() != resultOutput->Path()
+                          ? "the file was left as it was."
+                          : "they are incomplete.")
+                  << std::endl;
+        status = kWriteFailed;
+    }
+    if (report && !exports.Write(report->Report()))
+        status = kWriteFailed;
     return status;
 }
 
@@ -555,6 +686,13 @@ int RunPlovane(int argc, char** argv) {
     if (std::optional<int> status = ReadOptions(argc, argv, options))
         return *status;
     if (!options.fastaFile || !options.bgFile) {
+        // Without any argument the usage says it all; otherwise name what is missing.
+        if (argc > 1) {
+            if (!options.fastaFile)
+                std::cerr << "Error: no sequence file given (-f <fastaFile>)." << std::endl;
+            if (!options.bgFile)
+                std::cerr << "Error: no background model given (-b <bgFile>)." << std::endl;
+        }
         instructions();
         return kRefused;
     }
@@ -564,5 +702,10 @@ int RunPlovane(int argc, char** argv) {
     const std::int64_t seed = options.seed.value_or(clockReading);
     if (options.seed)
         RandomNumber::InitRandomNumber(seed);
-    return Search(options, seed);
+    // -q: progress (everything written through the log stream) goes nowhere; errors still
+    // reach standard error.
+    std::optional<Log::Redirect> quiet;
+    if (options.quiet)
+        quiet.emplace(Log::Discard());
+    return Search(options, seed, CommandLine(argc, argv));
 }

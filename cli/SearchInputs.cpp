@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "BackgroundIO.h"
+#include "Log.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ PlovaneOptions EffectiveSettings(const PlovaneOptions& options, int longestSeque
 }
 
 std::unique_ptr<BackgroundModel> LoadSearchBackground(const std::string& path) {
-    std::cerr << "Load the background model." << std::endl;
+    Log::Stream() << "Load the background model." << std::endl;
     std::unique_ptr<BackgroundModel> background;
     {
         BackgroundIO reader(path, 0);
         background = reader.ReadBackgroundModel();
     }
-    std::cerr << "Initialize background model scores." << std::endl;
+    Log::Stream() << "Initialize background model scores." << std::endl;
     // A file declaring a negative order yields a model without tables: no use for scoring.
     if (!background || background->IsEmpty() || !GivesEveryNucleotideAChance(*background)) {
         std::cerr << "Error: Problems with the background models." << std::endl;

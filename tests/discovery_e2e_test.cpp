@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -177,6 +179,41 @@ TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
         EXPECT_EQ(run.status, 255) << c.message;
         EXPECT_EQ(run.err, std::string(c.message) + "\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// The exports hold the motifs of the result file, in both modes.
+TEST_F(DiscoveryEndToEnd, ExportsFollowTheResultFile) {
+    const std::string fasta = SourcePath("tests/data/planted_small.fa");
+    const std::string model = Background(fasta);
+    for (bool discover : {true, false}) {
+        SCOPED_TRACE(discover ? "discovery" : "specified search");
+        std::vector<std::string> args = {"-f",       fasta,
+                                         "-b",       model,
+                                         "-w",       "10",
+                                         "-S",       "2",
+                                         "-o",       dir.File("result.gff"),
+                                         "--meme",   dir.File("m.meme"),
+                                         "--jaspar", dir.File("m.jaspar"),
+                                         "--bed",    dir.File("s.bed"),
+                                         "--html",   dir.File("r.html"),
+                                         "--logo",   dir.File("logos")};
+        if (discover)
+            args.push_back("--discover");
+        const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string result = ReadFile(dir.File("result.gff"));
+        const std::size_t at = result.find("#id: ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string id = result.substr(at + 5, result.find('\t', at) - at - 5);
+        EXPECT_NE(ReadFile(dir.File("m.meme")).find("MOTIF " + id + " "), std::string::npos);
+        EXPECT_NE(ReadFile(dir.File("m.jaspar")).find(">" + id), std::string::npos);
+        // One BED line per site line of the result file.
+        const std::string bed = ReadFile(dir.File("s.bed"));
+        EXPECT_EQ(std::count(bed.begin(), bed.end(), '\n'),
+                  static_cast<long>(ResultSites(result).size()));
+        EXPECT_NE(ReadFile(dir.File("r.html")).find(id), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(dir.File("logos") + "/" + id + ".svg"));
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(PlovaneE2ETest, MissingRequiredFileOrUnknownOptionPrintsUsage) {
         {"-f", Crp0()},                         // no background
         {"-b", background},                     // no sequences
         {"-f", Crp0(), "-b", background, "-h"}, // -h is not an option of its own
-        {"-f", Crp0(), "-b", background, "-q"},
+        {"-f", Crp0(), "-b", background, "-z"},
         {"-f", Crp0(), "-b"}, // option without its argument
     };
     for (const auto& args : cases) {
@@ -330,7 +330,9 @@ TEST_F(PlovaneE2ETest, LastMaxSitesOptionDecidesBoundedMode) {
     }
 }
 
-TEST_F(PlovaneE2ETest, OneSequenceLeavesHeaderOnlyResult) {
+// A refused search leaves no result file behind (a header-only file would look like a
+// search that found nothing), and an earlier result of the same name stays as it was.
+TEST_F(PlovaneE2ETest, OneSequenceIsRefusedAndLeavesEarlierFilesAsTheyWere) {
     TempDir dir;
     const std::string fasta = dir.File("one.fa");
     WriteFile(fasta, ">only\nACGTACGTACGTTTGACAGCTAGCTAGGCATCGATCGATCGAT\n");
@@ -339,7 +341,25 @@ TEST_F(PlovaneE2ETest, OneSequenceLeavesHeaderOnlyResult) {
     EXPECT_EQ(result.status, 255);
     EXPECT_TRUE(Contains(result.err, kTooFew));
     EXPECT_FALSE(Contains(result.err, "Load the background model."));
-    EXPECT_EQ(ReadFile(output), kHeader);
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const std::string matrices = dir.File("keep.mat");
+    WriteFile(output, "earlier results\n");
+    WriteFile(matrices, "earlier matrices\n");
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"-f", fasta, "-b", background},
+          std::vector<std::string>{"-f", dir.File("typo.fa"), "-b", background},
+          std::vector<std::string>{"-f", Crp0(), "-b", dir.File("typo.bg")}}) {
+        std::vector<std::string> args = refused;
+        args.insert(args.end(), {"-o", output, "-m", matrices, "--meme", dir.File("m.meme")});
+        EXPECT_EQ(Plovane(args).status, 255);
+        EXPECT_EQ(ReadFile(output), "earlier results\n");
+        EXPECT_EQ(ReadFile(matrices), "earlier matrices\n");
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            entries += entry.path().filename() != "one.fa";
+        EXPECT_EQ(entries, 2) << "only the two earlier files";
+    }
 
     // The same to standard output.
     const RunResult toStdout = Plovane({"-S", "3", "-f", fasta, "-b", background});
@@ -631,9 +651,79 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
         testsupport::Run("/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-f", Crp0(),
                                      "-b", background, "-o", output});
     EXPECT_EQ(result.out, "Error: writing the results to " + output +
-                              " failed; they are incomplete.\nexit status 1\n");
-    EXPECT_EQ(ReadFile(output).rfind(kHeader, 0), 0u);
-    EXPECT_LE(std::filesystem::file_size(output), 1024u);
+                              " failed; the file was left as it was.\nexit status 1\n");
+    // Nothing half-written is left: no result file, no temporary file.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Interrupted, the search removes its unfinished files and leaves earlier ones untouched.
+TEST_F(PlovaneE2ETest, AnInterruptedSearchLeavesEarlierFilesAsTheyWere) {
+    if (access("/bin/sh", X_OK) != 0)
+        GTEST_SKIP() << "no /bin/sh";
+    TempDir dir;
+    // An input large enough that the search is still running when it is stopped.
+    std::string fasta;
+    unsigned state = 12345;
+    for (int i = 0; i < 400; ++i) {
+        fasta += ">s" + std::to_string(i) + "\n";
+        for (int p = 0; p < 400; ++p) {
+            state = state * 1664525u + 1013904223u;
+            fasta += "ACGT"[state >> 30];
+        }
+        fasta += "\n";
+    }
+    WriteFile(dir.File("big.fa"), fasta);
+    ASSERT_EQ(testsupport::Run(testsupport::Dunsoral(),
+                               {"-f", dir.File("big.fa"), "-b", dir.File("big.bg"), "-o", "1"})
+                  .status,
+              0);
+    const std::string output = dir.File("result.gff");
+    const std::string matrices = dir.File("result.mat");
+    WriteFile(output, "earlier results\n");
+    WriteFile(matrices, "earlier matrices\n");
+    const std::string script = "\"$0\" \"$@\" 2>/dev/null & pid=$!; sleep 1; kill -TERM $pid; "
+                               "wait $pid; echo \"status $?\"";
+    const RunResult result = testsupport::Run(
+        "/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-r", "20", "-f",
+                    dir.File("big.fa"), "-b", dir.File("big.bg"), "-o", output, "-m", matrices});
+    EXPECT_EQ(result.out, "status 143\n"); // 128 + SIGTERM
+    EXPECT_EQ(ReadFile(output), "earlier results\n");
+    EXPECT_EQ(ReadFile(matrices), "earlier matrices\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              4)
+        << "the input, its model and the two earlier files, no temporary file";
+}
+
+// Character devices are not files an output could destroy: both outputs may go there.
+TEST_F(PlovaneE2ETest, BothOutputsMayBeTheNullDevice) {
+    const RunResult result =
+        Plovane({"-S", "3", "-f", Crp0(), "-b", background, "-o", "/dev/null", "-m", "/dev/null"});
+    EXPECT_EQ(result.status, 0) << result.err.substr(0, 500);
+}
+
+// -q silences the progress, and only the progress: the result is the same.
+TEST_F(PlovaneE2ETest, QuietLeavesTheResultAsItIs) {
+    const RunResult loud = Search({"-S", "4"});
+    const RunResult quiet = Search({"-S", "4", "-q"});
+    const RunResult quieter = Search({"-S", "4", "--quiet"});
+    ASSERT_EQ(loud.status, 0);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, loud.out);
+    EXPECT_EQ(quieter.out, loud.out);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quieter.err, "");
+}
+
+// --help and --version answer on standard output with success; -h and -v stay as they were.
+TEST_F(PlovaneE2ETest, HelpAndVersionAnswerWithSuccess) {
+    const RunResult help = Plovane({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kUsage);
+    const RunResult version = Plovane({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, kVersionText);
+    EXPECT_EQ(Plovane({"-v"}).status, 255);
 }
 
 } // namespace

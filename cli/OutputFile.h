@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// An output file written in full or not at all. The text goes to a temporary file beside the
+// final one (same folder, so the final rename never crosses file systems), which Commit
+// renames into place once the search has completed. Left uncommitted (a refusal, a failed
+// write) it is removed when the object goes, and so it is when the program is interrupted
+// (SIGINT, SIGTERM, SIGHUP): a file of the same name from an earlier run is never truncated
+// or half-overwritten. Targets that are not regular files (/dev/null, a terminal, a pipe)
+// are written directly, as is any target whose folder refuses a temporary file (the
+// writer then reports the failure to open it).
+class OutputFile {
+  public:
+    explicit OutputFile(std::string path);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    const std::string& Path() const { return _path; }
+    // Where writers open the file.
+    const std::string& WritePath() const { return _temporary.empty() ? _path : _temporary; }
+    // Moves the finished file into place; false, with a message, when that fails.
+    bool Commit();
+
+  private:
+    std::string _path;
+    std::string _temporary;
+    int _slot = -1; // entry in the list of files removed on a signal
+    bool _committed = false;
+};

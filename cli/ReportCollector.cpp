@@ -1,0 +1,105 @@
+#include "ReportCollector.h"
+
+#include <algorithm>
+
+#include "InstanceMap.h"
+
+ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed) {
+    _report.commandLine = std::move(commandLine);
+    _report.seed = seed;
+}
+
+void ReportCollector::DescribeInput(const std::vector<const SequenceObject*>& sequences,
+                                    const BackgroundModel& background, bool bothStrands) {
+    _sequences = sequences;
+    _indexOf.clear();
+    _report.sequenceIds.clear();
+    _report.sequenceLengths.clear();
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        _indexOf.emplace(sequences[i], static_cast<int>(i));
+        _report.sequenceIds.push_back(sequences[i]->GetID());
+        _report.sequenceLengths.push_back(sequences[i]->Length());
+    }
+    _report.backgroundOrder = background.IsEmpty() ? 0 : background.GetOrder();
+    if (const double* snf = background.GetSNF())
+        _report.backgroundFrequencies = {snf[0], snf[1], snf[2], snf[3]};
+    _report.bothStrands = bothStrands;
+}
+
+SearchReport::Motif ReportCollector::_Figures(PWM& matrix, const std::string& identifier,
+                                              const double* frequencies) const {
+    SearchReport::Motif motif;
+    motif.id = identifier;
+    motif.consensus = matrix.GetConsensus();
+    for (int i = 0; i < matrix.Length(); ++i)
+        motif.probabilities.push_back({matrix.GetValueAt(i, 0), matrix.GetValueAt(i, 1),
+                                       matrix.GetValueAt(i, 2), matrix.GetValueAt(i, 3)});
+    motif.counts.assign(motif.probabilities.size(), {0.0, 0.0, 0.0, 0.0});
+    motif.consensusScore = matrix.ConsensusScore();
+    motif.informationContent = frequencies ? matrix.InformationContent(frequencies) : 0.0;
+    return motif;
+}
+
+std::string ReportCollector::_Letters(int sequence, bool forward, int start, int width) const {
+    return _sequences[sequence]->GetSubSequenceString(forward ? plus_strand : minus_strand, start,
+                                                      width);
+}
+
+void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
+                                        double logLikelihood, const double* frequencies) {
+    SearchReport::Motif motif = _Figures(matrix, identifier, frequencies);
+    motif.logLikelihood = logLikelihood;
+    motif.sequencesWithSites = run.NumberOfSequencesWithInstances();
+    motif.siteCount = run.NumberOfInstances();
+    const int width = matrix.Length();
+    if (InstanceMap* map = run.GetInstanceMap()) {
+        for (const auto& instance : *map) {
+            if (!instance || instance->ParentSequence() == nullptr)
+                continue;
+            auto found = _indexOf.find(instance->ParentSequence());
+            if (found == _indexOf.end())
+                continue;
+            SearchReport::Site site;
+            site.sequence = found->second;
+            site.forward = instance->Strand() == plus_strand;
+            site.start = instance->Start();
+            site.score = instance->Score();
+            site.letters = _Letters(site.sequence, site.forward, site.start, width);
+            if (const std::vector<int>* codes = instance->Site())
+                for (int k = 0; k < width && k < static_cast<int>(codes->size()); ++k)
+                    if ((*codes)[k] >= 0 && (*codes)[k] <= 3)
+                        motif.counts[k][(*codes)[k]] += 1.0;
+            motif.sites.push_back(std::move(site));
+        }
+    }
+    _report.motifs.push_back(std::move(motif));
+}
+
+void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM& matrix,
+                                         const std::string& identifier, const double* frequencies,
+                                         int width) {
+    SearchReport::Motif motif = _Figures(matrix, identifier, frequencies);
+    motif.logLikelihood = discovered.refined.logLikelihoodRatio;
+    motif.counts = discovered.siteCounts;
+    motif.siteCount = static_cast<int>(discovered.calls.sites.size());
+    std::vector<int> withSites;
+    for (const CalledSite& called : discovered.calls.sites) {
+        SearchReport::Site site;
+        site.sequence = called.location.sequence;
+        site.forward = called.location.forward;
+        site.start = called.location.start;
+        site.score = called.score;
+        site.letters = _Letters(site.sequence, site.forward, site.start, width);
+        withSites.push_back(site.sequence);
+        motif.sites.push_back(std::move(site));
+    }
+    std::sort(withSites.begin(), withSites.end());
+    motif.sequencesWithSites =
+        static_cast<int>(std::unique(withSites.begin(), withSites.end()) - withSites.begin());
+    motif.eValue = discovered.eValue;
+    motif.support = discovered.support;
+    motif.restarts = discovered.restartsRun;
+    motif.fdr = discovered.calls.fdr;
+    motif.threshold = discovered.calls.threshold;
+    _report.motifs.push_back(std::move(motif));
+}
