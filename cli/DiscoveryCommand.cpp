@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "FastaIO.h"
 #include "Instance.h"
 #include "Log.h"
+#include "OutputFile.h"
 #include "PWM.h"
 #include "SearchInputs.h"
 
@@ -69,32 +72,40 @@ std::string Comment(const std::string& identifier, PWM& matrix, const Discovered
 
 } // namespace
 
-int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gff,
-                 PWMIO* matrixWriter, ReportCollector* report) {
-    const std::vector<std::unique_ptr<SequenceObject>> sequences =
-        LoadSequences(*options.fastaFile);
+namespace {
+
+// What a discovery search needs before it starts: the sequences, the background and the
+// settings, each refused with its message when it cannot be had.
+struct Prepared {
+    std::vector<std::unique_ptr<SequenceObject>> sequences;
+    std::vector<const SequenceObject*> input;
+    std::unique_ptr<BackgroundModel> background;
+    DiscoverySettings settings;
+};
+
+bool Prepare(const PlovaneOptions& options, std::int64_t seed, Prepared& prepared) {
+    prepared.sequences = LoadSequences(*options.fastaFile);
     long long letters = 0;
     int longest = 0;
-    std::vector<const SequenceObject*> input;
-    for (const auto& sequence : sequences) {
-        input.push_back(sequence.get());
+    for (const auto& sequence : prepared.sequences) {
+        prepared.input.push_back(sequence.get());
         letters += sequence->Length();
         longest = std::max(longest, sequence->Length());
     }
-    Log::Stream() << "Read " << sequences.size() << " sequences (" << letters << " letters)."
-                  << std::endl;
-    if (sequences.size() <= 1) {
+    Log::Stream() << "Read " << prepared.sequences.size() << " sequences (" << letters
+                  << " letters)." << std::endl;
+    if (prepared.sequences.size() <= 1) {
         ReportTooFewSequences();
-        return kRefused;
+        return false;
     }
     if (!MotifFits(options.motifLength, longest))
-        return kRefused;
+        return false;
     const PlovaneOptions effective = EffectiveSettings(options, longest);
-    const std::unique_ptr<BackgroundModel> background = LoadSearchBackground(*options.bgFile);
-    if (!background)
-        return kRefused;
+    prepared.background = LoadSearchBackground(*options.bgFile);
+    if (!prepared.background)
+        return false;
 
-    DiscoverySettings settings;
+    DiscoverySettings& settings = prepared.settings;
     settings.restart.width = effective.motifLength;
     settings.restart.strand = effective.strand;
     settings.restart.prior = effective.prior;
@@ -112,8 +123,137 @@ int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gf
     settings.posteriorThreshold = effective.posterior.value_or(kPosteriorThreshold);
     settings.stopAtSupport = effective.earlyStop ? kSupportToStop : 0;
     settings.maxEValue = effective.maxEValue.value_or(kMaxEValue);
+    return true;
+}
+
+// Sites and matrices of merged restarts must fit the input they claim to come from (a
+// fingerprint match makes that near certain; this keeps a forged shard from reading past a
+// sequence).
+bool ShardSitesFit(const std::vector<RestartCandidate>& restarts, const SequenceSet& set,
+                   const std::vector<std::string>& files) {
+    for (const RestartCandidate& candidate : restarts) {
+        bool fits =
+            candidate.refined.probabilities.size() == static_cast<std::size_t>(set.Width()) ||
+            !candidate.found;
+        for (const SiteLocation& site : candidate.restart.sites)
+            fits = fits && site.sequence >= 0 && site.sequence < set.Size() && site.start >= 0 &&
+                   site.start < set.Windows(site.sequence);
+        if (!fits) {
+            std::cerr << "Error: restart " << candidate.restart.number << " in the shards "
+                      << files[0] << " and the rest does not fit the input." << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadShards(const std::vector<std::string>& files, std::vector<Shard>& shards) {
+    for (const std::string& file : files) {
+        std::optional<Shard> shard = ShardFile::Read(file);
+        if (!shard)
+            return false;
+        if (!shards.empty() && (shard->fingerprint != shards[0].fingerprint ||
+                                shard->restarts != shards[0].restarts)) {
+            std::cerr << "Error: " << file << " is a shard of another search than " << files[0]
+                      << " (other input, settings or number of restarts)." << std::endl;
+            return false;
+        }
+        shards.push_back(std::move(*shard));
+    }
+    // Every restart exactly once, whatever the order the shards were given in.
+    const int restarts = shards[0].restarts;
+    std::vector<int> covered(static_cast<std::size_t>(restarts) + 1, 0);
+    for (std::size_t k = 0; k < shards.size(); ++k) {
+        for (int r = shards[k].first; r <= shards[k].last; ++r) {
+            if (covered[r]) {
+                std::cerr << "Error: restart " << r << " is in " << files[covered[r] - 1]
+                          << " and in " << files[k] << "." << std::endl;
+                return false;
+            }
+            covered[r] = static_cast<int>(k) + 1;
+        }
+    }
+    for (int r = 1; r <= restarts; ++r) {
+        if (!covered[r]) {
+            std::cerr << "Error: no shard holds restart " << r << " of " << restarts << "."
+                      << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunShard(const PlovaneOptions& options, std::int64_t seed) {
+    Log::Stream() << "Random seed: " << seed << std::endl;
+    OutputFile output(*options.shardOut);
+    {
+        std::ofstream probe(output.WritePath(), std::ios::out | std::ios::app);
+        if (!probe) {
+            std::cerr << "Error: unable to open " << *options.shardOut << " for writing."
+                      << std::endl;
+            return kRefused;
+        }
+    }
+    Prepared prepared;
+    if (!Prepare(options, seed, prepared))
+        return kRefused;
+    const auto [first, last] = *options.restartRange;
+    Discovery discovery(prepared.input, *prepared.background, prepared.settings);
+    Log::Stream() << "Restarts " << first << " to " << last << " of " << prepared.settings.restarts
+                  << "." << std::endl;
+    Shard shard;
+    shard.fingerprint = discovery.Fingerprint();
+    shard.restarts = prepared.settings.restarts;
+    shard.first = first;
+    shard.last = last;
+    shard.candidates = discovery.RunRestarts(first, last);
+    bool written;
+    {
+        std::ofstream out(output.WritePath(), std::ios::out | std::ios::trunc);
+        written = ShardFile::Write(shard, out);
+        out.close();
+        written = written && !out.fail();
+    }
+    if (!written || !output.Commit()) {
+        std::cerr << "Error: writing the shard " << *options.shardOut << " failed." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int RunDiscovery(const PlovaneOptions& options, std::int64_t seed, GFFWriter& gff,
+                 PWMIO* matrixWriter, ReportCollector* report, const std::vector<Shard>& shards) {
+    Prepared prepared;
+    if (!Prepare(options, seed, prepared))
+        return kRefused;
+    DiscoverySettings& settings = prepared.settings;
+    const std::vector<const SequenceObject*>& input = prepared.input;
+    const std::unique_ptr<BackgroundModel>& background = prepared.background;
+    if (!shards.empty()) {
+        // A merged search equals one process that ran every restart.
+        settings.restarts = shards[0].restarts;
+        settings.stopAtSupport = 0;
+    }
 
     Discovery discovery(input, *background, settings);
+    if (!shards.empty()) {
+        if (shards[0].fingerprint != discovery.Fingerprint()) {
+            std::cerr << "Error: the shards " << options.mergeFiles[0]
+                      << " and the rest were made from other sequences, background or "
+                         "settings than this search."
+                      << std::endl;
+            return kRefused;
+        }
+        std::vector<RestartCandidate> restarts(static_cast<std::size_t>(settings.restarts));
+        for (const Shard& shard : shards)
+            for (const RestartCandidate& candidate : shard.candidates)
+                restarts[candidate.restart.number - 1] = candidate;
+        if (!ShardSitesFit(restarts, discovery.Sequences(), options.mergeFiles))
+            return kRefused;
+        discovery.UseRestarts(std::move(restarts));
+    }
     Log::Stream() << "Discovery: motif length " << settings.restart.width << ", "
                   << (settings.restart.strand == both_strands ? "both strands" : "input strand")
                   << ", up to " << settings.restarts << " restarts per motif on "

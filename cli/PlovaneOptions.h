@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "strand_modes.h"
 
@@ -45,4 +47,10 @@ struct PlovaneOptions {
     std::optional<std::string> htmlFile;
     std::optional<std::string> logoFolder;
     bool quiet = false; // -q: no progress on standard error
+
+    // One search split over processes: restarts first..last written to a shard file; or
+    // shard files merged into the result.
+    std::optional<std::pair<int, int>> restartRange;
+    std::optional<std::string> shardOut;
+    std::vector<std::string> mergeFiles;
 };

@@ -219,6 +219,9 @@ enum LongOption {
     kHelp,
     kVersion,
     kQuiet,
+    kRestartRange,
+    kShardOut,
+    kMerge,
 };
 
 const struct option kLongOptions[] = {
@@ -240,6 +243,9 @@ const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"quiet", no_argument, nullptr, kQuiet},
+    {"restart-range", required_argument, nullptr, kRestartRange},
+    {"shard-out", required_argument, nullptr, kShardOut},
+    {"merge", required_argument, nullptr, kMerge},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -327,6 +333,31 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kQuiet:
         options.quiet = true;
         break;
+    case kRestartRange: {
+        // A-B, whole numbers, 1 <= A <= B.
+        const std::string text = argument;
+        const std::size_t dash = text.find('-');
+        const std::optional<int> first =
+            dash == std::string::npos ? std::nullopt : ParseCount(text.substr(0, dash).c_str());
+        const std::optional<int> last =
+            dash == std::string::npos ? std::nullopt : ParseCount(text.substr(dash + 1).c_str());
+        if (!first || !last || *first < 1 || *last < *first) {
+            std::cerr << "ERROR: --restart-range (" << argument
+                      << ") should be two whole numbers A-B with 1 <= A <= B." << std::endl;
+            return kRefused;
+        }
+        options.restartRange = std::make_pair(*first, *last);
+        options.discover = true;
+        break;
+    }
+    case kShardOut:
+        options.shardOut = argument;
+        options.discover = true;
+        break;
+    case kMerge:
+        options.mergeFiles.push_back(argument);
+        options.discover = true;
+        break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.
         instructions();
@@ -413,7 +444,38 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
         if (std::optional<int> status = CheckOption(option, optarg, options))
             return status;
     }
+    // --merge A B C: the files after the first come as plain arguments.
+    for (int i = optind; i < argc && !options.mergeFiles.empty(); ++i)
+        options.mergeFiles.push_back(argv[i]);
     return std::nullopt;
+}
+
+// A search split over processes searches one motif; a shard names its restarts and where
+// they go; a merge takes shards and nothing of the kind.
+bool ShardingIsConsistent(const Options& options) {
+    const bool sharding = options.restartRange || options.shardOut;
+    if (sharding && !(options.restartRange && options.shardOut)) {
+        std::cerr << "ERROR: --restart-range and --shard-out go together." << std::endl;
+        return false;
+    }
+    if ((sharding || !options.mergeFiles.empty()) && options.motifs != 1) {
+        std::cerr << "ERROR: a search split with --restart-range or --merge searches one motif; "
+                     "-n must be 1."
+                  << std::endl;
+        return false;
+    }
+    if (sharding && !options.mergeFiles.empty()) {
+        std::cerr << "ERROR: --merge combines shards; it does not make one (--shard-out)."
+                  << std::endl;
+        return false;
+    }
+    if (options.restartRange && options.restartRange->second > options.runs.value_or(8)) {
+        std::cerr << "ERROR: --restart-range " << options.restartRange->first << "-"
+                  << options.restartRange->second << " goes past the " << options.runs.value_or(8)
+                  << " restarts of the search (-r)." << std::endl;
+        return false;
+    }
+    return true;
 }
 
 bool IsCharacterDevice(const std::string& path) {
@@ -443,6 +505,7 @@ bool OutputsAreSeparate(const Options& options) {
         {&options.gff3File, "GFF3 file (--gff3)"},
         {&options.bedFile, "BED file (--bed)"},
         {&options.htmlFile, "report (--html)"},
+        {&options.shardOut, "shard file (--shard-out)"},
     };
     for (const auto& [path, role] : named)
         if (*path && !IsCharacterDevice(**path))
@@ -604,7 +667,8 @@ std::string CommandLine(int argc, char** argv) {
 // Opens the outputs, searches, and reports write failures. The result and matrix files and
 // the exports are written to temporary files and moved into place only when the search has
 // completed, so a refusal or a failure leaves any earlier files as they were.
-int Search(const Options& options, std::int64_t seed, const std::string& commandLine) {
+int Search(const Options& options, std::int64_t seed, const std::string& commandLine,
+           const std::vector<Shard>& shards) {
     std::unique_ptr<OutputFile> matrixOutput, resultOutput;
     std::unique_ptr<PWMIO> matrixWriter;
     if (options.matrixFile) {
@@ -641,9 +705,10 @@ int Search(const Options& options, std::int64_t seed, const std::string& command
         report = std::make_unique<ReportCollector>(commandLine, seed);
 
     Log::Stream() << "Random seed: " << seed << std::endl;
-    const int searched = options.discover
-                             ? RunDiscovery(options, seed, *gff, matrixWriter.get(), report.get())
-                             : SearchSpecified(options, *gff, matrixWriter.get(), report.get());
+    const int searched =
+        options.discover
+            ? RunDiscovery(options, seed, *gff, matrixWriter.get(), report.get(), shards)
+            : SearchSpecified(options, *gff, matrixWriter.get(), report.get());
     if (searched != 0)
         return searched;
 
@@ -696,7 +761,11 @@ int RunPlovane(int argc, char** argv) {
         instructions();
         return kRefused;
     }
-    if (!OutputsAreSeparate(options))
+    if (!OutputsAreSeparate(options) || !ShardingIsConsistent(options))
+        return kRefused;
+    // Shards are read (and refused) before any output is opened.
+    std::vector<Shard> shards;
+    if (!options.mergeFiles.empty() && !ReadShards(options.mergeFiles, shards))
         return kRefused;
 
     const std::int64_t seed = options.seed.value_or(clockReading);
@@ -707,5 +776,7 @@ int RunPlovane(int argc, char** argv) {
     std::optional<Log::Redirect> quiet;
     if (options.quiet)
         quiet.emplace(Log::Discard());
-    return Search(options, seed, CommandLine(argc, argv));
+    if (options.shardOut)
+        return RunShard(options, seed);
+    return Search(options, seed, CommandLine(argc, argv), shards);
 }

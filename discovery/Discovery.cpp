@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <iomanip>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
 #include "PhaseAdjustment.h"
+#include "SplitMix64.h"
 
 namespace {
 
@@ -115,6 +117,7 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
         all.push_back(i);
     _all = std::make_unique<SequencePart>(_sequences, all, shuffled, _controlCopies, background,
                                           width, both);
+    _fingerprint = _Fingerprint();
     if (n < kMinSequencesToTest)
         return;
     // One hold-out (the last fold) for large inputs, every fold for small ones.
@@ -130,6 +133,40 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                                                       background, width, both);
         _tests.push_back(std::move(test));
     }
+}
+
+std::uint64_t Discovery::_Fingerprint() const {
+    std::uint64_t hash = 0x243f6a8885a308d3ULL;
+    auto mix = [&hash](std::uint64_t value) { hash = SplitMix64::Mix(hash ^ value) + 1; };
+    auto mixDouble = [&mix](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        mix(bits);
+    };
+    mix(_sequences.size());
+    for (const SequenceObject* sequence : _sequences) {
+        for (char c : sequence->GetID())
+            mix(static_cast<unsigned char>(c));
+        mix(static_cast<std::uint64_t>(sequence->Length()));
+        for (int p = 0; p < sequence->Length(); ++p)
+            mix(static_cast<std::uint64_t>(sequence->GetNucleotideAt(plus_strand, p) + 1));
+    }
+    const BackgroundModel& background = *_background;
+    mix(static_cast<std::uint64_t>(background.GetOrder() + 1));
+    for (int row = 0; row < background.GetRowCount(); ++row)
+        for (int c = 0; c < 4; ++c)
+            mixDouble(background.GetTransitionMatrixValueAt(row, c));
+    for (int c = 0; c < 4; ++c)
+        mixDouble(background.GetSnfValueAt(c));
+    const RestartSettings& r = _settings.restart;
+    mix(static_cast<std::uint64_t>(r.width));
+    mix(static_cast<std::uint64_t>(r.strand + 2));
+    mixDouble(r.prior);
+    mix(static_cast<std::uint64_t>(r.maxSites.value_or(-1) + 2));
+    mix(static_cast<std::uint64_t>(r.overlap));
+    mix(static_cast<std::uint64_t>(r.subsetLetters));
+    mix(static_cast<std::uint64_t>(_settings.seed));
+    return hash;
 }
 
 int Discovery::HeldOutCount() const {
@@ -193,16 +230,15 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
     std::condition_variable ready;
     std::atomic<int> next{0};
     std::atomic<int> stopAt{total};
+    // Restarts merged from elsewhere stand in for the first motif's own.
+    const bool given = motif == 1 && search == 0 && !_givenRestarts.empty();
     auto compute = [&](int k) {
         if (k < seedCount)
             return _RefineSeed(seeds[k], learning);
         const int restart = k - seedCount + 1;
-        const int number =
-            (motif - 1) * kRestartNumbersPerMotif + search * kRestartNumbersPerSearch + restart;
-        RestartOutcome outcome =
-            RunRestart(learning.Sequences(), *_background, closed, _settings.restart, restart,
-                       RestartSeed(_settings.seed, number));
-        return _RefineRestart(std::move(outcome), learning);
+        if (given)
+            return _givenRestarts[restart - 1];
+        return _ComputeRestart(motif, search, restart, learning, closed);
     };
     auto work = [&] {
         for (;;) {
@@ -267,7 +303,7 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
         for (std::size_t g = 0; g < groupBest.size(); ++g)
             if (best < 0 || candidates[groupBest[g]].excess > candidates[groupBest[best]].excess)
                 best = static_cast<int>(g);
-        if (_settings.stopAtSupport > 0 && best >= 0 &&
+        if (_settings.stopAtSupport > 0 && !given && best >= 0 &&
             groupSize[best] >= _settings.stopAtSupport && k + 1 < total) {
             stopAt.store(k + 1);
             if (log != nullptr)
@@ -279,6 +315,37 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
     for (std::thread& worker : workers)
         worker.join();
     return candidates;
+}
+
+RestartCandidate Discovery::_ComputeRestart(int motif, int search, int restart,
+                                            const SequencePart& part,
+                                            const std::vector<SiteLocation>& closed) const {
+    const int number =
+        (motif - 1) * kRestartNumbersPerMotif + search * kRestartNumbersPerSearch + restart;
+    RestartOutcome outcome = RunRestart(part.Sequences(), *_background, closed, _settings.restart,
+                                        restart, RestartSeed(_settings.seed, number));
+    return _RefineRestart(std::move(outcome), part);
+}
+
+std::vector<RestartCandidate> Discovery::RunRestarts(int first, int last) const {
+    const int count = std::max(0, last - first + 1);
+    std::vector<std::optional<RestartCandidate>> results(static_cast<std::size_t>(count));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1))
+            results[k] = _ComputeRestart(1, 0, first + k, _SearchPart(), {});
+    };
+    const int threads = std::max(1, std::min(_settings.threads, count));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    std::vector<RestartCandidate> restarts;
+    for (auto& result : results)
+        restarts.push_back(std::move(*result));
+    return restarts;
 }
 
 bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const {

@@ -103,6 +103,18 @@ class Discovery {
     int ControlCopyCount() const { return _controlCopies; }
     // Sequences the reported motifs were tested on (0: none, the figures are in-sample).
     int HeldOutCount() const;
+
+    // Splitting one search over processes: restarts first..last (1-based) of the first motif,
+    // refined, as one process would compute them; and, in the process that merges them, the
+    // refined restarts 1..R of the first motif to use instead of running them. A merged search
+    // takes no early stop, so that it equals one process with --no-early-stop.
+    std::vector<RestartCandidate> RunRestarts(int first, int last) const;
+    void UseRestarts(std::vector<RestartCandidate> restarts) {
+        _givenRestarts = std::move(restarts);
+    }
+    // Identifies the input, background and settings a restart depends on: shards of one
+    // search share it.
+    std::uint64_t Fingerprint() const { return _fingerprint; }
     bool CrossValidates() const { return _tests.size() > 1; }
 
   private:
@@ -134,4 +146,10 @@ class Discovery {
     std::unique_ptr<SequencePart> _all;
     std::vector<HeldOutTest> _tests;        // one hold-out, five folds, or none
     std::vector<SiteLocation> _closedSites; // input indices
+    std::vector<RestartCandidate> _givenRestarts;
+    std::uint64_t _fingerprint = 0;
+
+    RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,
+                                     const std::vector<SiteLocation>& closed) const;
+    std::uint64_t _Fingerprint() const;
 };

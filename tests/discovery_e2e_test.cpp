@@ -217,4 +217,105 @@ TEST_F(DiscoveryEndToEnd, ExportsFollowTheResultFile) {
     }
 }
 
+// Restarts split over processes and merged give exactly what one process gives that runs
+// them all: the same result, matrices and progress, however the restarts were split and in
+// whatever order the shards are named.
+TEST_F(DiscoveryEndToEnd, MergedShardsEqualOneProcess) {
+    const std::string fasta = SourcePath("tests/data/planted_small.fa");
+    const std::string model = Background(fasta);
+    const std::vector<std::string> search = {"-f", fasta, "-b", model, "-w",
+                                             "10", "-S",  "5",  "-r",  "6"};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = search;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return testsupport::Run(testsupport::Plovane(), args);
+    };
+    const RunResult single = run({"--discover", "--no-early-stop", "-o", dir.File("one.gff"), "-m",
+                                  dir.File("one.mat"), "--meme", dir.File("one.meme")});
+    ASSERT_EQ(single.status, 0) << single.err;
+
+    auto shard = [&](const std::string& range, const std::string& name) {
+        const RunResult made = run({"--restart-range", range, "--shard-out", dir.File(name)});
+        EXPECT_EQ(made.status, 0) << made.err;
+        return dir.File(name);
+    };
+    const std::string all = shard("1-6", "all.shard");
+    const std::string a = shard("1-1", "a.shard"), b = shard("2-5", "b.shard"),
+                      c = shard("6-6", "c.shard");
+    for (const std::vector<std::string>& shards :
+         {std::vector<std::string>{all}, std::vector<std::string>{a, b, c},
+          std::vector<std::string>{c, a, b}}) {
+        SCOPED_TRACE(testing::PrintToString(shards));
+        std::vector<std::string> extra = {"--merge"};
+        extra.insert(extra.end(), shards.begin(), shards.end());
+        extra.insert(extra.end(), {"-o", dir.File("merged.gff"), "-m", dir.File("merged.mat"),
+                                   "--meme", dir.File("merged.meme")});
+        const RunResult merged = run(extra);
+        ASSERT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(ReadFile(dir.File("merged.gff")), ReadFile(dir.File("one.gff")));
+        EXPECT_EQ(ReadFile(dir.File("merged.mat")), ReadFile(dir.File("one.mat")));
+        EXPECT_EQ(ReadFile(dir.File("merged.meme")), ReadFile(dir.File("one.meme")));
+        EXPECT_EQ(WithoutThreadCount(merged.err), WithoutThreadCount(single.err));
+    }
+}
+
+// A shard that is damaged, cut short, missing or from another search is refused, naming the
+// file, and nothing is written.
+TEST_F(DiscoveryEndToEnd, FaultyShardsAreRefusedAndNothingIsWritten) {
+    const std::string fasta = SourcePath("tests/data/planted_small.fa");
+    const std::string model = Background(fasta);
+    const std::vector<std::string> search = {"-f", fasta, "-b", model, "-w", "10", "-r", "4"};
+    auto run = [&](const std::string& seed, std::vector<std::string> extra) {
+        std::vector<std::string> args = search;
+        args.insert(args.end(), {"-S", seed});
+        args.insert(args.end(), extra.begin(), extra.end());
+        return testsupport::Run(testsupport::Plovane(), args);
+    };
+    ASSERT_EQ(run("5", {"--restart-range", "1-2", "--shard-out", dir.File("a.shard")}).status, 0);
+    ASSERT_EQ(run("5", {"--restart-range", "3-4", "--shard-out", dir.File("b.shard")}).status, 0);
+    ASSERT_EQ(run("6", {"--restart-range", "3-4", "--shard-out", dir.File("other.shard")}).status,
+              0);
+    const std::string whole = ReadFile(dir.File("a.shard"));
+    testsupport::WriteFile(dir.File("cut.shard"), whole.substr(0, whole.size() - 5));
+    std::string damaged = whole;
+    damaged.replace(damaged.find("refined ") + 8, 3, "zzz");
+    testsupport::WriteFile(dir.File("damaged.shard"), damaged);
+    struct Case {
+        std::vector<std::string> shards;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"cut.shard", "b.shard"}, "cut.shard is not a complete discovery shard"},
+        {{"damaged.shard", "b.shard"}, "damaged.shard is not a complete discovery shard"},
+        {{"a.shard"}, "no shard holds restart 3 of 4"},
+        {{"a.shard", "b.shard", "b.shard"}, "restart 3 is in"},
+        {{"a.shard", "other.shard"}, "other.shard is a shard of another search"},
+        {{"missing.shard"}, "unable to read the discovery shard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> extra = {"--merge"};
+        for (const std::string& name : c.shards)
+            extra.push_back(dir.File(name));
+        extra.insert(extra.end(), {"-o", dir.File("merged.gff")});
+        const RunResult merged = run("5", extra);
+        EXPECT_EQ(merged.status, 255);
+        EXPECT_NE(merged.err.find(c.message), std::string::npos) << merged.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("merged.gff")));
+        EXPECT_EQ(merged.out, "");
+    }
+    // The shards of another seed are another search, found out once the input is read.
+    const RunResult mixed =
+        run("6", {"--merge", dir.File("a.shard"), dir.File("b.shard"), "-o", dir.File("m.gff")});
+    EXPECT_EQ(mixed.status, 255);
+    EXPECT_NE(mixed.err.find("made from other sequences, background or settings"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("m.gff")));
+    // One motif only.
+    const RunResult several =
+        run("5", {"-n", "2", "--restart-range", "1-2", "--shard-out", dir.File("x.shard")});
+    EXPECT_EQ(several.status, 255);
+    EXPECT_NE(several.err.find("-n must be 1"), std::string::npos);
+}
+
 } // namespace
