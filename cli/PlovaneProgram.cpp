@@ -107,6 +107,18 @@ void instructions() {
               << std::endl;
     std::cout << "  --verbose           Show the sampler's progress for every restart."
               << std::endl;
+    std::cout << "  --restart-range A-B --shard-out <file>" << std::endl;
+    std::cout << "                      Run restarts A to B only and write them to a shard file."
+              << std::endl;
+    std::cout << "  --merge <shard>...  Combine shard files into the result of the whole search."
+              << std::endl;
+    std::cout << " Other formats" << std::endl;
+    std::cout << "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format."
+              << std::endl;
+    std::cout << "  --gff3, --bed <file>  The sites, for genome browsers." << std::endl;
+    std::cout << "  --html <file>       A self-contained report; --logo <folder>: SVG logos."
+              << std::endl;
+    std::cout << "  -q, --quiet         No progress on standard error." << std::endl;
     std::cout << " Output formatting Arguments" << std::endl;
     std::cout << "  -o <outFile>        Output file to write results (default stdout)."
               << std::endl;
