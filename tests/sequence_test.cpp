@@ -89,12 +89,20 @@ TEST(SequenceObject, HeaderParsing) {
     const std::vector<Case> cases = {
         {">chr1 some text", "chr1"},
         {">chr1", "chr1"},
-        {"> chr1 x", ""},
-        {">\tchr1", ""},
+        // The identifier is the first word after any blanks that follow '>'.
+        {"> chr1 x", "chr1"},
+        {">\t chr1\tx", "chr1"},
         {">>>id\r", "id"},
         {">id\tdesc\r", "id"},
         {">a\rb c", "ab"},
+        // No word at all: empty (the reader names such records by their place).
+        {">", ""},
+        {"> \t", ""},
+        {">\r", ""},
+        // Text a caller passes without '>': the first character is taken for it only when
+        // a blank follows somewhere.
         {"noprefix text", "oprefix"},
+        {"noblank", "noblank"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
