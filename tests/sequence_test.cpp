@@ -11,6 +11,7 @@
 
 #include "FastaIO.h"
 #include "SequenceObject.h"
+#include "SharedIdentifiers.h"
 #include "TestSupport.h"
 
 using testsupport::CaptureStream;
@@ -471,4 +472,45 @@ TEST(FastaIO, FolderGivenAsFileYieldsNoRecord) {
     EXPECT_EQ(reader.NextSequence(), nullptr);
     EXPECT_EQ(err.Text(), "--Error-- FastaIO::FastaIO() unable to open file: " +
                               dir.path().string() + " for reading!\n");
+}
+
+TEST(SharedIdentifiers, OneWarningPerSharedIdentifier) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> ids;
+        int shared;
+        std::vector<std::string> lines; // each a part of one warning line, in order
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 12; ++i)
+        many.insert(many.end(), {"r" + std::to_string(i), "r" + std::to_string(i)});
+    std::vector<std::string> manyLines;
+    for (int i = 0; i < kMaxListedShared; ++i)
+        manyLines.push_back("2 sequences share the identifier r" + std::to_string(i) + ";");
+    manyLines.push_back("--Warning-- 2 more identifiers are shared by several sequences.");
+    const std::vector<Case> cases = {
+        {"all distinct", {"a", "b", "c"}, 0, {}},
+        {"none", {}, 0, {}},
+        {"by first appearance",
+         {"b", "a", "b", "c", "a", "b"},
+         2,
+         {"--Warning-- 3 sequences share the identifier b; they are left out of the motif "
+          "together",
+          "--Warning-- 2 sequences share the identifier a;"}},
+        {"many shared", many, 12, manyLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureStream err(std::cerr);
+        EXPECT_EQ(WarnSharedIdentifiers(c.ids), c.shared);
+        std::istringstream text(err.Text());
+        std::string line;
+        std::size_t n = 0;
+        while (std::getline(text, line)) {
+            ASSERT_LT(n, c.lines.size()) << line;
+            EXPECT_NE(line.find(c.lines[n]), std::string::npos) << line;
+            ++n;
+        }
+        EXPECT_EQ(n, c.lines.size());
+    }
 }
