@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,35 @@ TEST(DunsoralEndToEnd, OrderThreeOnTheExampleReadsBack) {
     }
 }
 
+// The model reader refuses files whose rows do not sum to 1 or whose sections do not fit
+// the order; nothing the builder writes may fall foul of that, whatever the order and
+// however skewed or sparse the counts.
+TEST(DunsoralEndToEnd, EveryWrittenModelReadsBack) {
+    TempDir dir;
+    const std::string example = ReadFile(testsupport::SourcePath("examples/crp0.fa"));
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"example", example},
+        {"four letters", ">s\nACGT\n"},
+        {"one letter only", ">s\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"},
+        {"mostly unknown", ">s\nNNNNACNNNGTNNNNNNNNTTTGNNN\n>t\nNNCA\n"},
+    };
+    for (const auto& [name, fasta] : inputs) {
+        WriteFile(dir.File("in.fa"), fasta);
+        for (int order : {0, 1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(name + ", order " + std::to_string(order));
+            RunResult r = Dunsoral(
+                {"-f", dir.File("in.fa"), "-b", dir.File("bg.txt"), "-o", std::to_string(order)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            testsupport::CaptureStream err(std::cerr);
+            BackgroundIO reader(dir.File("bg.txt"), 0);
+            auto model = reader.ReadBackgroundModel();
+            ASSERT_NE(model, nullptr) << err.Text();
+            EXPECT_EQ(model->GetOrder(), order);
+            EXPECT_EQ(err.Text(), "");
+        }
+    }
+}
+
 TEST(DunsoralEndToEnd, CommandLineOutcomes) {
     TempDir dir;
     const std::string fasta = dir.File("in.fa");
@@ -132,8 +162,8 @@ TEST(DunsoralEndToEnd, CommandLineOutcomes) {
         std::string name;
         std::vector<std::string> args;
         int status;
-        std::string stdoutStart;  // empty: nothing on standard output
-        std::string stderrPart;   // empty: not checked
+        std::string stdoutStart; // empty: nothing on standard output
+        std::string stderrPart;  // empty: not checked
         bool writesModel;
     };
     const std::string usage = "\nUsage: Dunsoral <ARGS>\n\n Required Arguments\n";
@@ -145,14 +175,25 @@ TEST(DunsoralEndToEnd, CommandLineOutcomes) {
         {"missing argument", {"-f"}, 255, usage, "requires an argument", false},
         {"missing -b", {"-f", fasta}, 255, usage, "", false},
         {"negative order", {"-f", fasta, "-b", bg, "-o", "-1"}, 255, usage, "", false},
-        {"order too large", {"-f", fasta, "-b", bg, "-o", "13"}, 255, "", "largest supported order is 12", false},
+        {"order too large",
+         {"-f", fasta, "-b", bg, "-o", "13"},
+         255,
+         "",
+         "largest supported order is 12",
+         false},
         {"order text counts as 0", {"-f", fasta, "-b", bg, "-o", "abc"}, 0, "", "", true},
-        {"repeated option overrides", {"-f", "/missing.fa", "-f", fasta, "-b", bg}, 0, "", "", true},
+        {"repeated option overrides",
+         {"-f", "/missing.fa", "-f", fasta, "-b", bg},
+         0,
+         "",
+         "",
+         true},
         {"missing FASTA",
          {"-f", dir.File("missing.fa"), "-b", bg},
          255,
          "",
-         "for reading!\nDunsoral: Unable to read sequences from fastaFile:" + dir.File("missing.fa") + "\n",
+         "for reading!\nDunsoral: Unable to read sequences from fastaFile:" +
+             dir.File("missing.fa") + "\n",
          false},
     };
     for (const Case& c : cases) {
@@ -210,8 +251,9 @@ TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
         WriteFile(dir.File("empty.fa"), content);
         RunResult r = Dunsoral({"-f", dir.File("empty.fa"), "-b", dir.File("bg.txt")});
         EXPECT_EQ(r.status, 255);
-        EXPECT_NE(r.err.find("no known nucleotide (A, C, G or T) in fastaFile:" + dir.File("empty.fa")),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("no known nucleotide (A, C, G or T) in fastaFile:" + dir.File("empty.fa")),
+            std::string::npos)
             << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("bg.txt")));
     }

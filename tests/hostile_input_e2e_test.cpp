@@ -620,7 +620,9 @@ TEST_F(HostileInputSampler, BackgroundFiles) {
          model.substr(0, model.find("#oligo frequency\n") + 22),
          kSearch,
          255,
-         {"while trying to extract oligo frequency line", kBadBackground},
+         {"a row of the \"#oligo\" section, ends the file without a line end: the file is cut "
+          "short",
+          kBadBackground},
          kGffHeader},
         {"missing model file",
          {},
