@@ -206,9 +206,10 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                       << (name[1] == 's' || rowCount == 1 ? " row" : " rows") << ")." << std::endl;
     };
     // After the last row of a section: a further row means the tables belong to another
-    // order than the one declared. Any other line is handled by the main loop.
+    // order than the one declared. Any other line is handled by the main loop. (A negative
+    // order declares the empty model, whatever follows.)
     auto sectionEnds = [&](const char* name, int rows, int firstLine) {
-        if (!_ifs.good())
+        if (!_ifs.good() || order < 0)
             return true;
         _ReadLine();
         if (IsNumberLine(_line)) {
@@ -229,8 +230,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
         pending = false;
         if (!_line.empty() && SplitKeyValue(_line, key, value)) {
             if (key == "#Order") {
-                // Refused at once: each declaration would allocate the tables again, which
-                // takes seconds at the highest orders.
+                // Refused at once, whatever follows.
                 if (orderLine != 0) {
                     Log::Stream() << kReader << "line " << _lineNumber
                                   << " declares the order again (first declared on line "
@@ -250,8 +250,6 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 }
                 orderLine = _lineNumber;
                 rowCount = BackgroundRowCount(order);
-                oligo.assign(rowCount, 0.0);
-                transition.assign(rowCount, std::array<double, 4>{});
             } else if (key == "#Organism") {
                 organism = value;
             }
@@ -287,6 +285,9 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 ok = false;
                 break;
             }
+            // Allocated with their section, not with the order: at the highest orders the
+            // tables take hundreds of megabytes.
+            oligo.assign(rowCount, 0.0);
             for (int i = 0; i < rowCount; ++i) {
                 _ReadLine();
                 float frequency;
@@ -318,6 +319,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 ok = false;
                 break;
             }
+            transition.assign(rowCount, std::array<double, 4>{});
             for (int i = 0; i < rowCount; ++i) {
                 _ReadLine();
                 float a, c, g, t;

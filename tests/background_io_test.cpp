@@ -282,11 +282,15 @@ TEST(BackgroundIO, HandWrittenFilesPass) {
 }
 
 TEST(BackgroundIO, NegativeOrderGivesTheEmptyModel) {
-    std::string messages;
-    auto model = ReadText("#Veldarine\n#Order = -3\n", &messages);
-    ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(model->IsEmpty());
-    EXPECT_NE(messages.find("order should be greater than 0"), std::string::npos);
+    for (const std::string& text :
+         {std::string("#Veldarine\n#Order = -3\n"),
+          Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "#Order = 1", "#Order = -3")}) {
+        std::string messages;
+        auto model = ReadText(text, &messages);
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->IsEmpty());
+        EXPECT_NE(messages.find("order should be greater than 0"), std::string::npos);
+    }
 }
 
 TEST(BackgroundIO, LenientKeysAndLongTokens) {
