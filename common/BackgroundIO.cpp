@@ -198,12 +198,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                       << _line << std::endl;
         return true;
     };
-    // Where a row of a section is missing or malformed.
+    // Where a row of the oligo or transition section is missing or malformed.
     auto reportRow = [&](const char* name, int row, int firstLine) {
         Log::Stream() << kReader << "line " << _lineNumber << " should be row " << row + 1
                       << " of the \"" << name << "\" section that began on line " << firstLine
-                      << " (order " << order << " needs " << (name[1] == 's' ? 1 : rowCount)
-                      << (name[1] == 's' || rowCount == 1 ? " row" : " rows") << ")." << std::endl;
+                      << " (order " << order << " needs " << rowCount << " rows)." << std::endl;
     };
     // After the last row of a section: a further row means the tables belong to another
     // order than the one declared. Any other line is handled by the main loop. (A negative
