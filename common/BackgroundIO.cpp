@@ -1,6 +1,7 @@
 #include "BackgroundIO.h"
 #include "Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -142,6 +143,7 @@ bool BackgroundIO::_ReadLine() {
 namespace {
 
 constexpr const char* kReader = "--Error-- BackgroundIO::ReadBackgroundModel(): ";
+constexpr int kFirstCapacity = 1 << 12;
 // How far a transition row may sum from 1: values rounded by hand to three decimals pass,
 // a row that does not describe a distribution does not.
 constexpr double kRowSumTolerance = 1e-3;
@@ -284,9 +286,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 ok = false;
                 break;
             }
-            // Allocated with their section, not with the order: at the highest orders the
-            // tables take hundreds of megabytes.
-            oligo.assign(rowCount, 0.0);
+            // The tables grow with the rows actually read: a file that declares a high order
+            // and then breaks off costs no more memory than it holds rows. (Row counts and
+            // the first capacity are powers of two, so the full table ends at its size.)
+            oligo.clear();
+            oligo.reserve(std::min(rowCount, kFirstCapacity));
             for (int i = 0; i < rowCount; ++i) {
                 _ReadLine();
                 float frequency;
@@ -310,7 +314,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                     ok = false;
                     break;
                 }
-                oligo[i] = frequency;
+                oligo.push_back(frequency);
             }
             ok = ok && sectionEnds("#oligo", rowCount, oligoLine);
         } else if (StartsWith(_line, "#transition")) {
@@ -318,7 +322,8 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 ok = false;
                 break;
             }
-            transition.assign(rowCount, std::array<double, 4>{});
+            transition.clear();
+            transition.reserve(std::min(rowCount, kFirstCapacity));
             for (int i = 0; i < rowCount; ++i) {
                 _ReadLine();
                 float a, c, g, t;
@@ -351,7 +356,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                     ok = false;
                     break;
                 }
-                transition[i] = {a, c, g, t};
+                transition.push_back({a, c, g, t});
             }
             ok = ok && sectionEnds("#transition", rowCount, transitionLine);
         }
