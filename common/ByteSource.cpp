@@ -56,7 +56,7 @@ ByteSource::ByteSource(const std::string& path, std::size_t blockBytes)
             return;
         }
         _inMember = true;
-        _text.resize(_raw.size());
+        _text = Block(_raw.size());
     }
 }
 

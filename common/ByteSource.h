@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct z_stream_s;
 
@@ -60,10 +59,24 @@ class ByteSource {
     bool _first = true;
     std::string _error;
 
-    std::vector<char> _raw;    // bytes as read from the file
+    // A buffer left uninitialised: it is always written before it is read, and zeroing a
+    // quarter megabyte for every small file opened would cost more than reading it.
+    class Block {
+      public:
+        explicit Block(std::size_t size = 0)
+            : _bytes(std::make_unique_for_overwrite<char[]>(size)), _size(size) {}
+        char* data() { return _bytes.get(); }
+        std::size_t size() const { return _size; }
+
+      private:
+        std::unique_ptr<char[]> _bytes;
+        std::size_t _size;
+    };
+
+    Block _raw;                // bytes as read from the file
     std::size_t _rawStart = 0; // unread raw bytes are _raw[_rawStart, _rawEnd)
     std::size_t _rawEnd = 0;
-    std::vector<char> _text; // decompressed bytes (compressed input only)
+    Block _text; // decompressed bytes (compressed input only)
 
     std::unique_ptr<z_stream_s> _zstream;
     bool _inMember = false;          // inside a gzip member (its end not yet seen)
