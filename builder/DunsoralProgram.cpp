@@ -155,7 +155,7 @@ const option kLongOptions[] = {
 };
 
 // The program once the options are read; err is where everything for standard error goes.
-int Build(int order, const std::string& organism, bool quiet, std::ostream& err) {
+int BuildModel(int order, const std::string& organism, bool quiet, std::ostream& err) {
     if (order > kMaxBackgroundOrder) {
         err << "Dunsoral: order " << order
             << " is too large: its tables would not fit in memory; the largest supported "
@@ -302,7 +302,7 @@ int RunDunsoral(int argc, char** argv) {
         // writes goes the same way, so the order of lines is kept.
         BufferedErrorStream err;
         Log::Redirect redirect(err);
-        status = Build(order, organism ? *organism : std::string("unknown"), quiet, err);
+        status = BuildModel(order, organism ? *organism : std::string("unknown"), quiet, err);
     }
     cleanup();
     return status;
