@@ -1,21 +1,26 @@
 // Dunsoral: estimates a Markov background model of a chosen order from the input strand of
 // every sequence of a FASTA file and writes it as a background model file.
 
-#include <sys/stat.h>
+#include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
+#include "BufferedErrorStream.h"
 #include "DunsoralProgram.h"
 #include "FastaIO.h"
+#include "Log.h"
+#include "OligoCounter.h"
 #include "ProgramInfo.h"
 
 namespace {
@@ -25,7 +30,11 @@ std::unique_ptr<std::string> bgFile;
 
 constexpr int kRefused = 255;
 
-void instructions() {
+// Long options without a short form.
+enum LongOnly { kHelpOption = 256, kVersionOption };
+
+// The usage text; the full form (--help) also describes the options beyond the classic set.
+void instructions(bool full = false) {
     std::cout << std::endl;
     std::cout << "Usage:"
               << " Dunsoral <ARGS>" << std::endl;
@@ -39,6 +48,19 @@ void instructions() {
     std::cout << " Optional Arguments" << std::endl;
     std::cout << "  -o <value>          Order of the background model. Default = 1;" << std::endl;
     std::cout << "  -n <name>           Name of the organism." << std::endl;
+    if (full) {
+        std::cout << "  -q, --quiet         No progress lines and no report of the estimates on"
+                  << std::endl;
+        std::cout << "                      standard error; warnings and errors still appear."
+                  << std::endl;
+        std::cout << "  -h, --help          This text (--help: with exit status 0)." << std::endl;
+        std::cout << "  -v, --version       The version (--version: with exit status 0)."
+                  << std::endl;
+        std::cout << std::endl;
+        std::cout << " The FASTA file may be compressed with gzip; -f - reads it from standard"
+                  << std::endl;
+        std::cout << " input." << std::endl;
+    }
     std::cout << std::endl;
     std::cout << "Version " << kVersion << std::endl;
     std::cout << kContact << std::endl;
@@ -58,100 +80,39 @@ void cleanup() {
     bgFile.reset();
 }
 
-// Counts of one estimation: nucleotides, oligos of length k and transitions after them.
-struct Counts {
-    explicit Counts(int order)
-        : order(order), rowCount(BackgroundRowCount(order)), oligo(rowCount, 0.0),
-          transition(rowCount, std::array<double, 4>{}) {}
-
-    int order;
-    int rowCount;
+// The tables of one estimation: counts first, then frequencies and probabilities.
+struct Tables {
     std::array<double, 4> nucleotide{};
     std::vector<double> oligo;
     std::vector<std::array<double, 4>> transition;
 };
 
-// Counts the input strand of one sequence. The context index of the k positions before j
-// is formed incrementally; `known` counts the known nucleotides ending just before j, so a
-// context holding an unknown letter is never used.
-void CountSequence(const SequenceObject& sequence, Counts& counts) {
-    const int k = counts.order;
-    const unsigned long long mask =
-        k >= 1 ? static_cast<unsigned long long>(counts.rowCount) - 1 : 0;
-    unsigned long long context = 0;
-    int known = 0;
-    const int length = sequence.Length();
-    for (int j = 0; j < length; ++j) {
-        const int c = sequence.GetNucleotideAt(plus_strand, j);
-        if (c < 0) {
-            known = 0;
-            context = 0;
-            continue;
-        }
-        counts.nucleotide[c] += 1;
-        if (k == 0) {
-            counts.oligo[c] += 1;
-            for (int r = 0; r < 4; ++r)
-                counts.transition[r][c] += 1;
-        } else if (j >= k && known >= k) {
-            counts.oligo[context] += 1;
-            counts.transition[context][c] += 1;
-        }
-        context = ((context << 2) | static_cast<unsigned long long>(c)) & mask;
-        ++known;
-    }
-    // The final oligo of a sequence has no successor but is counted all the same.
-    if (k >= 1 && length >= k && known >= k)
-        counts.oligo[context] += 1;
-}
-
-// Standard error is unbuffered; the report of a high order has millions of numbers, so it
-// is gathered in a buffer and written in large pieces.
-class ReportBuffer {
-  public:
-    template <typename T> ReportBuffer& operator<<(const T& value) {
-        _text << value;
-        if (_text.tellp() > (1 << 16))
-            Flush();
-        return *this;
-    }
-    void Flush() {
-        std::cerr << _text.str() << std::flush;
-        _text.str(std::string());
-    }
-
-  private:
-    std::ostringstream _text;
-};
-
-// Turns the counts into frequencies and probabilities in place, reporting on stderr.
-void Estimate(Counts& counts, double total) {
-    const double oligoPseudo = static_cast<double>(counts.rowCount) / total;
-    const double transitionPseudo = static_cast<double>(4 * counts.rowCount) / total;
-    ReportBuffer report;
+// Turns the counts into frequencies and probabilities in place, reporting on report.
+void Estimate(Tables& tables, double total, std::ostream& report) {
+    const int rowCount = static_cast<int>(tables.oligo.size());
+    const double oligoPseudo = static_cast<double>(rowCount) / total;
+    const double transitionPseudo = static_cast<double>(4 * rowCount) / total;
 
     report << "SNF: ";
     for (int c = 0; c < 4; ++c) {
-        counts.nucleotide[c] /= total;
-        report << counts.nucleotide[c] << " ";
+        tables.nucleotide[c] /= total;
+        report << tables.nucleotide[c] << " ";
     }
     report << "\n";
-    report.Flush();
 
     double oligoSum = 0.0;
-    for (double count : counts.oligo)
+    for (double count : tables.oligo)
         oligoSum += count + oligoPseudo;
     report << "Pfreq: ";
-    for (double& count : counts.oligo) {
+    for (double& count : tables.oligo) {
         count = (count + oligoPseudo) / oligoSum;
         report << count << " ";
     }
     report << "\n";
-    report.Flush();
 
     report << "Transition Matrix: "
            << "\n";
-    for (auto& row : counts.transition) {
+    for (auto& row : tables.transition) {
         double rowSum = 0.0;
         for (double count : row)
             rowSum += count + transitionPseudo;
@@ -161,18 +122,136 @@ void Estimate(Counts& counts, double total) {
         }
         report << "\n";
     }
-    report.Flush();
+    report.flush();
+}
+
+// A line break in the organism name would put a line of its own into the model file (say
+// "#Order = 0"), which the sampler would then obey; no control character belongs in a name.
+// The position (from 1) of the first such byte, or 0.
+std::size_t ControlCharacterAt(const std::string& name) {
+    const auto found = std::find_if(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    return found == name.end() ? 0 : static_cast<std::size_t>(found - name.begin()) + 1;
+}
+
+// What the command line lacks of the required options, for the message; empty: nothing.
+std::string MissingOptions() {
+    if (!fastaFile && !bgFile)
+        return "options -f <fastaFile> (the sequences) and -b <bgFile> (the model file to write)";
+    if (!fastaFile)
+        return "option -f <fastaFile> (the sequences in FASTA format)";
+    if (!bgFile)
+        return "option -b <bgFile> (the model file to write)";
+    return "";
+}
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {"quiet", no_argument, nullptr, 'q'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The program once the options are read; err is where everything for standard error goes.
+int BuildModel(int order, const std::string& organism, bool quiet, std::ostream& err) {
+    if (order > kMaxBackgroundOrder) {
+        err << "Dunsoral: order " << order
+            << " is too large: its tables would not fit in memory; the largest supported "
+               "order is "
+            << kMaxBackgroundOrder << "." << std::endl;
+        return kRefused;
+    }
+    if (const std::size_t at = ControlCharacterAt(organism)) {
+        const auto byte = static_cast<unsigned char>(organism[at - 1]);
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02x", byte);
+        err << "Dunsoral: the organism name given with -n holds "
+            << (byte == '\n' || byte == '\r' ? "a line break" : "a control character") << " ("
+            << code << ", character " << at
+            << "); it would corrupt the model file. Give the name on one line of printable "
+               "characters."
+            << std::endl;
+        return kRefused;
+    }
+    // Standard input is no file the model could overwrite.
+    if (*fastaFile != ByteSource::kStandardInput && SameFile(*fastaFile, *bgFile)) {
+        err << "Dunsoral: the background file " << *bgFile
+            << " is the input FASTA file; refusing to overwrite the sequences." << std::endl;
+        return kRefused;
+    }
+
+    auto reader = std::make_unique<FastaIO>(*fastaFile);
+    if (!reader->IsOpen()) {
+        err << "Dunsoral: Unable to read sequences from fastaFile:" << *fastaFile << std::endl;
+        return kRefused;
+    }
+
+    // One line per record: its identifier, a blank, and "done" once it is counted.
+    std::ostream& progress = quiet ? Log::Discard() : err;
+    OligoCounter counter(order);
+    std::string identifier;
+    std::string_view letters;
+    while (reader->NextRecord(identifier)) {
+        progress << identifier << " ";
+        counter.BeginSequence();
+        while (reader->NextLetters(letters))
+            counter.Add(letters);
+        counter.EndSequence();
+        progress << "done\n";
+    }
+    const bool complete = !reader->Failed();
+    reader->Close();
+    reader.reset();
+    if (!complete) {
+        err << "Dunsoral: the sequences of fastaFile:" << *fastaFile
+            << " could not be read to the end; no background model written." << std::endl;
+        return kRefused;
+    }
+
+    Tables tables;
+    counter.TakeCounts(tables.nucleotide, tables.oligo, tables.transition);
+    const double total =
+        tables.nucleotide[0] + tables.nucleotide[1] + tables.nucleotide[2] + tables.nucleotide[3];
+    if (total == 0.0) {
+        err << "Dunsoral: no known nucleotide (A, C, G or T) in fastaFile:" << *fastaFile
+            << "; no background model written." << std::endl;
+        return kRefused;
+    }
+    Estimate(tables, total, progress);
+
+    BackgroundModel model(order, tables.transition, tables.oligo, tables.nucleotide);
+    // The model holds its own copies.
+    tables = Tables();
+    model.SetOrganism(organism);
+    model.SetSequences(*fastaFile);
+
+    bool written = false;
+    {
+        BackgroundIO writer(*bgFile, 1);
+        written = writer.WriteBackgroundModel(model) == 1;
+        writer.Close();
+    }
+    if (!written) {
+        err << "Dunsoral: the background model could not be written to " << *bgFile << "."
+            << std::endl;
+        return kRefused;
+    }
+    return 0;
 }
 
 } // namespace
 
 int RunDunsoral(int argc, char** argv) {
     int order = 1;
+    bool quiet = false;
     optind = 0; // a fresh option scan on every call (the fuzz target calls this repeatedly)
     std::unique_ptr<std::string> organism;
 
+    // Options are read left to right; help and version end the program where they stand.
     int option;
-    while ((option = getopt(argc, argv, "hf:b:o:n:v")) != -1) {
+    while ((option = getopt_long(argc, argv, "hf:b:o:n:vq", kLongOptions, nullptr)) != -1) {
         switch (option) {
         case 'f':
             fastaFile = std::make_unique<std::string>(optarg);
@@ -186,6 +265,17 @@ int RunDunsoral(int argc, char** argv) {
         case 'n':
             organism = std::make_unique<std::string>(optarg);
             break;
+        case 'q':
+            quiet = true;
+            break;
+        case kHelpOption:
+            instructions(true);
+            cleanup();
+            return 0;
+        case kVersionOption:
+            version();
+            cleanup();
+            return 0;
         case 'v':
             version();
             cleanup();
@@ -199,70 +289,21 @@ int RunDunsoral(int argc, char** argv) {
     }
 
     if (!fastaFile || !bgFile || order < 0) {
+        if (!fastaFile || !bgFile)
+            std::cerr << "Dunsoral: missing required " << MissingOptions() << "." << std::endl;
         instructions();
         cleanup();
         return kRefused;
     }
-    if (order > kMaxBackgroundOrder) {
-        std::cerr << "Dunsoral: order " << order
-                  << " is too large: its tables would not fit in memory; the largest supported "
-                     "order is "
-                  << kMaxBackgroundOrder << "." << std::endl;
-        cleanup();
-        return kRefused;
-    }
-    if (SameFile(*fastaFile, *bgFile)) {
-        std::cerr << "Dunsoral: the background file " << *bgFile
-                  << " is the input FASTA file; refusing to overwrite the sequences." << std::endl;
-        cleanup();
-        return kRefused;
-    }
 
-    auto reader = std::make_unique<FastaIO>(*fastaFile);
-    if (!reader->IsOpen()) {
-        std::cerr << "Dunsoral: Unable to read sequences from fastaFile:" << *fastaFile
-                  << std::endl;
-        cleanup();
-        return kRefused;
-    }
-
-    Counts counts(order);
-    while (reader->HasNext()) {
-        std::unique_ptr<SequenceObject> sequence = reader->NextSequence();
-        if (!sequence)
-            break;
-        std::cerr << sequence->GetID() << " ";
-        CountSequence(*sequence, counts);
-        std::cerr << "done" << std::endl;
-    }
-    reader.reset();
-
-    const double total =
-        counts.nucleotide[0] + counts.nucleotide[1] + counts.nucleotide[2] + counts.nucleotide[3];
-    if (total == 0.0) {
-        std::cerr << "Dunsoral: no known nucleotide (A, C, G or T) in fastaFile:" << *fastaFile
-                  << "; no background model written." << std::endl;
-        cleanup();
-        return kRefused;
-    }
-    Estimate(counts, total);
-
-    BackgroundModel model(order, counts.transition, counts.oligo, counts.nucleotide);
-    model.SetOrganism(organism ? *organism : std::string("unknown"));
-    model.SetSequences(*fastaFile);
-
-    bool written = false;
+    int status;
     {
-        BackgroundIO writer(*bgFile, 1);
-        written = writer.WriteBackgroundModel(model) == 1;
-        writer.Close();
-    }
-    if (!written) {
-        std::cerr << "Dunsoral: the background model could not be written to " << *bgFile << "."
-                  << std::endl;
-        cleanup();
-        return kRefused;
+        // Progress, report, warnings and errors in large writes; everything the library
+        // writes goes the same way, so the order of lines is kept.
+        BufferedErrorStream err;
+        Log::Redirect redirect(err);
+        status = BuildModel(order, organism ? *organism : std::string("unknown"), quiet, err);
     }
     cleanup();
-    return 0;
+    return status;
 }

@@ -1,7 +1,9 @@
 #include "BackgroundIO.h"
 #include "Log.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -130,12 +132,28 @@ void BackgroundIO::Close() {
 }
 
 bool BackgroundIO::_ReadLine() {
+    ++_lineNumber;
     if (!std::getline(_ifs, _line)) {
         _line.clear();
         return false;
     }
     return true;
 }
+
+namespace {
+
+constexpr const char* kReader = "--Error-- BackgroundIO::ReadBackgroundModel(): ";
+constexpr int kFirstCapacity = 1 << 12;
+// How far a transition row may sum from 1: values rounded by hand to three decimals pass,
+// a row that does not describe a distribution does not.
+constexpr double kRowSumTolerance = 1e-3;
+
+bool IsNumberLine(const std::string& line) {
+    float number;
+    return std::sscanf(line.c_str(), "%f", &number) == 1;
+}
+
+} // namespace
 
 std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     if (!_readOpen || _ifs.fail()) {
@@ -148,20 +166,79 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
 
     int order = 0;
     int rowCount = 0;
-    bool orderSeen = false;
     bool ok = true;
-    bool snfSeen = false, oligoSeen = false, transitionSeen = false;
+    // The line on which the order was declared and each section began; 0: not seen. A
+    // second declaration or section would silently replace what the first one said.
+    int orderLine = 0;
+    int snfLine = 0, oligoLine = 0, transitionLine = 0;
     std::optional<std::string> organism;
     std::array<double, 4> snf{};
     std::vector<double> oligo;
     std::vector<std::array<double, 4>> transition;
     std::string key, value;
+    // A line read just past the end of a section, still to be handled as any other line.
+    bool pending = false;
+
+    // Starts a section on the current line; false (with a message) when it is a repeat.
+    auto startSection = [&](const char* name, int& firstLine) {
+        if (firstLine != 0) {
+            Log::Stream() << kReader << "line " << _lineNumber << " repeats the \"" << name
+                          << "\" section that began on line " << firstLine << "." << std::endl;
+            return false;
+        }
+        firstLine = _lineNumber;
+        return true;
+    };
+    // A row that ends the file without a line end may be a number cut short: the builder
+    // ends every line, and the file with an empty line.
+    auto rowCutShort = [&](const char* name) {
+        if (!_ifs.eof())
+            return false;
+        Log::Stream() << kReader << "line " << _lineNumber << ", a row of the \"" << name
+                      << "\" section, ends the file without a line end: the file is cut "
+                         "short:\n  "
+                      << _line << std::endl;
+        return true;
+    };
+    // Where a row of the oligo or transition section is missing or malformed.
+    auto reportRow = [&](const char* name, int row, int firstLine) {
+        Log::Stream() << kReader << "line " << _lineNumber << " should be row " << row + 1
+                      << " of the \"" << name << "\" section that began on line " << firstLine
+                      << " (order " << order << " needs " << rowCount << " rows)." << std::endl;
+    };
+    // After the last row of a section: a further row means the tables belong to another
+    // order than the one declared. Any other line is handled by the main loop. (A negative
+    // order declares the empty model, whatever follows.)
+    auto sectionEnds = [&](const char* name, int rows, int firstLine) {
+        if (!_ifs.good() || order < 0)
+            return true;
+        _ReadLine();
+        if (IsNumberLine(_line)) {
+            Log::Stream() << kReader << "line " << _lineNumber << " is one row more than the "
+                          << rows << " of the \"" << name << "\" section that began on line "
+                          << firstLine << " (order " << order << "): the tables do not match "
+                          << "the declared order:\n  " << _line << std::endl;
+            return false;
+        }
+        pending = true;
+        return true;
+    };
 
     // good() rather than !eof(): a read error ends the loop as the end of the file does.
-    while (ok && _ifs.good()) {
-        _ReadLine();
+    while (ok && (pending || _ifs.good())) {
+        if (!pending)
+            _ReadLine();
+        pending = false;
         if (!_line.empty() && SplitKeyValue(_line, key, value)) {
             if (key == "#Order") {
+                // Refused at once, whatever follows.
+                if (orderLine != 0) {
+                    Log::Stream() << kReader << "line " << _lineNumber
+                                  << " declares the order again (first declared on line "
+                                  << orderLine << "):\n  " << _line << std::endl;
+                    ok = false;
+                    break;
+                }
                 order = ParseInt(value);
                 if (order > kMaxBackgroundOrder) {
                     Log::Stream()
@@ -172,27 +249,31 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                     ok = false;
                     break;
                 }
-                orderSeen = true;
+                orderLine = _lineNumber;
                 rowCount = BackgroundRowCount(order);
-                oligo.assign(rowCount, 0.0);
-                transition.assign(rowCount, std::array<double, 4>{});
             } else if (key == "#Organism") {
                 organism = value;
             }
         }
-        if (!orderSeen)
+        if (orderLine == 0)
             continue;
         if (StartsWith(_line, "#snf")) {
+            if (!startSection("#snf", snfLine)) {
+                ok = false;
+                break;
+            }
             _ReadLine();
             float a, c, g, t;
             if (std::sscanf(_line.c_str(), "%f%f%f%f", &a, &c, &g, &t) == 4) {
-                if (!(IsProbability(a) && IsProbability(c) && IsProbability(g) &&
-                      IsProbability(t))) {
+                if (rowCutShort("#snf")) {
+                    ok = false;
+                } else if (!(IsProbability(a) && IsProbability(c) && IsProbability(g) &&
+                             IsProbability(t))) {
                     ReportNotAProbability(_line);
                     ok = false;
                 }
                 snf = {a, c, g, t};
-                snfSeen = true;
+                ok = ok && sectionEnds("#snf", 1, snfLine);
             } else {
                 Log::Stream()
                     << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of "
@@ -201,6 +282,15 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 ok = false;
             }
         } else if (StartsWith(_line, "#oligo")) {
+            if (!startSection("#oligo", oligoLine)) {
+                ok = false;
+                break;
+            }
+            // The tables grow with the rows actually read: a file that declares a high order
+            // and then breaks off costs no more memory than it holds rows. (Row counts and
+            // the first capacity are powers of two, so the full table ends at its size.)
+            oligo.clear();
+            oligo.reserve(std::min(rowCount, kFirstCapacity));
             for (int i = 0; i < rowCount; ++i) {
                 _ReadLine();
                 float frequency;
@@ -210,6 +300,12 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                            "of the input file while trying to extract oligo frequency "
                            "line:\n"
                         << _line << std::flush;
+                    Log::Stream() << "\n";
+                    reportRow("#oligo", i, oligoLine);
+                    ok = false;
+                    break;
+                }
+                if (rowCutShort("#oligo")) {
                     ok = false;
                     break;
                 }
@@ -218,10 +314,16 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                     ok = false;
                     break;
                 }
-                oligo[i] = frequency;
+                oligo.push_back(frequency);
             }
-            oligoSeen = true;
+            ok = ok && sectionEnds("#oligo", rowCount, oligoLine);
         } else if (StartsWith(_line, "#transition")) {
+            if (!startSection("#transition", transitionLine)) {
+                ok = false;
+                break;
+            }
+            transition.clear();
+            transition.reserve(std::min(rowCount, kFirstCapacity));
             for (int i = 0; i < rowCount; ++i) {
                 _ReadLine();
                 float a, c, g, t;
@@ -231,6 +333,11 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                            "the input file while trying to extract transition matrix "
                            "line:\n   "
                         << _line << std::endl;
+                    reportRow("#transition", i, transitionLine);
+                    ok = false;
+                    break;
+                }
+                if (rowCutShort("#transition")) {
                     ok = false;
                     break;
                 }
@@ -240,20 +347,31 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                     ok = false;
                     break;
                 }
-                transition[i] = {a, c, g, t};
+                const double sum = static_cast<double>(a) + c + g + t;
+                if (std::fabs(sum - 1.0) > kRowSumTolerance) {
+                    Log::Stream() << kReader << "the transition row on line " << _lineNumber
+                                  << " sums to " << sum
+                                  << ", not 1: it is not a probability distribution:\n  " << _line
+                                  << std::endl;
+                    ok = false;
+                    break;
+                }
+                transition.push_back({a, c, g, t});
             }
-            transitionSeen = true;
+            ok = ok && sectionEnds("#transition", rowCount, transitionLine);
         }
     }
 
     if (!ok)
         return nullptr;
-    if (!orderSeen) {
+    if (orderLine == 0) {
         Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): no \"#Order\" line in the "
                          "file."
                       << std::endl;
         return nullptr;
     }
+    const bool snfSeen = snfLine != 0, oligoSeen = oligoLine != 0,
+               transitionSeen = transitionLine != 0;
     // A model with a section missing would score with made-up numbers: refuse it. A negative
     // order declares the empty model, which has no sections to miss.
     if (order >= 0 && !(snfSeen && oligoSeen && transitionSeen)) {

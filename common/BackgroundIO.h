@@ -31,4 +31,5 @@ class BackgroundIO {
     std::ifstream _ifs;
     std::ofstream _ofs;
     std::string _line;
+    int _lineNumber = 0; // of the current line, from 1
 };

@@ -111,22 +111,37 @@ SequenceObject& SequenceObject::SetDescription(const std::string& header) {
     return *this;
 }
 
+namespace {
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\f' || c == '\n';
+}
+
+} // namespace
+
+std::string IdentifierOfHeader(std::string_view header) {
+    // Many files in the wild put a blank between '>' and the name ("> chr1 ..."): the
+    // name is still the first word, not the empty text before the blank. A header without
+    // any blank keeps its first character unless it is '>' (a line that lacks the '>' can
+    // only come from a caller, never from a FASTA file).
+    const bool hasBlank = header.find_first_of(" \t") != std::string_view::npos;
+    std::size_t begin = hasBlank ? 1 : 0;
+    while (begin < header.size() &&
+           (header[begin] == '>' || header[begin] == ' ' || header[begin] == '\t'))
+        ++begin;
+    std::size_t end = header.find_first_of(" \t", begin);
+    if (end == std::string_view::npos)
+        end = header.size();
+    std::string id;
+    id.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+        if (!IsLineEnd(header[i]))
+            id.push_back(header[i]);
+    return id;
+}
+
 void SequenceObject::_ParseDescriptionHeader(const std::string& header) {
-    const std::size_t blank = header.find_first_of(" \t");
-    if (blank == std::string::npos)
-        _id = header;
-    else
-        _id = blank == 0 ? std::string() : header.substr(1, blank - 1);
+    _id = IdentifierOfHeader(header);
     _description = header;
-
-    std::size_t lead = 0;
-    while (lead < _id.size() && (_id[lead] == '>' || _id[lead] == ' ' || _id[lead] == '\t'))
-        ++lead;
-    _id.erase(0, lead);
-
-    auto strip_line_ends = [](std::string& text) {
-        std::erase_if(text, [](char c) { return c == '\r' || c == '\f' || c == '\n'; });
-    };
-    strip_line_ends(_id);
-    strip_line_ends(_description);
+    std::erase_if(_description, IsLineEnd);
 }

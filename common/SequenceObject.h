@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "strand_modes.h"
@@ -15,6 +16,12 @@ int ComplementCode(int code);
 
 // Codes of every character of a text, by the same table as SequenceObject.
 std::vector<int> _TranslateSequenceString(const std::string& text);
+
+// The identifier a FASTA header line gives: its first character (normally '>') is
+// skipped, then any further '>', blanks and tabs, and the identifier is the word up to the
+// next blank or tab, without carriage returns, form feeds or line feeds. Empty when the
+// header holds no word (a bare '>').
+std::string IdentifierOfHeader(std::string_view header);
 
 // One DNA sequence held as integer codes on both strands. Position i of the minus strand
 // pairs with position length-1-i of the input.

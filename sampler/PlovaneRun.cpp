@@ -8,6 +8,7 @@
 #include "FastaIO.h"
 #include "GFFWriter.h"
 #include "Log.h"
+#include "SharedIdentifiers.h"
 
 namespace {
 
@@ -66,7 +67,15 @@ void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
             Log::Stream() << loaded->GetID() << std::endl;
             _computations.push_back(std::make_unique<SequenceComputation>(loaded));
         }
+        // A file that breaks off partway (truncated or damaged compressed data) gives no
+        // sequences rather than a shorter set passed off as the whole file.
+        if (reader.Failed()) {
+            _computations.clear();
+            _sequences.clear();
+            _numberOfSequences = 0;
+        }
     }
+    WarnSharedIdentifiers(_sequences);
     _IndexSequences();
 }
 

@@ -52,6 +52,30 @@ std::string OrderOneFile(const std::string& snfLine, int oligoLines = 4) {
     return text + "\n";
 }
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+// n transition rows that sum to 1.
+std::string Rows(int n) {
+    std::string rows;
+    for (int i = 0; i < n; ++i)
+        rows += "0.25\t0.25\t0.25\t0.25\t\n";
+    return rows;
+}
+
+// A model file with order-2 tables that declares the given order.
+std::string OrderTwoTables(int declared) {
+    std::string text = "#Veldarine Background Model v1.0\n#\n#Order = " + std::to_string(declared) +
+                       "\n#Organism = x\n#Sequences = x.fa\n#Path = \n#\n\n#snf\n"
+                       "0.25\t0.25\t0.25\t0.25\t\n\n#oligo frequency\n";
+    for (int i = 0; i < 16; ++i)
+        text += "0.0625\n";
+    return text + "\n#transition matrix\n" + Rows(16) + "\n";
+}
+
 } // namespace
 
 TEST(BackgroundModel, RowCountsLookupsAndEmptyModel) {
@@ -162,12 +186,16 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
          "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of the input file while "
          "trying to extract SNF line:\n  0.25\t0.25\t0.5\n"},
         {"fifteen oligo lines for order two", fifteenOligos,
-         "while trying to extract oligo frequency line:\n#transition matrix"},
+         "while trying to extract oligo frequency line:\n#transition matrix\n--Error-- "
+         "BackgroundIO::ReadBackgroundModel(): line 21 should be row 16 of the \"#oligo\" "
+         "section that began on line 5 (order 2 needs 16 rows).\n"},
         {"transition row with three numbers",
-         "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n#transition\n1 1 1 1\n1 1 "
-         "1\n",
+         "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n#transition\n0.25 0.25 0.25 "
+         "0.25\n0.5 0.25 0.25\n",
          "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of the input file while "
-         "trying to extract transition matrix line:\n   1 1 1\n"},
+         "trying to extract transition matrix line:\n   0.5 0.25 0.25\n--Error-- "
+         "BackgroundIO::ReadBackgroundModel(): line 12 should be row 2 of the \"#transition\" "
+         "section that began on line 10 (order 0 needs 4 rows).\n"},
         {"order above the supported bound", "#Veldarine\n#Order = 40\n",
          "above the largest supported order"},
         {"missing transition section",
@@ -182,6 +210,46 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
          "#Veldarine\n#Order = 0\n#snf\n1 0 0 0\n#oligo\n1\n0\n0\n0\n#transition\n1 0 0 0\n1 0 0 "
          "-0.1\n",
          "is not a probability (a number from 0 to 1) in the line:\n  1 0 0 -0.1\n"},
+        // Files that state one thing and hold another.
+        {"order declared twice",
+         Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "#Order = 1\n", "#Order = 1\n#Order = 1\n"),
+         "line 4 declares the order again (first declared on line 3):\n  #Order = 1\n"},
+        {"order declared again after the tables", OrderOneFile("0.1 0.2 0.3 0.4") + "#Order = 2\n",
+         "line 24 declares the order again (first declared on line 3)"},
+        {"snf section twice",
+         Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "\n#oligo",
+                 "#snf\n0.25 0.25 0.25 0.25\n\n#oligo"),
+         "line 11 repeats the \"#snf\" section that began on line 9.\n"},
+        {"transition section twice",
+         OrderOneFile("0.1 0.2 0.3 0.4") + "#transition matrix\n" + Rows(4),
+         "line 24 repeats the \"#transition\" section that began on line 18.\n"},
+        {"order 1 over order-2 tables", OrderTwoTables(1),
+         "line 17 is one row more than the 4 of the \"#oligo\" section that began on line 12 "
+         "(order 1): the tables do not match the declared order:\n  0.0625\n"},
+        {"order 2 over order-1 tables",
+         Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "#Order = 1", "#Order = 2"),
+         "line 17 should be row 5 of the \"#oligo\" section that began on line 12 (order 2 "
+         "needs 16 rows)."},
+        {"a second snf row",
+         Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "0.4\n", "0.4\n0.4 0.3 0.2 0.1\n"),
+         "line 11 is one row more than the 1 of the \"#snf\" section"},
+        {"transition row summing to 3.6",
+         Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "0.1\t0.2\t0.3\t0.4\t\n\n",
+                 "0.9\t0.9\t0.9\t0.9\t\n\n"),
+         "the transition row on line 22 sums to 3.6, not 1: it is not a probability "
+         "distribution:\n  0.9\t0.9\t0.9\t0.9\t\n"},
+        {"transition row off by more than 1e-3",
+         Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "0.1\t0.2\t0.3\t0.4\t\n\n",
+                 "0.1\t0.2\t0.3\t0.398\t\n\n"),
+         "sums to 0.998, not 1"},
+        {"last number cut short",
+         OrderOneFile("0.1 0.2 0.3 0.4").substr(0, OrderOneFile("0.1 0.2 0.3 0.4").size() - 5),
+         "line 22, a row of the \"#transition\" section, ends the file without a line end: the "
+         "file is cut short:\n  0.1\t0.2\t0.3\t0\n"},
+        {"oligo number cut short",
+         OrderOneFile("0.1 0.2 0.3 0.4")
+             .substr(0, OrderOneFile("0.1 0.2 0.3 0.4").find("#transition") - 4),
+         "line 16, a row of the \"#oligo\" section, ends the file without a line end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,12 +259,38 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
     }
 }
 
+// What the reader refuses must not catch what people write by hand or what the builder
+// writes: values rounded to a few decimals, no empty line at the end.
+TEST(BackgroundIO, HandWrittenFilesPass) {
+    const std::string file = OrderOneFile("0.1 0.2 0.3 0.4");
+    const std::string row = "0.1\t0.2\t0.3\t0.4\t\n\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"as written", file},
+        {"thirds to three decimals", Replace(file, row, "0.333 0.333 0.333 0\n\n")},
+        {"thirds to two decimals, one rounded up", Replace(file, row, "0.33 0.33 0.34 0\n\n")},
+        {"off by a little under 1e-3", Replace(file, row, "0.1 0.2 0.3 0.3991\n\n")},
+        {"no empty line at the end", file.substr(0, file.size() - 1)},
+        {"sections without empty lines between them",
+         "#Veldarine\n#Order = 0\n#snf\n1 0 0 0\n#oligo\n1\n0\n0\n0\n#transition\n" + Rows(4)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::string messages;
+        EXPECT_NE(ReadText(text, &messages), nullptr);
+        EXPECT_EQ(messages, "");
+    }
+}
+
 TEST(BackgroundIO, NegativeOrderGivesTheEmptyModel) {
-    std::string messages;
-    auto model = ReadText("#Veldarine\n#Order = -3\n", &messages);
-    ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(model->IsEmpty());
-    EXPECT_NE(messages.find("order should be greater than 0"), std::string::npos);
+    for (const std::string& text :
+         {std::string("#Veldarine\n#Order = -3\n"),
+          Replace(OrderOneFile("0.1 0.2 0.3 0.4"), "#Order = 1", "#Order = -3")}) {
+        std::string messages;
+        auto model = ReadText(text, &messages);
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->IsEmpty());
+        EXPECT_NE(messages.find("order should be greater than 0"), std::string::npos);
+    }
 }
 
 TEST(BackgroundIO, LenientKeysAndLongTokens) {

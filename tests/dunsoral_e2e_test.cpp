@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,35 @@ TEST(DunsoralEndToEnd, OrderThreeOnTheExampleReadsBack) {
     }
 }
 
+// The model reader refuses files whose rows do not sum to 1 or whose sections do not fit
+// the order; nothing the builder writes may fall foul of that, whatever the order and
+// however skewed or sparse the counts.
+TEST(DunsoralEndToEnd, EveryWrittenModelReadsBack) {
+    TempDir dir;
+    const std::string example = ReadFile(testsupport::SourcePath("examples/crp0.fa"));
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"example", example},
+        {"four letters", ">s\nACGT\n"},
+        {"one letter only", ">s\nAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n"},
+        {"mostly unknown", ">s\nNNNNACNNNGTNNNNNNNNTTTGNNN\n>t\nNNCA\n"},
+    };
+    for (const auto& [name, fasta] : inputs) {
+        WriteFile(dir.File("in.fa"), fasta);
+        for (int order : {0, 1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(name + ", order " + std::to_string(order));
+            RunResult r = Dunsoral(
+                {"-f", dir.File("in.fa"), "-b", dir.File("bg.txt"), "-o", std::to_string(order)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            testsupport::CaptureStream err(std::cerr);
+            BackgroundIO reader(dir.File("bg.txt"), 0);
+            auto model = reader.ReadBackgroundModel();
+            ASSERT_NE(model, nullptr) << err.Text();
+            EXPECT_EQ(model->GetOrder(), order);
+            EXPECT_EQ(err.Text(), "");
+        }
+    }
+}
+
 TEST(DunsoralEndToEnd, CommandLineOutcomes) {
     TempDir dir;
     const std::string fasta = dir.File("in.fa");
@@ -132,27 +162,95 @@ TEST(DunsoralEndToEnd, CommandLineOutcomes) {
         std::string name;
         std::vector<std::string> args;
         int status;
-        std::string stdoutStart;  // empty: nothing on standard output
-        std::string stderrPart;   // empty: not checked
+        std::string stdoutStart; // empty: nothing on standard output
+        std::string stderrPart;  // empty: not checked
         bool writesModel;
     };
     const std::string usage = "\nUsage: Dunsoral <ARGS>\n\n Required Arguments\n";
     const std::vector<Case> cases = {
-        {"no arguments", {}, 255, usage, "", false},
+        {"no arguments",
+         {},
+         255,
+         usage,
+         "Dunsoral: missing required options -f <fastaFile> (the sequences) and -b <bgFile>",
+         false},
         {"help", {"-h", "-f", fasta, "-b", bg}, 255, usage, "", false},
+        {"--help", {"--help", "-f", fasta, "-b", bg}, 0, usage, "", false},
+        {"--help after a faulty option", {"-x", "--help"}, 255, usage, "invalid option", false},
         {"version first wins", {"-v", "-o", "-4"}, 255, "\nVeldarine -- Dunsoral", "", false},
-        {"unknown option", {"-q", "-f", fasta, "-b", bg}, 255, usage, "invalid option", false},
+        {"--version",
+         {"-f", fasta, "--version", "-o", "-4"},
+         0,
+         "\nVeldarine -- Dunsoral",
+         "",
+         false},
+        {"unknown option", {"-x", "-f", fasta, "-b", bg}, 255, usage, "invalid option", false},
+        {"unknown long option",
+         {"--frobnicate", "-f", fasta, "-b", bg},
+         255,
+         usage,
+         "unrecognized option",
+         false},
         {"missing argument", {"-f"}, 255, usage, "requires an argument", false},
-        {"missing -b", {"-f", fasta}, 255, usage, "", false},
+        {"missing -b",
+         {"-f", fasta},
+         255,
+         usage,
+         "Dunsoral: missing required option -b <bgFile> (the model file to write).\n",
+         false},
+        {"missing -f",
+         {"-b", bg, "-q"},
+         255,
+         usage,
+         "Dunsoral: missing required option -f <fastaFile> (the sequences in FASTA format).\n",
+         false},
+        {"quiet", {"-q", "-f", fasta, "-b", bg}, 0, "", "", true},
+        {"--quiet", {"-f", fasta, "--quiet", "-b", bg}, 0, "", "", true},
+        // A line break would put a line of its own into the model file.
+        {"organism with a line break",
+         {"-f", fasta, "-b", bg, "-n", "x\n#Order = 0"},
+         255,
+         "",
+         "Dunsoral: the organism name given with -n holds a line break (0x0a, character 2)",
+         false},
+        {"organism with a carriage return",
+         {"-f", fasta, "-b", bg, "-n", "x\r"},
+         255,
+         "",
+         "holds a line break (0x0d, character 2)",
+         false},
+        {"organism with a tab",
+         {"-f", fasta, "-b", bg, "-n", "Homo\tsapiens"},
+         255,
+         "",
+         "holds a control character (0x09, character 5)",
+         false},
+        {"organism with DEL",
+         {"-f", fasta, "-b", bg, "-n", "a\x7f"},
+         255,
+         "",
+         "holds a control character (0x7f, character 2)",
+         false},
         {"negative order", {"-f", fasta, "-b", bg, "-o", "-1"}, 255, usage, "", false},
-        {"order too large", {"-f", fasta, "-b", bg, "-o", "13"}, 255, "", "largest supported order is 12", false},
+        {"order too large",
+         {"-f", fasta, "-b", bg, "-o", "13"},
+         255,
+         "",
+         "largest supported order is 12",
+         false},
         {"order text counts as 0", {"-f", fasta, "-b", bg, "-o", "abc"}, 0, "", "", true},
-        {"repeated option overrides", {"-f", "/missing.fa", "-f", fasta, "-b", bg}, 0, "", "", true},
+        {"repeated option overrides",
+         {"-f", "/missing.fa", "-f", fasta, "-b", bg},
+         0,
+         "",
+         "",
+         true},
         {"missing FASTA",
          {"-f", dir.File("missing.fa"), "-b", bg},
          255,
          "",
-         "for reading!\nDunsoral: Unable to read sequences from fastaFile:" + dir.File("missing.fa") + "\n",
+         "for reading!\nDunsoral: Unable to read sequences from fastaFile:" +
+             dir.File("missing.fa") + "\n",
          false},
     };
     for (const Case& c : cases) {
@@ -184,12 +282,33 @@ TEST(DunsoralEndToEnd, UsageAndVersionTexts) {
                   "  -o <value>          Order of the background model. Default = 1;\n"
                   "  -n <name>           Name of the organism.\n\nVersion 3.2\n"
                   "Questions and Remarks: <veldarine-support@example.org>\n\n");
+    // --help: the same text with the options beyond the classic set.
+    RunResult help = Dunsoral({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const std::string classic = usage.out.substr(0, usage.out.find("\nVersion"));
+    EXPECT_EQ(help.out.rfind(classic, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("  -q, --quiet "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("-f - reads it from standard"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.substr(help.out.find("\nVersion")), usage.out.substr(classic.size()));
     RunResult version = Dunsoral({"-v"});
     EXPECT_EQ(version.out, "\nVeldarine -- Dunsoral (stand-alone edition)\n  Version 3.2\n"
                            "Questions and Remarks: <veldarine-support@example.org>\n\n");
 }
 
 // Faults the builder refuses instead of writing a wrong or harmful result.
+// Quiet: nothing on standard error, the same model.
+TEST(DunsoralEndToEnd, QuietWritesTheSameModel) {
+    TempDir dir;
+    const std::string fasta = testsupport::SourcePath("examples/crp0.fa");
+    RunResult loud = Dunsoral({"-f", fasta, "-b", dir.File("loud.bg"), "-o", "2"});
+    RunResult quiet = Dunsoral({"-q", "-f", fasta, "-b", dir.File("quiet.bg"), "-o", "2"});
+    ASSERT_EQ(loud.status, 0);
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_NE(loud.err.find("ce1cg done\n"), std::string::npos);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(ReadFile(dir.File("quiet.bg")), ReadFile(dir.File("loud.bg")));
+}
+
 TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
     TempDir dir;
     const std::string fasta = dir.File("in.fa");
@@ -210,8 +329,9 @@ TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
         WriteFile(dir.File("empty.fa"), content);
         RunResult r = Dunsoral({"-f", dir.File("empty.fa"), "-b", dir.File("bg.txt")});
         EXPECT_EQ(r.status, 255);
-        EXPECT_NE(r.err.find("no known nucleotide (A, C, G or T) in fastaFile:" + dir.File("empty.fa")),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("no known nucleotide (A, C, G or T) in fastaFile:" + dir.File("empty.fa")),
+            std::string::npos)
             << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("bg.txt")));
     }

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "TestSupport.h"
 
@@ -33,6 +37,9 @@ const std::string kBadBackground = "Error: Problems with the background models.\
 const std::string kUsageStart = "\nUsage: ";
 const std::string kUnreadableFasta = "--Error-- FastaIO::FastaIO() unable to open file: ";
 const std::string kNoNucleotide = "no known nucleotide (A, C, G or T) in fastaFile:";
+const std::string kNoHeader = "--Error-- FastaIO::FastaIO(): no '>' header line found in ";
+const std::string kTruncated = "the gzip-compressed data end before their end mark: the file is "
+                               "truncated";
 
 // A single line of this many letters must be read and modelled by the builder.
 constexpr std::size_t kBuilderLineBytes = 100u << 20;
@@ -80,6 +87,49 @@ std::vector<std::string> InFolder(const std::vector<std::string>& args, const Te
         for (std::size_t at; (at = arg.find("{dir}")) != std::string::npos;)
             arg.replace(at, 5, dir.path().string());
         result.push_back(arg);
+    }
+    return result;
+}
+
+// Runs a program with the file as its standard input (through the shell's redirection).
+RunResult RunWithInput(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& input) {
+    std::vector<std::string> shellArgs = {"-c", "input=$1; shift; exec \"$@\" < \"$input\"", "sh",
+                                          input, program};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return testsupport::Run("/bin/sh", shellArgs);
+}
+
+// gzip-compressed bytes of a text.
+std::string Gzip(const std::string& text) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// Every header line of a FASTA text replaced.
+std::string WithHeaders(const std::string& text, const std::function<std::string(int)>& header) {
+    std::string result;
+    int n = 0;
+    bool lineStart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lineStart && text[i] == '>') {
+            const std::size_t end = text.find('\n', i);
+            result += header(++n);
+            i = end == std::string::npos ? text.size() : end - 1;
+            lineStart = false;
+            continue;
+        }
+        result += text[i];
+        lineStart = text[i] == '\n';
     }
     return result;
 }
@@ -191,13 +241,22 @@ struct BuilderCase {
     // FASTA text giving the same model and the same estimates; empty: no such comparison.
     std::string sameModelAs = "";
     std::vector<std::string> modelParts = {}; // texts the written model must contain
+    // Files written to {dir} before the run; the run must leave them as they are unless
+    // it writes them.
+    std::map<std::string, std::string> existing = {};
+    bool fastaOnStandardInput = false; // {dir}/in.fa fed to the program's standard input
 };
 
 RunResult RunBuilderCase(const BuilderCase& c, const TempDir& dir) {
     WriteFile(dir.File("in.fa"), c.fasta);
     fs::create_directory(dir.path() / "folder");
+    for (const auto& [name, content] : c.existing)
+        WriteFile(dir.File(name), content);
     const auto before = Snapshot(dir.path());
-    const RunResult r = testsupport::Run(testsupport::Dunsoral(), InFolder(c.args, dir));
+    const RunResult r =
+        c.fastaOnStandardInput
+            ? RunWithInput(testsupport::Dunsoral(), InFolder(c.args, dir), dir.File("in.fa"))
+            : testsupport::Run(testsupport::Dunsoral(), InFolder(c.args, dir));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, c.status) << r.err.substr(0, 2000);
     for (const std::string& part : c.errParts) {
@@ -245,11 +304,21 @@ TEST(HostileInputBuilder, SequenceFiles) {
     const std::string binary = BinaryJunk();
     const std::string headedJunk = ">junk\n" + binary;
     const std::vector<BuilderCase> cases = {
-        {"empty file", "", kBuild, 255, {kNoNucleotide}, {}},
-        {"no header line", "ACGTACGT\nACGT\n", kBuild, 255, {kNoNucleotide}, {}},
+        {"empty file", "", kBuild, 255, {kNoHeader, "it is empty", kNoNucleotide}, {}},
+        {"no header line",
+         "ACGTACGT\nACGT\n",
+         kBuild,
+         255,
+         {kNoHeader, "its first line reads: ACGTACGT.", kNoNucleotide},
+         {}},
         {"header only", ">s\n", kBuild, 255, {"s done\n", kNoNucleotide}, {}},
         {"header only, no line feed", ">s", kBuild, 255, {kNoNucleotide}, {}},
-        {"binary junk without a header", binary, kBuild, 255, {kNoNucleotide}, {}},
+        {"binary junk without a header",
+         binary,
+         kBuild,
+         255,
+         {kNoHeader, "it looks like binary data, not text", kNoNucleotide},
+         {}},
         // NUL and every other byte are unknown nucleotides; A, C, G, T in the junk count.
         {"NUL bytes in the sequence",
          ">s\nAC\0GT\nA\0\0CGT\n"s,
@@ -375,6 +444,111 @@ TEST(HostileInputBuilder, PathsOrdersAndRepeatedOptions) {
         CheckBuilderCase(c);
 }
 
+// Encodings, names and pipes: inputs that used to be misread or refused with a misleading
+// message, and an organism name that could rewrite the model file. A refusal leaves an
+// earlier model file as it was.
+TEST(HostileInputBuilder, EncodingsNamesAndPipes) {
+    const std::string example = ReadFile(testsupport::SourcePath("examples/crp0.fa"));
+    const std::string gzipped = Gzip(example);
+    const std::map<std::string, std::string> earlier = {{"bg.txt", "an earlier model\n"}};
+    const std::vector<std::string> piped = {"-f", "-", "-b", "{dir}/bg.txt"};
+    const std::string unreadToTheEnd = "could not be read to the end; no background model written";
+    const std::vector<BuilderCase> cases = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF" + example,
+         kBuild,
+         0,
+         {"ce1cg done\n"},
+         {"bg.txt"},
+         false,
+         example},
+        {"blank after '>' and headers without a word",
+         "> s1 first\nACGT\n>\nGGCC\n>\t\r\nTTAA\n",
+         kBuild,
+         0,
+         {"s1 done\nseq2 done\nseq3 done\n--Warning-- FastaIO: 2 sequences of "},
+         {"bg.txt"},
+         false,
+         ">s1\nACGT\n>seq2\nGGCC\n>seq3\nTTAA\n"},
+        {"gzip-compressed", gzipped, kBuild, 0, {"ce1cg done\n"}, {"bg.txt"}, false, example},
+        {"gzip-compressed, cut in half",
+         gzipped.substr(0, gzipped.size() / 2),
+         kBuild,
+         255,
+         {kTruncated, unreadToTheEnd},
+         {},
+         false,
+         "",
+         {},
+         earlier},
+        {"gzip-compressed, junk after the end",
+         gzipped + "junk",
+         kBuild,
+         255,
+         {"bytes that are not gzip data follow the end of the compressed data", unreadToTheEnd},
+         {},
+         false,
+         "",
+         {},
+         earlier},
+        {"standard input",
+         example,
+         piped,
+         0,
+         {"ce1cg done\n"},
+         {"bg.txt"},
+         false,
+         example,
+         {},
+         {},
+         true},
+        {"gzip-compressed on standard input",
+         gzipped,
+         piped,
+         0,
+         {"ce1cg done\n"},
+         {"bg.txt"},
+         false,
+         example,
+         {},
+         {},
+         true},
+        {"gzip-compressed on standard input, cut short",
+         gzipped.substr(0, gzipped.size() * 2 / 3),
+         piped,
+         255,
+         {kTruncated, unreadToTheEnd},
+         {},
+         false,
+         "",
+         {},
+         earlier,
+         true},
+        {"binary file",
+         BinaryJunk(),
+         kBuild,
+         255,
+         {kNoHeader, "binary data", kNoNucleotide},
+         {},
+         false,
+         "",
+         {},
+         earlier},
+        {"organism name with a line break and a model line",
+         example,
+         Build({"-n", "x\n#Order = 0"}),
+         255,
+         {"Dunsoral: the organism name given with -n holds a line break (0x0a, character 2)"},
+         {},
+         false,
+         "",
+         {},
+         earlier},
+    };
+    for (const BuilderCase& c : cases)
+        CheckBuilderCase(c);
+}
+
 // ---------------------------------------------------------------------------------------
 // Sampler
 // ---------------------------------------------------------------------------------------
@@ -409,13 +583,27 @@ struct SamplerCase {
     std::vector<std::string> args;         // after "-S 1 -n 1 -r 1"
     int status;
     std::vector<std::string> errParts; // each must appear on standard error
-    std::string out;                   // standard output, exactly (unless sameResultAs)
+    // Standard output, exactly (unless sameResultAs); absent: not compared.
+    std::optional<std::string> out;
     // Entries the run must add to {dir}, nothing else, with the content each must hold
     // (empty: not checked).
     std::map<std::string, std::string> created = {};
     // Sequences with which the search must give the same output and progress; absent: none.
     std::optional<std::string> sameResultAs = std::nullopt;
+    // Compare the progress with that of sameResultAs leaving warning lines aside.
+    bool warningsAside = false;
+    bool fastaOnStandardInput = false; // {dir}/in.fa fed to the program's standard input
 };
+
+// The lines of a text that are not warnings.
+std::string WithoutWarnings(const std::string& text) {
+    std::istringstream lines(text);
+    std::string kept, line;
+    while (std::getline(lines, line))
+        if (line.rfind("--Warning--", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
 
 class HostileInputSampler : public ::testing::Test {
   protected:
@@ -452,7 +640,9 @@ class HostileInputSampler : public ::testing::Test {
         std::vector<std::string> args = {"-S", "1", "-n", "1", "-r", "1"};
         for (const std::string& arg : InFolder(c.args, dir))
             args.push_back(arg);
-        const RunResult r = testsupport::Run(testsupport::Plovane(), args);
+        const RunResult r = c.fastaOnStandardInput
+                                ? RunWithInput(testsupport::Plovane(), args, dir.File("in.fa"))
+                                : testsupport::Run(testsupport::Plovane(), args);
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, c.status) << r.err.substr(0, 3000);
         for (const std::string& part : c.errParts) {
@@ -474,9 +664,13 @@ class HostileInputSampler : public ::testing::Test {
             const RunResult expected = Search(clean.File("in.fa"), folder->File("crp0.bg"), {});
             EXPECT_EQ(expected.status, c.status);
             EXPECT_EQ(r.out, expected.out);
-            EXPECT_EQ(r.err, expected.err);
-        } else {
-            EXPECT_EQ(r.out, c.out);
+            if (c.warningsAside) {
+                EXPECT_EQ(WithoutWarnings(r.err), WithoutWarnings(expected.err));
+            } else {
+                EXPECT_EQ(r.err, expected.err);
+            }
+        } else if (c.out) {
+            EXPECT_EQ(r.out, *c.out);
         }
     }
 
@@ -512,7 +706,13 @@ TEST_F(HostileInputSampler, SequenceFiles) {
          255,
          {"is longer than every sequence (the longest has 0 positions)"},
          kGffHeader},
-        {"binary junk without a header", BinaryJunk(), {}, kSearch, 255, {kTooFew}, kGffHeader},
+        {"binary junk without a header",
+         BinaryJunk(),
+         {},
+         kSearch,
+         255,
+         {kNoHeader, "it looks like binary data, not text", kTooFew},
+         kGffHeader},
         {"one line of 10 MB as the only sequence",
          SingleLineRecord(kSamplerLineBytes),
          {},
@@ -620,7 +820,9 @@ TEST_F(HostileInputSampler, BackgroundFiles) {
          model.substr(0, model.find("#oligo frequency\n") + 22),
          kSearch,
          255,
-         {"while trying to extract oligo frequency line", kBadBackground},
+         {"a row of the \"#oligo\" section, ends the file without a line end: the file is cut "
+          "short",
+          kBadBackground},
          kGffHeader},
         {"missing model file",
          {},
@@ -719,6 +921,152 @@ TEST_F(HostileInputSampler, BackgroundWithAZeroProbability) {
                      255,
                      {"probability 0", kBadBackground},
                      kGffHeader});
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Encodings, names and pipes: a byte-order mark that hid the first record, blanks after
+// '>' that gave every sequence the empty identifier (so that all were left out together and
+// the motif was lost), shared identifiers that lose sites without a word, compressed and
+// piped input, and compressed input that breaks off.
+TEST_F(HostileInputSampler, EncodingsNamesAndPipes) {
+    const std::string example = ExampleFasta();
+    const std::string gzipped = Gzip(example);
+    const std::string foundMotif = "Starting convergence step\n";
+    const std::vector<std::string> piped = {"-f", "-", "-b", "{dir}/model.bg"};
+    const std::string bare = WithHeaders(example, [](int) { return std::string(">"); });
+    const std::string numbered =
+        WithHeaders(example, [](int n) { return ">seq" + std::to_string(n); });
+    const std::vector<SamplerCase> cases = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF" + example,
+         {},
+         kSearch,
+         0,
+         {foundMotif},
+         "",
+         {},
+         example},
+        {"a blank after every '>'",
+         ReplaceAll(example, ">", "> "),
+         {},
+         kSearch,
+         0,
+         {foundMotif},
+         "",
+         {},
+         example},
+        {"headers without a word are named by their place",
+         bare,
+         {},
+         kSearch,
+         0,
+         {"Next sequence: seq1\n", "--Warning-- FastaIO: 18 sequences of ", foundMotif},
+         "",
+         {},
+         numbered,
+         true},
+        {"one identifier for all",
+         WithHeaders(example, [](int) { return std::string(">dup x"); }),
+         {},
+         kSearch,
+         0,
+         {"--Warning-- 18 sequences share the identifier dup; they are left out of the motif "
+          "together"},
+         std::nullopt},
+        {"gzip-compressed", gzipped, {}, kSearch, 0, {foundMotif}, "", {}, example},
+        {"standard input", example, {}, piped, 0, {foundMotif}, "", {}, example, false, true},
+        {"gzip-compressed on standard input",
+         gzipped,
+         {},
+         piped,
+         0,
+         {foundMotif},
+         "",
+         {},
+         example,
+         false,
+         true},
+        {"gzip-compressed, cut short",
+         gzipped.substr(0, gzipped.size() - 10),
+         {},
+         kSearch,
+         255,
+         {kTruncated, kTooFew},
+         kGffHeader},
+        {"gzip-compressed on standard input, cut short",
+         gzipped.substr(0, gzipped.size() * 2 / 3),
+         {},
+         piped,
+         255,
+         {kTruncated, kTooFew},
+         kGffHeader,
+         {},
+         std::nullopt,
+         false,
+         true},
+    };
+    for (const SamplerCase& c : cases)
+        Check(c);
+}
+
+// Model files that state one thing and hold another are refused, naming the line.
+TEST_F(HostileInputSampler, ModelsThatSayOneThingAndHoldAnother) {
+    TempDir dir;
+    WriteFile(dir.File("crp0.fa"), ExampleFasta());
+    const RunResult built = testsupport::Run(
+        testsupport::Dunsoral(), {"-f", dir.File("crp0.fa"), "-b", dir.File("two.bg"), "-o", "2"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const std::string orderTwo = ReadFile(dir.File("two.bg"));
+    std::string repeatedOrder;
+    for (int i = 0; i < 2000; ++i)
+        repeatedOrder += "#Order = 12\n";
+    const std::vector<SamplerCase> cases = {
+        {"2,000 '#Order = 12' lines",
+         {},
+         ModelWithLine(model, "#Order = 1\n", repeatedOrder),
+         kSearch,
+         255,
+         {"line 4 declares the order again (first declared on line 3):\n  #Order = 12\n",
+          kBadBackground},
+         kGffHeader},
+        {"order 1 over order-2 tables",
+         {},
+         ModelWithLine(orderTwo, "#Order = 2\n", "#Order = 1\n"),
+         kSearch,
+         255,
+         {"line 17 is one row more than the 4 of the \"#oligo\" section that began on line 12",
+          kBadBackground},
+         kGffHeader},
+        {"transition row summing to 3.6",
+         {},
+         ModelWithLine(model, kFirstRow, "0.9\t0.9\t0.9\t0.9\t"),
+         kSearch,
+         255,
+         {"the transition row on line 19 sums to 3.6, not 1", kBadBackground},
+         kGffHeader},
+        {"a second snf block",
+         {},
+         model + "#snf\n" + kSnfLine + "\n",
+         kSearch,
+         255,
+         {"line 24 repeats the \"#snf\" section that began on line 9.", kBadBackground},
+         kGffHeader},
+        {"last number cut short",
+         {},
+         model.substr(0, model.size() - 5),
+         kSearch,
+         255,
+         {"line 22, a row of the \"#transition\" section, ends the file without a line end",
+          kBadBackground},
+         kGffHeader},
+    };
     for (const SamplerCase& c : cases)
         Check(c);
 }

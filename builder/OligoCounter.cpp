@@ -1,0 +1,110 @@
+#include "OligoCounter.h"
+
+#include "BackgroundModel.h"
+
+namespace {
+
+// What a byte of sequence text is: a nucleotide code 0..3, an unknown position, or no
+// position at all.
+constexpr signed char kUnknown = 4;
+constexpr signed char kSkipped = 5;
+
+constexpr std::array<signed char, 256> MakeByteClasses() {
+    std::array<signed char, 256> classes{};
+    for (auto& entry : classes)
+        entry = kUnknown;
+    classes['A'] = classes['a'] = 0;
+    classes['C'] = classes['c'] = 1;
+    classes['G'] = classes['g'] = 2;
+    classes['T'] = classes['t'] = 3;
+    for (unsigned char blank : {' ', '\t', '\r', '\f', '\n'})
+        classes[blank] = kSkipped;
+    return classes;
+}
+constexpr std::array<signed char, 256> kByteClasses = MakeByteClasses();
+
+} // namespace
+
+OligoCounter::OligoCounter(int order)
+    : _order(order), _rowCount(BackgroundRowCount(order)),
+      _wordMask(order >= 1 ? static_cast<std::uint64_t>(_rowCount) * 4 - 1 : 3) {
+    if (_order >= 1) {
+        _following.assign(static_cast<std::size_t>(_rowCount) * 4, 0);
+        _final.assign(static_cast<std::size_t>(_rowCount), 0);
+    }
+}
+
+void OligoCounter::BeginSequence() {
+    _word = 0;
+    _known = 0;
+}
+
+void OligoCounter::Add(std::string_view text) {
+    // Locals, so that the loop keeps them in registers.
+    std::array<std::uint64_t, 4> nucleotides = _nucleotides;
+    if (_order == 0) {
+        for (const char byte : text) {
+            const int code = kByteClasses[static_cast<unsigned char>(byte)];
+            if (code < 4)
+                ++nucleotides[code];
+        }
+        _nucleotides = nucleotides;
+        return;
+    }
+    std::uint64_t word = _word;
+    std::uint64_t known = _known;
+    const std::uint64_t mask = _wordMask;
+    const std::uint64_t context = static_cast<std::uint64_t>(_order);
+    std::uint64_t* const following = _following.data();
+    for (const char byte : text) {
+        const int code = kByteClasses[static_cast<unsigned char>(byte)];
+        if (code < 4) {
+            word = ((word << 2) | static_cast<std::uint64_t>(code)) & mask;
+            // Counted once k known nucleotides precede this one. A nucleotide counted here
+            // is counted as a nucleotide when the tables are handed over (column sums), so
+            // the loop does one increment per letter, not two.
+            if (++known > context)
+                ++following[word];
+            else
+                ++nucleotides[code];
+        } else if (code == kUnknown) {
+            known = 0;
+        }
+    }
+    _word = word;
+    _known = known;
+    _nucleotides = nucleotides;
+}
+
+void OligoCounter::EndSequence() {
+    if (_order >= 1 && _known >= static_cast<std::uint64_t>(_order))
+        ++_final[_word & (static_cast<std::uint64_t>(_rowCount) - 1)];
+}
+
+void OligoCounter::TakeCounts(std::array<double, 4>& nucleotides, std::vector<double>& oligos,
+                              std::vector<std::array<double, 4>>& transitions) {
+    std::array<std::uint64_t, 4> known = _nucleotides;
+    if (_order >= 1)
+        for (std::size_t word = 0; word < _following.size(); ++word)
+            known[word & 3] += _following[word];
+    for (int c = 0; c < 4; ++c)
+        nucleotides[c] = static_cast<double>(known[c]);
+    oligos.assign(_rowCount, 0.0);
+    transitions.assign(_rowCount, std::array<double, 4>{});
+    if (_order == 0) {
+        // No context: every row holds the nucleotide counts.
+        for (int r = 0; r < _rowCount; ++r)
+            transitions[r] = nucleotides;
+        for (int c = 0; c < 4; ++c)
+            oligos[c] = nucleotides[c];
+        return;
+    }
+    for (int r = 0; r < _rowCount; ++r) {
+        const std::uint64_t* row = &_following[static_cast<std::size_t>(r) * 4];
+        for (int c = 0; c < 4; ++c)
+            transitions[r][c] = static_cast<double>(row[c]);
+        oligos[r] = static_cast<double>(row[0] + row[1] + row[2] + row[3] + _final[r]);
+    }
+    std::vector<std::uint64_t>().swap(_following);
+    std::vector<std::uint64_t>().swap(_final);
+}
