@@ -17,6 +17,7 @@
 #include "OutputFile.h"
 #include "PWM.h"
 #include "SearchInputs.h"
+#include "SharedIdentifiers.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ std::vector<std::unique_ptr<SequenceObject>> LoadSequences(const std::string& pa
             break;
         sequences.push_back(std::move(sequence));
     }
+    // A file that breaks off partway gives no sequences rather than a shorter set passed off
+    // as the whole file.
+    if (reader.Failed())
+        sequences.clear();
+    WarnSharedIdentifiers(sequences);
     return sequences;
 }
 

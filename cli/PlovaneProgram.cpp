@@ -503,7 +503,8 @@ bool OutputsAreSeparate(const Options& options) {
         std::string role;
     };
     std::vector<Named> inputs, outputs;
-    if (options.fastaFile)
+    // Standard input ("-") is no file an output could overwrite.
+    if (options.fastaFile && *options.fastaFile != "-")
         inputs.push_back({*options.fastaFile, "sequence file (-f)"});
     if (options.bgFile)
         inputs.push_back({*options.bgFile, "background file (-b)"});
@@ -771,6 +772,13 @@ int RunPlovane(int argc, char** argv) {
                 std::cerr << "Error: no background model given (-b <bgFile>)." << std::endl;
         }
         instructions();
+        return kRefused;
+    }
+    if (*options.bgFile == "-") {
+        // The sequences are read first, so standard input cannot also hold the model.
+        std::cerr << "Error: the background model (-b) cannot be read from standard input; give "
+                     "its file."
+                  << std::endl;
         return kRefused;
     }
     if (!OutputsAreSeparate(options) || !ShardingIsConsistent(options))

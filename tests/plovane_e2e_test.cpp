@@ -734,4 +734,41 @@ TEST_F(PlovaneE2ETest, HelpAndVersionAnswerWithSuccess) {
     EXPECT_EQ(Plovane({"-v"}).status, 255);
 }
 
+// The sequences may come compressed or through a pipe: the same seeded search, the same
+// result. A truncated compressed file is an error, never a shorter input; the model cannot
+// come through the pipe the sequences use.
+TEST_F(PlovaneE2ETest, CompressedAndPipedSequencesGiveTheSameResult) {
+    if (access("/bin/sh", X_OK) != 0 || system("command -v gzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no /bin/sh or gzip";
+    TempDir dir;
+    const std::string gz = dir.File("crp0.fa.gz");
+    ASSERT_EQ(testsupport::Run("/bin/sh", {"-c", "gzip -c \"$0\" > \"$1\"", Crp0(), gz}).status, 0);
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, std::vector<std::string>{"--discover"}}) {
+        SCOPED_TRACE(mode.empty() ? "specified search" : "discovery");
+        std::vector<std::string> plain = {"-S", "2",    "-w", "16",      "-q",
+                                          "-f", Crp0(), "-b", background};
+        plain.insert(plain.end(), mode.begin(), mode.end());
+        const RunResult reference = Plovane(plain);
+        ASSERT_EQ(reference.status, 0);
+        std::vector<std::string> compressed = plain;
+        compressed[6] = gz;
+        EXPECT_EQ(Plovane(compressed).out, reference.out);
+        std::vector<std::string> piped = {
+            "-c",       "gzip -dc \"$0\" | \"$1\" -S 2 -w 16 -q -f - -b \"$2\" \"$3\"",
+            gz,         testsupport::Plovane(),
+            background, mode.empty() ? "-s1" : "--discover"};
+        EXPECT_EQ(testsupport::Run("/bin/sh", piped).out, reference.out);
+    }
+    const std::string cut = dir.File("cut.fa.gz");
+    const std::string whole = ReadFile(gz);
+    WriteFile(cut, whole.substr(0, whole.size() / 2));
+    const RunResult truncated = Plovane({"-S", "2", "-f", cut, "-b", background});
+    EXPECT_EQ(truncated.status, 255);
+    EXPECT_TRUE(Contains(truncated.err, kTooFew)) << truncated.err;
+    const RunResult modelPiped = Plovane({"-f", Crp0(), "-b", "-"});
+    EXPECT_EQ(modelPiped.status, 255);
+    EXPECT_TRUE(Contains(modelPiped.err, "cannot be read from standard input"));
+}
+
 } // namespace
