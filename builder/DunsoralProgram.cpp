@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -20,18 +21,22 @@
 #include "DunsoralProgram.h"
 #include "FastaIO.h"
 #include "Log.h"
+#include "MemeBackgroundWriter.h"
 #include "OligoCounter.h"
+#include "OutputFile.h"
 #include "ProgramInfo.h"
 
 namespace {
 
 std::unique_ptr<std::string> fastaFile;
 std::unique_ptr<std::string> bgFile;
+// --meme-bfile: the same model as a Markov background file of the MEME suite.
+std::unique_ptr<std::string> memeBackgroundFile;
 
 constexpr int kRefused = 255;
 
 // Long options without a short form.
-enum LongOnly { kHelpOption = 256, kVersionOption };
+enum LongOnly { kHelpOption = 256, kVersionOption, kMemeBackgroundOption };
 
 // The usage text; the full form (--help) also describes the options beyond the classic set.
 void instructions(bool full = false) {
@@ -52,6 +57,10 @@ void instructions(bool full = false) {
         std::cout << "  -q, --quiet         No progress lines and no report of the estimates on"
                   << std::endl;
         std::cout << "                      standard error; warnings and errors still appear."
+                  << std::endl;
+        std::cout << "  --meme-bfile <file> The model also as a Markov background file for scanners"
+                  << std::endl;
+        std::cout << "                      of the MEME suite (every word of orders 0 to k)."
                   << std::endl;
         std::cout << "  -h, --help          This text (--help: with exit status 0)." << std::endl;
         std::cout << "  -v, --version       The version (--version: with exit status 0)."
@@ -78,6 +87,7 @@ void version() {
 void cleanup() {
     fastaFile.reset();
     bgFile.reset();
+    memeBackgroundFile.reset();
 }
 
 // The tables of one estimation: counts first, then frequencies and probabilities.
@@ -151,6 +161,7 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {"quiet", no_argument, nullptr, 'q'},
+    {"meme-bfile", required_argument, nullptr, kMemeBackgroundOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -180,6 +191,24 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
         err << "Dunsoral: the background file " << *bgFile
             << " is the input FASTA file; refusing to overwrite the sequences." << std::endl;
         return kRefused;
+    }
+    if (memeBackgroundFile &&
+        ((*fastaFile != ByteSource::kStandardInput && SameFile(*fastaFile, *memeBackgroundFile)) ||
+         SameFile(*bgFile, *memeBackgroundFile))) {
+        err << "Dunsoral: the MEME background file " << *memeBackgroundFile
+            << " names the input or the model file; give it a name of its own." << std::endl;
+        return kRefused;
+    }
+    // Written in full or not at all, and refused at once when it cannot be created.
+    std::unique_ptr<OutputFile> memeOutput;
+    if (memeBackgroundFile) {
+        memeOutput = std::make_unique<OutputFile>(*memeBackgroundFile);
+        std::ofstream probe(memeOutput->WritePath(), std::ios::out | std::ios::app);
+        if (!probe) {
+            err << "Dunsoral: unable to open " << *memeBackgroundFile << " for writing."
+                << std::endl;
+            return kRefused;
+        }
     }
 
     auto reader = std::make_unique<FastaIO>(*fastaFile);
@@ -238,6 +267,20 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
             << std::endl;
         return kRefused;
     }
+    if (memeOutput) {
+        bool exported;
+        {
+            std::ofstream out(memeOutput->WritePath(), std::ios::out | std::ios::trunc);
+            exported = MemeBackgroundWriter().Write(model, out);
+            out.close();
+            exported = exported && !out.fail();
+        }
+        if (!exported || !memeOutput->Commit()) {
+            err << "Dunsoral: the MEME background file " << *memeBackgroundFile
+                << " could not be written." << std::endl;
+            return kRefused;
+        }
+    }
     return 0;
 }
 
@@ -267,6 +310,9 @@ int RunDunsoral(int argc, char** argv) {
             break;
         case 'q':
             quiet = true;
+            break;
+        case kMemeBackgroundOption:
+            memeBackgroundFile = std::make_unique<std::string>(optarg);
             break;
         case kHelpOption:
             instructions(true);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -344,3 +346,38 @@ TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
               std::string::npos);
     EXPECT_NE(r.err.find("could not be written"), std::string::npos);
 }
+
+namespace {
+
+// --meme-bfile: the same model for the scanners of the MEME suite, every word of orders 0 to
+// k, the longest words conditioning back to the model's own transitions.
+TEST(DunsoralEndToEnd, MemeBackgroundFileBesideTheModel) {
+    TempDir dir;
+    const RunResult built =
+        Dunsoral({"-f", testsupport::SourcePath("examples/crp0.fa"), "-b", dir.File("m.bg"), "-o",
+                  "2", "--meme-bfile", dir.File("m.meme"), "-q"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    std::istringstream in(testsupport::ReadFile(dir.File("m.meme")));
+    std::map<int, double> sums; // word length -> summed frequency
+    int words = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string word;
+        double frequency = 0.0;
+        fields >> word >> frequency;
+        sums[static_cast<int>(word.size())] += frequency;
+        ++words;
+    }
+    EXPECT_EQ(words, 4 + 16 + 64);
+    for (const auto& [length, sum] : sums)
+        EXPECT_NEAR(sum, 1.0, 1e-4) << "words of " << length;
+    // The same path as the model file is refused before anything is written.
+    const RunResult clash = Dunsoral({"-f", testsupport::SourcePath("examples/crp0.fa"), "-b",
+                                      dir.File("n.bg"), "--meme-bfile", dir.File("n.bg")});
+    EXPECT_EQ(clash.status, 255);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("n.bg")));
+}
+
+} // namespace
