@@ -1,0 +1,187 @@
+"""Data sets of a workflow run and what their jobs need: reading the sample sheet or the
+folder of FASTA files, splitting the restarts of a search over shards, and estimating the
+memory and run time a cluster job should ask for.
+
+Imported by the Snakefile (standard library only, so it runs under whatever Python the
+workflow engine brings)."""
+
+import math
+import os
+import re
+
+FASTA_SUFFIXES = (".fa", ".fasta", ".fna")
+
+# A data set name becomes a folder under results/ and part of job names: letters, digits,
+# '.', '_' and '-', not starting with a dot, '_' or '-' (results/_shared holds the shared
+# background). These two names are taken by the workflow's own outputs.
+NAME_PATTERN = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
+RESERVED_NAMES = {"logs", "summary.tsv"}
+
+GZIP_MAGIC = b"\x1f\x8b"
+# A compressed FASTA file of DNA holds about three and a half letters per byte; four keeps
+# the estimate on the safe side for memory.
+GZIP_LETTERS_PER_BYTE = 4
+
+
+class DatasetError(Exception):
+    """A sample sheet or folder the workflow cannot use; the message says why and where."""
+
+
+class Dataset:
+    def __init__(self, name, fasta, width):
+        self.name = name
+        self.fasta = fasta
+        self.width = width
+
+    def __repr__(self):
+        return "Dataset(%r, %r, %r)" % (self.name, self.fasta, self.width)
+
+
+def check_name(name, where):
+    if not NAME_PATTERN.fullmatch(name):
+        raise DatasetError(
+            "%s: the data set name %r may hold only letters, digits, '.', '_' and '-', "
+            "and must start with a letter or digit" % (where, name))
+    if name in RESERVED_NAMES:
+        raise DatasetError("%s: the data set name %r is taken by the workflow's own outputs"
+                           % (where, name))
+
+
+def parse_width(text, where):
+    try:
+        width = int(text)
+    except ValueError:
+        width = 0
+    if width < 2:
+        raise DatasetError("%s: the motif width %r should be a whole number of at least 2"
+                           % (where, text))
+    return width
+
+
+def read_sample_sheet(path, default_width):
+    """Data sets from a tab-separated sheet: name, FASTA path and, optionally, the motif
+    width for that data set. Blank lines and lines starting with '#' are skipped, as is a
+    first line naming the columns (starting with 'name'). Relative FASTA paths are taken
+    from the working folder, as every path of the workflow is."""
+    datasets = []
+    seen = {}
+    first = True
+    with open(path, encoding="utf-8") as sheet:
+        for number, line in enumerate(sheet, start=1):
+            line = line.rstrip("\r\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            where = "%s line %d" % (path, number)
+            header, first = first and fields[0].strip().lower() == "name", False
+            if header:
+                continue
+            if len(fields) not in (2, 3):
+                raise DatasetError("%s: expected 2 or 3 tab-separated fields (name, FASTA "
+                                   "path, optional motif width), found %d"
+                                   % (where, len(fields)))
+            name, fasta = fields[0].strip(), fields[1].strip()
+            check_name(name, where)
+            if name in seen:
+                raise DatasetError("%s: the data set name %r is used on line %d already"
+                                   % (where, name, seen[name]))
+            if not os.path.isfile(fasta):
+                raise DatasetError("%s: no FASTA file %r" % (where, fasta))
+            width = parse_width(fields[2].strip(), where) if len(fields) == 3 else default_width
+            seen[name] = number
+            datasets.append(Dataset(name, fasta, width))
+    if not datasets:
+        raise DatasetError("%s: the sample sheet lists no data set" % path)
+    return datasets
+
+
+def fasta_name(filename):
+    """The data set name of a FASTA file in a folder, or None for other files."""
+    lowered = filename.lower()
+    stem = filename
+    if lowered.endswith(".gz"):
+        stem, lowered = stem[:-3], lowered[:-3]
+    for suffix in FASTA_SUFFIXES:
+        if lowered.endswith(suffix):
+            return stem[:-len(suffix)]
+    return None
+
+
+def read_folder(folder, default_width):
+    """One data set per FASTA file of the folder (.fa, .fasta, .fna, each also gzipped),
+    named after the file without its suffixes, in the order of the names."""
+    datasets = []
+    files = {}
+    for filename in sorted(os.listdir(folder)):
+        name = fasta_name(filename)
+        path = os.path.join(folder, filename)
+        if name is None or filename.startswith(".") or not os.path.isfile(path):
+            continue
+        check_name(name, path)
+        if name in files:
+            raise DatasetError("%s and %s would both be the data set %r; list them in a sample "
+                               "sheet under names of their own" % (files[name], path, name))
+        files[name] = path
+        datasets.append(Dataset(name, path, default_width))
+    if not datasets:
+        raise DatasetError("%s: no FASTA file (.fa, .fasta, .fna, also gzipped) in the folder"
+                           % folder)
+    return datasets
+
+
+def read_datasets(source, default_width):
+    """The data sets named by the configuration's input: a folder or a sample sheet."""
+    if os.path.isdir(source):
+        return read_folder(source, default_width)
+    if not os.path.isfile(source):
+        raise DatasetError("%s: the input is neither a sample sheet nor a folder" % source)
+    return read_sample_sheet(source, default_width)
+
+
+def split_restarts(restarts, shards):
+    """The 1-based inclusive restart ranges of the shards: as even as possible, the longer
+    ones first, and never an empty shard (fewer shards than asked when there are fewer
+    restarts)."""
+    shards = max(1, min(shards, restarts))
+    base, longer = divmod(restarts, shards)
+    ranges = []
+    first = 1
+    for k in range(shards):
+        size = base + (1 if k < longer else 0)
+        ranges.append((first, first + size - 1))
+        first += size
+    return ranges
+
+
+def input_letters(path):
+    """About how many letters a FASTA file holds: its size, and for a gzip file (known by
+    its first bytes, not its name) the larger of the size its trailer records and four
+    letters per compressed byte (the trailer holds the size modulo 4 GiB, and of the last
+    member only)."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as handle:
+        if handle.read(2) != GZIP_MAGIC:
+            return size
+        trailer = 0
+        if size >= 4:
+            handle.seek(size - 4)
+            trailer = int.from_bytes(handle.read(4), "little")
+    return max(trailer, GZIP_LETTERS_PER_BYTE * size)
+
+
+def model_bytes(order):
+    """Memory of a background model of order k, measured at about 20 bytes per word of
+    k + 1 letters in both programs; 24 leaves some room."""
+    return 24 * 4 ** (order + 1)
+
+
+def memory_mb(letters, bytes_per_letter, margin_mb, model, attempt=1):
+    """Memory for a job: the sequences and their score tables, the background model's
+    tables (model bytes) and a fixed margin, doubled on each retry of a job the cluster
+    stopped."""
+    total = letters * bytes_per_letter + model
+    return int(math.ceil(margin_mb + total / 2**20)) * attempt
+
+
+def runtime_minutes(letters, base_minutes, minutes_per_million, attempt=1):
+    return int(math.ceil(base_minutes + minutes_per_million * letters / 1e6)) * attempt
