@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""The workflow through Snakemake and the built programs, in a temporary folder: three
+tiny data sets (one gzipped, one without any motif) end to end with --cores 2; the SLURM
+profile planning every job in a dry run; and the profile's submissions through a stand-in
+for sbatch and sacct that runs each job here and lets one run out of memory.
+
+    VELDARINE_BIN_DIR=build/bin python3 tests/workflow/workflow_run_test.py [Class]
+
+Exits 77 (skipped) when snakemake is not installed."""
+
+import gzip
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SNAKEFILE = os.path.join(REPO, "workflow", "Snakefile")
+PROFILE = os.path.join(REPO, "workflow", "profiles", "slurm")
+BIN_DIR = os.path.abspath(os.environ.get("VELDARINE_BIN_DIR", os.path.join(REPO, "build", "bin")))
+sys.path.insert(0, os.path.join(REPO, "tools"))
+import planted  # noqa: E402
+
+MOTIF = "ACGTTGCAGGTA"
+WIDTH = 12
+RESTARTS, SHARDS = 3, 2  # shards of two restarts and of one
+SEED = 3
+
+
+def make_inputs(folder):
+    """Three data sets of 30 sequences of 150 letters: the same 12-letter motif planted in
+    two of them (one gzipped), nothing in the third."""
+    os.makedirs(folder)
+    matrix = planted.consensus_matrix(MOTIF, 0.9)
+    for name, fraction, seed, compress in [("setA.fa", 1.0, 5, False),
+                                            ("setB.fasta.gz", 1.0, 6, True),
+                                            ("plain.fna", 0.0, 7, False)]:
+        records, _ = planted.generate(30, 150, matrix, fraction, seed=seed)
+        text = "".join(">%s\n%s\n" % (n, letters) for n, letters in records).encode()
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(gzip.compress(text) if compress else text)
+
+
+def write_config(path, **changes):
+    settings = {"input": "in", "bin_dir": BIN_DIR, "shards": SHARDS, "width": WIDTH,
+                "restarts": RESTARTS, "seed": SEED, "mode": "per_dataset"}
+    settings.update(changes)
+    with open(path, "w") as out:
+        out.write(textwrap.dedent("""\
+            input: {input}
+            bin_dir: {bin_dir}
+            shards: {shards}
+            background: {{order: 1, mode: {mode}}}
+            search: {{width: {width}, restarts: {restarts}, seed: {seed}}}
+            threads: {{shard: 1, merge: 2}}
+            """).format(**settings))
+
+
+def snakemake(folder, *args, timeout=900, env=None):
+    """Runs snakemake in the folder; the whole process group is killed on a time-out."""
+    command = ["snakemake", "-s", SNAKEFILE, "--configfile", "config.yaml", *args]
+    process = subprocess.Popen(command, cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, start_new_session=True,
+                               env=env)
+    try:
+        output, _ = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        output, _ = process.communicate()
+        raise AssertionError("snakemake timed out:\n" + output[-4000:])
+    return process.returncode, output
+
+
+def job_counts(output):
+    """Jobs per rule from the 'Job stats' table of a run or dry run."""
+    counts = {}
+    table = output[output.index("Job stats:"):]
+    for line in table.split("\n")[3:]:
+        fields = line.split()
+        if len(fields) < 2 or fields[0] == "total":
+            break
+        counts[fields[0]] = int(fields[1])
+    return counts
+
+
+def read(path, mode="r"):
+    with open(path, mode) as handle:
+        return handle.read()
+
+
+class EndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory()
+        cls.dir = cls._dir.name
+        make_inputs(os.path.join(cls.dir, "in"))
+        write_config(os.path.join(cls.dir, "config.yaml"))
+        cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._dir.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def setUp(self):
+        self.assertEqual(self.status, 0, self.output[-4000:])
+
+    def test_summary_lists_every_data_set_and_which_found_the_same_motif(self):
+        rows = [line.split("\t") for line in read(self.path("results", "summary.tsv")).splitlines()]
+        self.assertEqual(rows[0][:3], ["dataset", "rank", "motif_id"])
+        by_name = {row[0]: row for row in rows[1:]}
+        self.assertEqual([row[0] for row in rows[1:]], ["plain", "setA", "setB"])
+        self.assertEqual(by_name["plain"][2], "no motif found")
+        for name, other in [("setA", "setB"), ("setB", "setA")]:
+            row = dict(zip(rows[0], by_name[name]))
+            self.assertEqual(row["rank"], "1")
+            self.assertTrue(row["motif_id"].startswith("box_1_1_"), row)
+            self.assertLess(float(row["evalue"]), 0.05)
+            self.assertGreaterEqual(int(row["sites"]), 20)
+            self.assertRegex(row["same_motif_as"], r"^%s:(0\.[6-9]\d|1\.00)$" % other)
+
+    def test_split_search_gives_the_files_of_one_process(self):
+        # Both planted sets (one read from gzip) and the one without a motif: the shards and
+        # the merge must get the options of one search for the result to be that search's.
+        for name, fasta in [("setA", "setA.fa"), ("setB", "setB.fasta.gz"), ("plain", "plain.fna")]:
+            with self.subTest(name):
+                folder = self.path("single", name)
+                os.makedirs(folder)
+                done = subprocess.run(
+                    [os.path.join(BIN_DIR, "Plovane"), "--discover", "--no-early-stop",
+                     "-f", self.path("in", fasta), "-b", self.path("results", name, "background.bg"),
+                     "-w", str(WIDTH), "-S", str(SEED), "-r", str(RESTARTS), "--threads", "2",
+                     "-o", os.path.join(folder, "result.gff"), "-m", os.path.join(folder, "matrix.mat"),
+                     "--meme", os.path.join(folder, "motifs.meme")],
+                    capture_output=True, text=True, timeout=600)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                for output in ["result.gff", "matrix.mat", "motifs.meme"]:
+                    self.assertEqual(read(self.path("results", name, output)),
+                                     read(os.path.join(folder, output)), output)
+
+    def test_exports_report_logos_and_a_log_per_job(self):
+        for name in ["setA", "setB"]:
+            results = self.path("results", name)
+            self.assertIn("MOTIF box_1_1_", read(os.path.join(results, "motifs.meme")))
+            self.assertTrue(read(os.path.join(results, "motifs.jaspar")).startswith(">box_1_1_"))
+            self.assertIn("<html", read(os.path.join(results, "report.html")).lower())
+            self.assertTrue(any(f.endswith(".svg") for f in os.listdir(os.path.join(results, "logos"))))
+        logs = self.path("results", "logs")
+        for name in ["plain", "setA", "setB"]:
+            for log in [("background", name + ".log"), ("shard", name, "restarts_1-2.log"),
+                        ("shard", name, "restarts_3-3.log"), ("merge", name + ".log")]:
+                self.assertTrue(os.path.isfile(os.path.join(logs, *log)), log)
+            self.assertIn("Restarts 1 to 2 of 3.", read(os.path.join(logs, "shard", name, "restarts_1-2.log")))
+        self.assertIn("Motif 1: not found", read(os.path.join(logs, "merge", "plain.log")))
+
+    def test_a_finished_run_stays_finished_and_a_failed_job_is_rerun_alone(self):
+        status, output = snakemake(self.dir, "--cores", "2", "-n")
+        self.assertEqual(status, 0, output)
+        self.assertIn("Nothing to be done", output)
+        # What a failed merge of one data set leaves: none of its outputs and no table.
+        lost = [self.path("results", "setB", f) for f in ["result.gff", "matrix.mat", "motifs.meme"]]
+        lost.append(self.path("results", "summary.tsv"))  # put back last, as the newest
+        kept = {path: read(path) for path in lost}
+        for path in lost:
+            os.remove(path)
+        try:
+            status, output = snakemake(self.dir, "--cores", "2", "-n")
+            self.assertEqual(status, 0, output)
+            self.assertEqual(job_counts(output), {"all": 1, "merge": 1, "summary": 1})
+            self.assertIn("wildcards: dataset=setB", output)
+        finally:
+            for path, text in kept.items():
+                with open(path, "w") as out:
+                    out.write(text)
+
+
+class SlurmProfile(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+        make_inputs(os.path.join(self.dir, "in"))
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def test_dry_run_plans_every_job(self):
+        cases = [
+            ("a model per data set", {}, {"background": 3}),
+            ("one model for all", {"mode": "shared"}, {"shared_background": 1}),
+            ("four shards of three restarts", {"shards": 4}, {"background": 3}),
+        ]
+        for what, changes, models in cases:
+            with self.subTest(what):
+                write_config(os.path.join(self.dir, "config.yaml"), **changes)
+                status, output = snakemake(self.dir, "--profile", PROFILE, "-n")
+                self.assertEqual(status, 0, output)
+                shards = min(changes.get("shards", SHARDS), RESTARTS)
+                expected = {"all": 1, "summary": 1, "merge": 3, "shard": 3 * shards, **models}
+                self.assertEqual(job_counts(output), expected)
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "results")))
+
+    def test_submissions_ask_for_the_estimates_and_a_job_out_of_memory_is_retried(self):
+        # One data set; sbatch runs each job at once and keeps its state for sacct, except
+        # the first submission of a shard, which the stand-in reports out of memory.
+        os.remove(os.path.join(self.dir, "in", "setB.fasta.gz"))
+        os.remove(os.path.join(self.dir, "in", "plain.fna"))
+        write_config(os.path.join(self.dir, "config.yaml"))
+        fake = os.path.join(self.dir, "fake-slurm")
+        os.makedirs(fake)
+        with open(os.path.join(fake, "sbatch"), "w") as out:
+            out.write(textwrap.dedent("""\
+                #!/bin/bash
+                # Stand-in for sbatch --parsable: checks the options' forms, runs the job
+                # script (the last argument) and records its state for the sacct stand-in.
+                state=$FAKE_SLURM_STATE
+                n=$(( $(cat "$state/count" 2>/dev/null || echo 0) + 1 )); echo $n > "$state/count"
+                echo "$*" >> "$state/submissions"
+                output=
+                for a in "$@"; do
+                  case $a in
+                    --mem=*) [[ ${a#--mem=} =~ ^[0-9]+M$ ]] || { echo "bad $a" >&2; exit 1; } ;;
+                    --time=*|--cpus-per-task=*) [[ ${a#*=} =~ ^[0-9]+$ ]] || { echo "bad $a" >&2; exit 1; } ;;
+                    --output=*) output=${a#--output=} ;;
+                  esac
+                done
+                output=${output//%j/$n}
+                [ -d "$(dirname "$output")" ] || { echo "no folder for $output" >&2; exit 1; }
+                if [[ "$*" == *"--job-name=motifs.shard."* && ! -e "$state/ran-out" ]]; then
+                  touch "$state/ran-out"; echo "oom-kill event" > "$output"; echo OUT_OF_MEMORY > "$state/$n"
+                elif bash "${@: -1}" > "$output" 2>&1; then echo COMPLETED > "$state/$n"
+                else echo FAILED > "$state/$n"; fi
+                echo $n
+                """))
+        with open(os.path.join(fake, "sacct"), "w") as out:
+            out.write('#!/bin/bash\n# sacct -j ID -X -n -P -o State\ncat "$FAKE_SLURM_STATE/$2"\n')
+        for tool in ("sbatch", "sacct"):
+            os.chmod(os.path.join(fake, tool), 0o755)
+        state = os.path.join(self.dir, "state")
+        os.makedirs(state)
+        # CI=true: Snakemake checks the jobs every second instead of every ten.
+        env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"], FAKE_SLURM_STATE=state,
+                   CI="true")
+        status, output = snakemake(self.dir, "--profile", PROFILE,
+                                   "--max-status-checks-per-second", "20", env=env)
+        self.assertEqual(status, 0, output[-4000:])
+
+        submissions = read(os.path.join(state, "submissions")).splitlines()
+        asked = {}
+        for line in submissions:
+            name = re.search(r"--job-name=(\S+)", line).group(1)
+            figures = tuple(int(re.search(option + r"=(\d+)", line).group(1))
+                            for option in ("--cpus-per-task", "--mem", "--time"))
+            asked.setdefault(name, []).append(figures)
+        first, second = "motifs.shard.dataset=setA,first=1,last=2", "motifs.shard.dataset=setA,first=3,last=3"
+        self.assertEqual(sorted(asked), ["motifs.background.dataset=setA",
+                                         "motifs.merge.dataset=setA", first, second])
+        # The shard that ran out is asked again with twice the memory and time.
+        retried = first if len(asked[first]) == 2 else second
+        (cpus, mem, time), again = asked[retried]
+        self.assertEqual(again, (cpus, 2 * mem, 2 * time))
+        self.assertEqual(cpus, 1)
+        self.assertEqual(asked["motifs.merge.dataset=setA"][0][0], 2)  # threads.merge
+        self.assertEqual(len(submissions), 5)
+        slurm_logs = os.path.join(self.dir, "results", "logs", "slurm")
+        self.assertEqual(sorted(os.listdir(slurm_logs)), ["background", "merge", "shard"])
+        self.assertEqual(len(os.listdir(os.path.join(slurm_logs, "shard"))), 3)
+        self.assertIn("setA\t1\tbox_1_1_", read(os.path.join(self.dir, "results", "summary.tsv")))
+
+
+if __name__ == "__main__":
+    if shutil.which("snakemake") is None:
+        print("snakemake is not installed: skipped")
+        sys.exit(77)
+    unittest.main()

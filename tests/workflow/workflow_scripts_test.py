@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""The workflow's helper scripts on small fixtures: reading data sets, splitting restarts,
+sizing jobs, joining FASTA files, the summary table with its motif comparison, and the
+SLURM status command."""
+
+import gzip
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SCRIPTS = os.path.join(REPO, "workflow", "scripts")
+sys.path.insert(0, SCRIPTS)
+sys.path.insert(0, os.path.join(REPO, "workflow", "profiles", "slurm"))
+
+import datasets  # noqa: E402
+import status  # noqa: E402
+import summary  # noqa: E402
+
+
+def write(path, text, compress=False):
+    data = text.encode()
+    with open(path, "wb") as out:
+        out.write(gzip.compress(data) if compress else data)
+    return path
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+        self._cwd = os.getcwd()
+        os.chdir(self.dir)  # sample sheet paths are relative to the working folder
+
+    def tearDown(self):
+        os.chdir(self._cwd)
+        self._dir.cleanup()
+
+
+class ReadingDataSets(Scratch):
+    def test_sample_sheet_with_header_comments_and_widths(self):
+        write("a.fa", ">s\nACGT\n")
+        write("b.fa.gz", ">s\nACGT\n", compress=True)
+        write("sheet.tsv", "name\tfasta\twidth\n# a comment\n\nA_1\ta.fa\t12\nb.2\tb.fa.gz\n")
+        found = datasets.read_datasets("sheet.tsv", 8)
+        self.assertEqual([(d.name, d.fasta, d.width) for d in found],
+                         [("A_1", "a.fa", 12), ("b.2", "b.fa.gz", 8)])
+
+    def test_faulty_sample_sheets_are_refused_naming_the_line(self):
+        write("a.fa", ">s\nACGT\n")
+        cases = [
+            ("a name with a blank", "x y\ta.fa\n", "line 1: the data set name 'x y'"),
+            ("a name that is a folder path", "../x\ta.fa\n", "the data set name '../x'"),
+            ("a name starting with '_'", "_x\ta.fa\n", "the data set name '_x'"),
+            ("a reserved name", "logs\ta.fa\n", "taken by the workflow's own outputs"),
+            ("a name used twice", "x\ta.fa\n\nx\ta.fa\n", "line 3: the data set name 'x' is "
+                                                          "used on line 1 already"),
+            ("a missing file", "x\tmissing.fa\n", "line 1: no FASTA file 'missing.fa'"),
+            ("a width too small", "x\ta.fa\t1\n", "the motif width '1'"),
+            ("a width that is no number", "x\ta.fa\twide\n", "the motif width 'wide'"),
+            ("spaces instead of tabs", "x a.fa\n", "line 1: expected 2 or 3 tab-separated"),
+            ("no data set at all", "name\tfasta\n# nothing\n", "lists no data set"),
+        ]
+        for what, text, message in cases:
+            with self.subTest(what):
+                write("sheet.tsv", text)
+                with self.assertRaises(datasets.DatasetError) as caught:
+                    datasets.read_datasets("sheet.tsv", 8)
+                self.assertIn(message, str(caught.exception))
+
+    def test_folder_of_fasta_files(self):
+        os.mkdir("in")
+        for name in ["b.fasta.gz", "a.fa", "c.FNA", "notes.txt", "a.fa.fai", ".hidden.fa"]:
+            write(os.path.join("in", name), ">s\nACGT\n", compress=name.endswith(".gz"))
+        os.mkdir(os.path.join("in", "sub.fa"))  # a folder is no data set
+        found = datasets.read_datasets("in", 10)
+        self.assertEqual([(d.name, d.fasta, d.width) for d in found],
+                         [("a", "in/a.fa", 10), ("b", "in/b.fasta.gz", 10), ("c", "in/c.FNA", 10)])
+
+    def test_faulty_folders_are_refused(self):
+        cases = [
+            ("two files of one name", ["x.fa", "x.fa.gz"], "would both be the data set 'x'"),
+            ("a file name that is no data set name", ["my set.fa"], "'my set'"),
+            ("no FASTA file", ["readme.txt"], "no FASTA file"),
+        ]
+        for what, files, message in cases:
+            with self.subTest(what):
+                folder = what.replace(" ", "_")
+                os.mkdir(folder)
+                for name in files:
+                    write(os.path.join(folder, name), ">s\nACGT\n")
+                with self.assertRaises(datasets.DatasetError) as caught:
+                    datasets.read_datasets(folder, 8)
+                self.assertIn(message, str(caught.exception))
+        with self.assertRaises(datasets.DatasetError) as caught:
+            datasets.read_datasets("nowhere.tsv", 8)
+        self.assertIn("neither a sample sheet nor a folder", str(caught.exception))
+
+
+class SizingJobs(Scratch):
+    def test_restarts_split_evenly_over_shards(self):
+        cases = [(8, 1, [(1, 8)]), (8, 2, [(1, 4), (5, 8)]), (8, 3, [(1, 3), (4, 6), (7, 8)]),
+                 (3, 2, [(1, 2), (3, 3)]), (3, 5, [(1, 1), (2, 2), (3, 3)]), (1, 4, [(1, 1)])]
+        for restarts, shards, ranges in cases:
+            with self.subTest(restarts=restarts, shards=shards):
+                self.assertEqual(datasets.split_restarts(restarts, shards), ranges)
+
+    def test_a_gzip_file_is_sized_by_its_letters_not_its_bytes(self):
+        letters = 200000
+        text = ">s\n" + "ACGT" * (letters // 4) + "\n"
+        plain = write("plain.fa", text)
+        packed = write("packed.txt", text, compress=True)  # known by its bytes, not its name
+        self.assertEqual(datasets.input_letters(plain), len(text))
+        self.assertLess(os.path.getsize(packed), len(text) / 50)
+        self.assertEqual(datasets.input_letters(packed), len(text))
+        # Memory follows the letters, so the compressed file asks for as much as the plain.
+        mem = [datasets.memory_mb(datasets.input_letters(p), 110, 256, 0) for p in (plain, packed)]
+        self.assertEqual(mem[0], mem[1])
+        self.assertGreater(mem[0], 256 + 20)
+
+
+def word_matrix(word, held=0.85):
+    """The matrix of a word: its letter held at `held`, the other three sharing the rest.
+    Two such columns correlate 1 when their letters agree and exactly -1/3 otherwise."""
+    rows = []
+    for letter in word:
+        row = [(1 - held) / 3] * 4
+        row["ACGT".index(letter)] = held
+        rows.append(row)
+    return rows
+
+
+class ComparingMotifs(unittest.TestCase):
+    def test_similarity_against_hand_worked_values(self):
+        motif = word_matrix("TTGACGGCAT")
+        uniform = [[0.25] * 4] * 10
+        cases = [
+            ("itself", motif, 1.0),
+            ("its reverse complement", word_matrix("ATGCCGTCAA"), 1.0),
+            ("a weaker copy", word_matrix("TTGACGGCAT", 0.4), 1.0),
+            # Shifted by two: the eight facing columns agree, over the longer width of 10.
+            ("two letters out of register", word_matrix("ACTTGACGGC"), 0.8),
+            # The best facing of a 3-letter matrix: 3 agreeing columns over 10, not over 3.
+            ("a short piece of it", word_matrix("GAC"), 0.3),
+            # Columns without preference correlate with nothing.
+            ("no preference anywhere", uniform, 0.0),
+        ]
+        for what, other, expected in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(summary.motif_similarity(motif, other), expected, places=9)
+
+    def test_at_least_half_the_columns_must_face(self):
+        # Of two 5-letter matrices at least 3 columns face each other. "GTCAC" ends in "AC",
+        # which would face the start of "ACCCC" with 2 agreeing columns: 2/5. Allowed is the
+        # best facing of 3 to 5 columns: "TCAC" against "ACCC", 2 agreeing and 2 not,
+        # (2 - 2/3) / 5 (the other strand, "GGGGT", does no better).
+        self.assertAlmostEqual(
+            summary.motif_similarity(word_matrix("GTCAC"), word_matrix("ACCCC")), 4 / 15)
+
+
+class SummaryTable(Scratch):
+    GFF_HEAD = "#Veldarine GFF File\n"
+
+    @staticmethod
+    def comment(identifier, consensus, sites, sequences, evalue):
+        return ("#id: %s\tconsensus: %s\tsequences: %d\tinstances: %d\tcs: 0.75\tic: 0.76\t"
+                "ll: 71.98\tE: %s\tsupport: 3/5\tfdr: 0.163\tthreshold: posterior>=0.70\n"
+                % (identifier, consensus, sequences, sites, evalue))
+
+    @staticmethod
+    def matrix_block(identifier, rows):
+        text = "#ID = %s\n#Score = 71.98\n#W = %d\n#Consensus = x\n" % (identifier, len(rows))
+        for row in rows:
+            text += "".join("%g\t" % v for v in row) + "\n"
+        return text + "\n"
+
+    def dataset(self, name, motifs):
+        """A result and matrix file holding (identifier, word) motifs."""
+        gff = self.GFF_HEAD
+        mat = "#Veldarine Motif Model\n#\n"
+        for k, (identifier, word) in enumerate(motifs):
+            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04")
+            gff += "s1\tPlovane\tmisc_feature\t1\t4\t7.5\t+\t.\tid \"%s\"; site \"x\"; \n" % identifier
+            mat += self.matrix_block(identifier, word_matrix(word))
+        write(name + ".gff", gff)
+        write(name + ".mat", mat)
+        return [name, name + ".gff", name + ".mat"]
+
+    def run_summary(self, *sets):
+        args = ["--out", "summary.tsv"]
+        for s in sets:
+            args += ["--dataset"] + s
+        return summary.main(args)
+
+    def test_rows_and_the_same_motif_across_data_sets(self):
+        sets = [
+            self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT"), ("box_1_2_CAGGATTACG", "CAGGATTACG")]),
+            self.dataset("b", []),
+            self.dataset("c", [("box_1_1_ATGCCGTCAA", "ATGCCGTCAA")]),  # a's top, other strand
+            self.dataset("d", [("box_1_1_CAGGATTACG", "CAGGATTACG")]),  # a's second motif only
+        ]
+        self.assertEqual(self.run_summary(*sets), 0)
+        with open("summary.tsv") as table:
+            rows = [line.rstrip("\n").split("\t") for line in table]
+        self.assertEqual(rows, [
+            summary.COLUMNS,
+            ["a", "1", "box_1_1_TTGACGGCAT", "TTGACGGCAT", "20", "18", "7.49e-04", "0.163", "3/5", "c:1.00"],
+            ["a", "2", "box_1_2_CAGGATTACG", "CAGGATTACG", "21", "18", "7.49e-04", "0.163", "3/5", "-"],
+            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-"],
+            ["c", "1", "box_1_1_ATGCCGTCAA", "ATGCCGTCAA", "20", "18", "7.49e-04", "0.163", "3/5", "a:1.00"],
+            ["d", "1", "box_1_1_CAGGATTACG", "CAGGATTACG", "20", "18", "7.49e-04", "0.163", "3/5", "-"],
+        ])
+
+    def test_a_motif_without_its_matrix_writes_no_table(self):
+        good = self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT")])
+        broken = self.dataset("b", [("box_1_1_CAGGATTACG", "CAGGATTACG")])
+        with open("b.mat") as whole:
+            text = whole.read()
+        write("b.mat", text[:text.index("\n", text.index("#W = ")) + 30])  # breaks off in a row
+        stderr = io.StringIO()
+        saved, sys.stderr = sys.stderr, stderr
+        try:
+            status_code = self.run_summary(good, broken)
+        finally:
+            sys.stderr = saved
+        self.assertEqual(status_code, 1)
+        self.assertIn("b.mat", stderr.getvalue())
+        self.assertFalse(os.path.exists("summary.tsv"))
+
+
+class JoiningFasta(Scratch):
+    def run_concat(self, *paths):
+        return subprocess.run([sys.executable, os.path.join(SCRIPTS, "concat_fasta.py"), *paths],
+                              capture_output=True)
+
+    def test_files_are_joined_whole_and_uncompressed(self):
+        write("a.fa", ">a1\nACGT\n>a2\nGG")  # no newline at the end
+        write("b.fa.gz", ">b1\nTTTT\n", compress=True)
+        write("empty.fa", "")
+        done = self.run_concat("a.fa", "empty.fa", "b.fa.gz")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b">a1\nACGT\n>a2\nGG\n>b1\nTTTT\n")
+
+    def test_a_gzip_file_that_breaks_off_fails(self):
+        packed = gzip.compress(b">b1\n" + b"ACGT" * 10000 + b"\n")
+        with open("cut.fa.gz", "wb") as out:
+            out.write(packed[:len(packed) // 2])
+        done = self.run_concat("cut.fa.gz")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"cut.fa.gz", done.stderr)
+
+
+class SlurmStatus(unittest.TestCase):
+    def test_states_of_sacct_and_scontrol(self):
+        cases = [
+            ("COMPLETED\n", "", "success"),
+            ("RUNNING\n", "", "running"),
+            ("PENDING\n", "", "running"),
+            ("FAILED\n", "", "failed"),
+            ("OUT_OF_MEMORY\n", "", "failed"),
+            ("TIMEOUT\n", "", "failed"),
+            ("CANCELLED by 1234\n", "", "failed"),
+            ("NODE_FAIL\n", "", "failed"),
+            # No accounting: the controller still knows the job.
+            ("", "JobId=7 JobName=x JobState=OUT_OF_MEMORY Reason=OutOfMemory\n", "failed"),
+            ("", "JobId=7 JobName=x JobState=COMPLETED Reason=None\n", "success"),
+            # Nobody answers: asked again later rather than failed.
+            ("", "", "running"),
+        ]
+        saved = status.ask
+        try:
+            for sacct, scontrol, expected in cases:
+                with self.subTest(sacct=sacct, scontrol=scontrol):
+                    status.ask = lambda command: sacct if command[0] == "sacct" else scontrol
+                    self.assertEqual(status.status("7"), expected)
+        finally:
+            status.ask = saved
+
+
+if __name__ == "__main__":
+    unittest.main()
