@@ -30,6 +30,7 @@
 #include "PlovaneProgram.h"
 #include "PlovaneRun.h"
 #include "ProgramInfo.h"
+#include "ProgressLine.h"
 #include "RandomNumber.h"
 #include "ReportCollector.h"
 #include "SearchInputs.h"
@@ -796,6 +797,17 @@ int RunPlovane(int argc, char** argv) {
     std::optional<Log::Redirect> quiet;
     if (options.quiet)
         quiet.emplace(Log::Discard());
+    // At a terminal, one self-updating status line instead of the full log, unless --verbose
+    // asks for the log. Redirected standard error (a file, a pipe) keeps the full log.
+    std::unique_ptr<ProgressLine> progress;
+    std::unique_ptr<std::ostream> progressStream;
+    std::optional<Log::Redirect> toProgress;
+    if (!options.quiet && !options.verbose && isatty(STDERR_FILENO)) {
+        progress = std::make_unique<ProgressLine>(std::cerr,
+                                                  options.runs.value_or(options.discover ? 8 : 1));
+        progressStream = std::make_unique<std::ostream>(progress.get());
+        toProgress.emplace(*progressStream);
+    }
     if (options.shardOut)
         return RunShard(options, seed);
     return Search(options, seed, CommandLine(argc, argv), shards);
