@@ -23,6 +23,7 @@
 #include "Exports.h"
 #include "GFFWriter.h"
 #include "Log.h"
+#include "MotifSchedule.h"
 #include "OutputFile.h"
 #include "PWM.h"
 #include "PWMIO.h"
@@ -42,13 +43,6 @@ constexpr const char* kProgramName = "Plovane";
 constexpr int kRefused = 255;
 // The search ran, but some of its output could not be written.
 constexpr int kWriteFailed = 1;
-
-// The fixed schedule of one motif search.
-constexpr int kInitializationIterations = 20;
-constexpr int kCoreIterations = 70;
-constexpr int kShiftPeriod = 15;
-constexpr int kShiftRange = 3;
-constexpr int kConvergenceIterations = 10;
 
 // A seed becomes the generator's states seed*1000, seed*2000 and seed*3000, and its first
 // step multiplies them by 171, 172 and 170 in 64-bit integers: seed*3000*170 is the largest
@@ -124,18 +118,11 @@ void instructions() {
     std::cout << "  -o <outFile>        Output file to write results (default stdout)."
               << std::endl;
     std::cout << "  -m <matrixFile>     Output file to write retrieved motif models." << std::endl;
-    std::cout << std::endl;
-    std::cout << "Version " << kVersion << std::endl;
-    std::cout << kContact << std::endl;
-    std::cout << std::endl;
+    PrintUsageClosing();
 }
 
 void version() {
-    std::cout << std::endl;
-    std::cout << "Veldarine -- Plovane (stand-alone edition)" << std::endl;
-    std::cout << "  Version " << kVersion << std::endl;
-    std::cout << kContact << std::endl;
-    std::cout << std::endl;
+    PrintVersionBanner("Plovane");
 }
 
 // A seed is a plain decimal whole number small enough for the generator's states.
@@ -597,29 +584,10 @@ void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel
             Log::Stream() << "---- run: " << i << std::endl;
             Log::Stream() << "Searching for motif number: " << i << "." << j << std::endl;
             Log::Stream() << std::endl;
-            Log::Stream() << "Initialization step" << std::endl;
-            run.InitializationStep(kInitializationIterations);
-
-            Log::Stream() << std::endl;
-            Log::Stream() << "Starting core sampling steps" << std::endl;
-            if (options.maxSites)
-                run.CoreMaxSizeSamplingStep(*options.maxSites, kCoreIterations, kShiftPeriod,
-                                            kShiftRange);
-            else
-                run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kShiftRange);
-            if (run.NumberOfInstances() <= 1 && run.NumberOfSequencesWithInstances() <= 1) {
-                Log::Stream() << "Warning: 0 or 1 instance found => stopping iteration"
-                              << std::endl;
+            const MotifSearchEnd end = SearchOneMotif(run, options.maxSites);
+            if (end == MotifSearchEnd::Stopped)
                 break;
-            }
-
-            Log::Stream() << std::endl;
-            Log::Stream() << "Starting convergence step" << std::endl;
-            if (options.maxSites)
-                run.MaxSizeConvergenceStep(*options.maxSites, kConvergenceIterations);
-            else
-                run.ConvergenceStep(kConvergenceIterations);
-            if (run.NumberOfInstances() > 1 && run.NumberOfSequencesWithInstances() > 1)
+            if (end == MotifSearchEnd::Reportable)
                 ReportMotif(run, i, j, background, programName, gff, matrixWriter, identifier,
                             report);
 
