@@ -1,5 +1,7 @@
 #include "ZoopsRefinement.h"
 
+#include "FastExp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -61,7 +63,7 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
             double* scores = weights.data() + s * longest;
             const std::uint8_t* isOpen = set.Open(i, s == 0);
             for (int j = 0; j < windows; ++j) {
-                scores[j] = isOpen[j] ? std::exp(scores[j] - best) : 0.0;
+                scores[j] = isOpen[j] ? ExpOfNonPositive(scores[j] - best) : 0.0;
                 sum += scores[j];
             }
         }
