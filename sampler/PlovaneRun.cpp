@@ -73,6 +73,8 @@ void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
 void PlovaneRun::_IndexSequences() {
     // Sequences sharing an identifier share a group: the leave-one-out motif and the
     // log-likelihood match sites to sequences by identifier text.
+    for (auto& computation : _computations)
+        computation->ShareScratch(_scratch.get());
     _groupOfSequence.reserve(_sequences.size());
     for (std::size_t i = 0; i < _sequences.size(); ++i) {
         _groupOfSequence.push_back(_GroupOfName(_sequences[i]->GetID()));

@@ -131,6 +131,8 @@ class PlovaneRun {
 
     int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
 
+    // Work space and cached tables shared by every score table of the run.
+    std::unique_ptr<ComputationScratch> _scratch = std::make_unique<ComputationScratch>();
     std::vector<std::unique_ptr<SequenceObject>> _sequences;
     // Entry i is the score table of _sequences[i].
     std::vector<std::unique_ptr<SequenceComputation>> _computations;

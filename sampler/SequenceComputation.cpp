@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 
+#include "CopyNumberUpdate.h"
 #include "Distribution.h"
 #include "Log.h"
 #include "PWM.h"
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
-
-// Copy-number passes stop once the top copy number is this unlikely.
-constexpr double kNegligibleCopyProbability = 0.001;
-
-// Each further copy of the motif is four times less likely a priori than the one before.
-constexpr double kPriorDecay = 4.0;
 
 bool IsPlusOrMinus(strand_modes strand) {
     return strand == plus_strand || strand == minus_strand;
@@ -29,11 +24,6 @@ bool IncludesPlus(strand_modes strand) {
 
 bool IncludesMinus(strand_modes strand) {
     return strand == minus_strand || strand == both_strands;
-}
-
-// A likelihood the copy-number passes cannot use: the copy number then counts as impossible.
-bool IsUnusableLikelihood(double v) {
-    return std::isinf(v) || std::isnan(v) || v < -std::numeric_limits<double>::max();
 }
 
 double EntryOrZero(const std::vector<double>& table, int i) {
@@ -77,7 +67,9 @@ SequenceComputation::SequenceComputation(const SequenceObject* sequence)
       _plusMask(std::make_unique<MaskVector>(_length)), _minusMotifScores(_length, 0.0),
       _minusBackgroundScores(_length, 0.0), _minusWx(_length, 0.0),
       _minusMask(std::make_unique<MaskVector>(_length)), _plusCopyProbabilities(10, 0.0),
-      _minusCopyProbabilities(10, 0.0), _copyPrior(10, 0.0) {}
+      _minusCopyProbabilities(10, 0.0) {}
+
+SequenceComputation::~SequenceComputation() = default;
 
 // --- score tables -----------------------------------------------------------------------
 
@@ -197,105 +189,23 @@ double SequenceComputation::GetCopyProbabilityAt(int k, strand_modes strand) con
     return EntryOrZero(_CopyProbabilities(strand), k);
 }
 
-// Posteriors of copy numbers 0..n from the log-likelihoods l(0..n) and the current prior.
-// The plus-strand background score B is factored out of the sum so that the exponentials
-// stay in range; it cancels in every posterior.
-void SequenceComputation::_Posteriors(int n, std::vector<double>& probabilities) {
-    const double B = _plusSequenceBackgroundScore;
-    if (static_cast<int>(_logTerms.size()) <= n)
-        _logTerms.resize(n + 1);
-    double sum = 0.0;
-    for (int k = 0; k <= n; ++k) {
-        _logTerms[k] = _logLikelihoods[k] + std::log(_copyPrior[k]);
-        sum += std::exp(_logTerms[k] - B);
-    }
-    const double logSum = B + std::log(sum);
-    if (static_cast<int>(probabilities.size()) == n)
-        probabilities.push_back(0.0);
-    for (int k = 0; k <= n; ++k)
-        probabilities[k] = std::exp(_logTerms[k] - logSum);
-}
-
-void SequenceComputation::_OpenEndedPass(const std::vector<double>& Wx,
-                                         std::vector<double>& probabilities) {
-    const double B = _plusSequenceBackgroundScore;
-    const int L = _length;
-    const int W = _motifWidth;
-    if (probabilities.empty())
-        probabilities.push_back(0.0);
-    probabilities[0] = 1.0;
-    if (_logLikelihoods.empty())
-        _logLikelihoods.resize(1);
-    _logLikelihoods[0] = B;
-
-    double last = 1.0;
-    for (int n = 1; n * W < L && last >= kNegligibleCopyProbability; ++n) {
-        const double v = B + VELDARINE::ComputeNInstancesProbability(Wx, n, L, W, _scratch);
-        if (IsUnusableLikelihood(v)) {
-            // n copies are impossible; 0..n-1 keep the posteriors of the previous step.
-            if (n < static_cast<int>(probabilities.size()))
-                probabilities[n] = 0.0;
-            last = 0.0;
-        } else {
-            if (static_cast<int>(_logLikelihoods.size()) <= n)
-                _logLikelihoods.resize(n + 1);
-            _logLikelihoods[n] = v;
-            _Posteriors(n, probabilities);
-            last = probabilities[n];
-        }
-        // The prior gains the next copy number even on the step that ends the pass: the
-        // minus-strand pass starts from the prior this one leaves behind.
-        if (static_cast<int>(_copyPrior.size()) == n + 1)
-            _copyPrior.push_back(0.0);
-        _copyPrior[n + 1] = _copyPrior[n] / kPriorDecay;
-        double priorSum = 0.0;
-        for (double weight : _copyPrior)
-            priorSum += weight;
-        for (double& weight : _copyPrior)
-            weight /= priorSum;
-    }
+ComputationScratch& SequenceComputation::_Scratch() {
+    if (_sharedScratch != nullptr)
+        return *_sharedScratch;
+    if (!_ownScratch)
+        _ownScratch = std::make_unique<ComputationScratch>();
+    return *_ownScratch;
 }
 
 void SequenceComputation::UpdateCopyProbability(double p, strand_modes strand) {
     VELDARINE::ResetScoreVector(_plusCopyProbabilities);
     VELDARINE::ResetScoreVector(_minusCopyProbabilities);
-    VELDARINE::ResetScoreVector(_copyPrior);
-    if (_copyPrior.size() < 2)
-        _copyPrior.resize(2, 0.0);
-    _copyPrior[0] = 1.0 - p;
-    _copyPrior[1] = p;
-
+    CopyNumberUpdate update(_Scratch(), _length, _motifWidth, _plusSequenceBackgroundScore);
     if (IncludesPlus(strand))
-        _OpenEndedPass(_plusWx, _plusCopyProbabilities);
+        update.AddStrand(_plusWx.data(), _plusCopyProbabilities);
     if (IncludesMinus(strand))
-        _OpenEndedPass(_minusWx, _minusCopyProbabilities);
-}
-
-void SequenceComputation::_BoundedPass(int M, const std::vector<double>& Wx,
-                                       std::vector<double>& probabilities) {
-    const double B = _plusSequenceBackgroundScore;
-    const int L = _length;
-    const int W = _motifWidth;
-    if (static_cast<int>(probabilities.size()) < M + 1)
-        probabilities.resize(M + 1, 0.0);
-    VELDARINE::ResetScoreVector(probabilities);
-    probabilities[0] = 1.0;
-    if (static_cast<int>(_logLikelihoods.size()) < M + 1)
-        _logLikelihoods.resize(M + 1);
-    _logLikelihoods[0] = B;
-
-    for (int n = 1; n * W < L && n <= M; ++n) {
-        const double v = B + VELDARINE::ComputeNInstancesProbability(Wx, n, L, W, _scratch);
-        if (IsUnusableLikelihood(v)) {
-            // An impossible copy number also carries no weight in the posteriors of the
-            // larger copy numbers evaluated after it.
-            _logLikelihoods[n] = kNegativeInfinity;
-            probabilities[n] = 0.0;
-        } else {
-            _logLikelihoods[n] = v;
-            _Posteriors(n, probabilities);
-        }
-    }
+        update.AddStrand(_minusWx.data(), _minusCopyProbabilities);
+    update.OpenEnded(p, _levelHint);
 }
 
 void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand_modes strand) {
@@ -304,22 +214,16 @@ void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand
             << "--Error-- SequenceComputation::UpdateFixedSizeCopyProbability(): number of "
                "maximal number of instances is smaller than 1."
             << std::endl;
-        _copyPrior.resize(2, 0.0);
         _plusCopyProbabilities.resize(2, 0.0);
         _minusCopyProbabilities.resize(2, 0.0);
         return;
     }
-    // Only the ratios of the prior weights matter here, so it is not rescaled.
-    _copyPrior.resize(M + 1, 0.0);
-    _copyPrior[0] = 1.0 - p;
-    _copyPrior[1] = p;
-    for (int k = 2; k <= M; ++k)
-        _copyPrior[k] = _copyPrior[k - 1] / kPriorDecay;
-
+    CopyNumberUpdate update(_Scratch(), _length, _motifWidth, _plusSequenceBackgroundScore);
     if (IncludesPlus(strand))
-        _BoundedPass(M, _plusWx, _plusCopyProbabilities);
+        update.AddStrand(_plusWx.data(), _plusCopyProbabilities);
     if (IncludesMinus(strand))
-        _BoundedPass(M, _minusWx, _minusCopyProbabilities);
+        update.AddStrand(_minusWx.data(), _minusCopyProbabilities);
+    update.Bounded(M, p);
 }
 
 void SequenceComputation::FixCopyProbability(const std::vector<double>& distribution,

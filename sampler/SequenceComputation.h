@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BackgroundModel.h"
+#include "ComputationScratch.h"
 #include "MaskVector.h"
 #include "SequenceObject.h"
 #include "strand_modes.h"
@@ -17,12 +18,15 @@ class PWM;
 class SequenceComputation {
   public:
     explicit SequenceComputation(const SequenceObject* sequence);
+    ~SequenceComputation();
     SequenceComputation(const SequenceComputation&) = delete;
     SequenceComputation& operator=(const SequenceComputation&) = delete;
 
     const SequenceObject* Sequence() const { return _sequence; }
     int MotifWidth() const { return _motifWidth; }
     int SequenceLength() const { return _length; }
+    // Shares the work space of a run among its score tables (not owned; null: use our own).
+    void ShareScratch(ComputationScratch* scratch) { _sharedScratch = scratch; }
 
     // --- score tables ---
     void UpdateInstanceMotifScore(const PWM& matrix, strand_modes strand);
@@ -79,12 +83,13 @@ class SequenceComputation {
 
     std::vector<double> _plusCopyProbabilities;
     std::vector<double> _minusCopyProbabilities;
-    std::vector<double> _copyPrior;
 
-    // Work space reused by every copy-number update (no allocation per call).
-    VELDARINE::CopyNumberScratch _scratch;
-    std::vector<double> _logLikelihoods; // l(k) = B + ln R(k) of the pass under way
-    std::vector<double> _logTerms;       // l(k) + ln prior(k) of the current step
+    // Work space and cached tables: the run's shared one, or one of our own made on first use.
+    ComputationScratch* _sharedScratch = nullptr;
+    std::unique_ptr<ComputationScratch> _ownScratch;
+    // Copy numbers the last open-ended update evaluated: the next one computes that many
+    // placement sums in one sweep before it knows whether it needs them all.
+    int _levelHint = 6;
 
     std::vector<double>& _CopyProbabilities(strand_modes strand) {
         return strand == plus_strand ? _plusCopyProbabilities : _minusCopyProbabilities;
@@ -94,7 +99,5 @@ class SequenceComputation {
     }
     void _ComputeWx(const std::vector<double>& motif, const std::vector<double>& background,
                     const MaskVector& mask, std::vector<double>& Wx) const;
-    void _OpenEndedPass(const std::vector<double>& Wx, std::vector<double>& probabilities);
-    void _BoundedPass(int M, const std::vector<double>& Wx, std::vector<double>& probabilities);
-    void _Posteriors(int n, std::vector<double>& probabilities);
+    ComputationScratch& _Scratch();
 };

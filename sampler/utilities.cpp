@@ -376,6 +376,18 @@ void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& se
     }
 }
 
+double LogPlacementCount(int L, int W, int n) {
+    // ln K + sum over i = 2..n of (ln(L - nW + i) - ln i), each difference formed first.
+    const int K = L - n * W + 1;
+    double lnC = std::log(static_cast<double>(K));
+    for (int i = 2; i <= n; ++i) {
+        const double term =
+            std::log(static_cast<double>(L - n * W + i)) - std::log(static_cast<double>(i));
+        lnC += term;
+    }
+    return lnC;
+}
+
 double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W) {
     CopyNumberScratch scratch;
     return ComputeNInstancesProbability(Wx, n, L, W, scratch);
@@ -391,13 +403,7 @@ double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L,
         return -std::numeric_limits<double>::infinity();
     }
 
-    // ln of the number of placements, C(K - 1 + n, n).
-    double lnC = std::log(static_cast<double>(K));
-    for (int i = 2; i <= n; ++i) {
-        const double term =
-            std::log(static_cast<double>(L - n * W + i)) - std::log(static_cast<double>(i));
-        lnC += term;
-    }
+    const double lnC = LogPlacementCount(L, W, n);
 
     // With offsets y_j = x_j - (j-1)W the placements are the non-decreasing sequences
     // 0 <= y_1 <= ... <= y_n <= K-1. Working from the last site back, weight[y] holds the
