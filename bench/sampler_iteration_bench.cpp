@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -160,8 +162,50 @@ void BM_SamplerIteration(benchmark::State& state) {
     ReportBases(state, count, length);
 }
 
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The two side by side: each iteration runs the floor pass and one sampler iteration and
+// times both on this thread's CPU clock, so that a machine shared with other work slows
+// both alike. The counter "ratio" is the sampler's total time over the floor's.
+void BM_SamplerOverFloor(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int length = static_cast<int>(state.range(1));
+    SamplerState& sampler = Sampler(count, length);
+    FloorState floor(sampler);
+    Log::Redirect quiet(sampler.sink);
+    double floorSeconds = 0.0;
+    double samplerSeconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        FloorPass(floor);
+        benchmark::DoNotOptimize(floor.weights[1].data());
+        benchmark::ClobberMemory();
+        const double t1 = ThreadSeconds();
+        sampler.run->CoreSamplingStep(1, 15, 0);
+        const double t2 = ThreadSeconds();
+        floorSeconds += t1 - t0;
+        samplerSeconds += t2 - t1;
+        if (sampler.run->NumberOfSequencesWithInstances() <= 1) {
+            state.SkipWithError("the search lost its sites");
+            break;
+        }
+    }
+    state.counters["ratio"] = floorSeconds > 0.0 ? samplerSeconds / floorSeconds : 0.0;
+    state.counters["floor_ms"] = 1e3 * floorSeconds / static_cast<double>(state.iterations());
+    state.counters["sampler_ms"] = 1e3 * samplerSeconds / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_SamplerOverFloor)
+    ->Args({2000, 500})
+    ->Args({100000, 200})
+    ->MinTime(5.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorIteration)->Args({2000, 500})->Args({100000, 200})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SamplerIteration)
     ->Args({2000, 500})

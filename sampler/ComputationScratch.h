@@ -16,6 +16,10 @@ class ComputationScratch {
     std::vector<double> logLikelihoods;
     std::vector<double> logRatios;
     std::vector<double> logTerms;
+    // Motif minus background log-likelihood of every window of the strand being rescored.
+    std::vector<double> windowLogRatios;
+    // The normalised weights of a draw of several sites from one strand.
+    std::vector<double> drawWeights;
 
     // ln of the number of placements of n sites of width W on a strand of length L, the
     // value VELDARINE::LogPlacementCount gives.

@@ -21,10 +21,13 @@ bool IsUnusableLikelihood(double v) {
 CopyNumberUpdate::CopyNumberUpdate(ComputationScratch& scratch, int L, int W, double B)
     : _scratch(scratch), _L(L), _W(W), _B(B) {}
 
-void CopyNumberUpdate::AddStrand(const double* weights, std::vector<double>& probabilities) {
+void CopyNumberUpdate::AddStrand(const double* weights, std::vector<double>& probabilities,
+                                 double logScale, const double* windowSum) {
     if (_strands == 2)
         return;
     _weights[_strands] = weights;
+    _logScale[_strands] = logScale;
+    _windowSums[_strands] = windowSum;
     _probabilities[_strands] = &probabilities;
     ++_strands;
 }
@@ -40,8 +43,13 @@ void CopyNumberUpdate::_Reserve(int levels) {
 // weight divided by their number, in logarithms (VELDARINE::ComputeNInstancesProbability).
 double CopyNumberUpdate::_LogLikelihood(int s, int n) {
     const double total = _scratch.sums.Total(s, n);
-    const double logRatio =
+    if (!(total < std::numeric_limits<double>::infinity()))
+        _overflowed[s] = true;
+    double logRatio =
         total == 0.0 ? kNegativeInfinity : std::log(total) - _scratch.LogPlacementCount(_L, _W, n);
+    // Scaled weights: each of the n sites of a placement lost the factor exp(logScale).
+    if (_logScale[s] != 0.0)
+        logRatio += n * _logScale[s];
     _scratch.logRatios[n] = logRatio;
     return _B + logRatio;
 }
@@ -59,7 +67,17 @@ void CopyNumberUpdate::_Posteriors(int n, const double* logPrior,
         terms[k] = logLikelihoods[k] + logPrior[k];
         sum += std::exp(terms[k] - _B);
     }
-    const double logSum = _B + std::log(sum);
+    double logSum = _B + std::log(sum);
+    if (!(sum < std::numeric_limits<double>::infinity())) {
+        // A copy number far likelier than none: factor out the largest term instead of B.
+        double largest = terms[0];
+        for (int k = 1; k <= n; ++k)
+            largest = std::max(largest, terms[k]);
+        double scaled = 0.0;
+        for (int k = 0; k <= n; ++k)
+            scaled += std::exp(terms[k] - largest);
+        logSum = largest + std::log(scaled);
+    }
     if (static_cast<int>(probabilities.size()) <= n)
         probabilities.resize(n + 1, 0.0);
     for (int k = 0; k <= n; ++k)
@@ -75,7 +93,7 @@ void CopyNumberUpdate::OpenEnded(double p, int& levelHint) {
     }
     if (_strands == 0 || _W < 1)
         return;
-    _scratch.sums.Begin(_strands, _weights, _L, _W);
+    _scratch.sums.Begin(_strands, _weights, _L, _W, _windowSums);
     int updates = 0;
     int steps = 0;
     for (int s = 0; s < _strands; ++s) {
@@ -152,7 +170,7 @@ int CopyNumberUpdate::_Pass(double p, int s, int updatesBefore, int levelHint) {
 void CopyNumberUpdate::Bounded(int M, double p) {
     if (_strands == 0)
         return;
-    _scratch.sums.Begin(_strands, _weights, _L, std::max(_W, 1));
+    _scratch.sums.Begin(_strands, _weights, _L, std::max(_W, 1), _windowSums);
     for (int s = 0; s < _strands; ++s)
         _Bound(M, p, s);
 }

@@ -24,14 +24,20 @@ class CopyNumberUpdate {
     CopyNumberUpdate(ComputationScratch& scratch, int L, int W, double B);
 
     // Adds a strand: its L weights and the vector that receives its probabilities. The
-    // plus strand comes first when both are updated.
-    void AddStrand(const double* weights, std::vector<double>& probabilities);
+    // plus strand comes first when both are updated. Weights held scaled down by
+    // exp(-logScale) count as exp(logScale) times their value. windowSum, when known, is
+    // the sum of weights 0..L-W added from 0 up (the summed weight of one site).
+    void AddStrand(const double* weights, std::vector<double>& probabilities, double logScale = 0.0,
+                   const double* windowSum = nullptr);
 
     // Open-ended update of the strands added, with one-copy prior p. levelHint is the number
     // of copy numbers the previous update of this sequence evaluated; it is updated.
     void OpenEnded(double p, int& levelHint);
     // Bounded update: copy numbers 0..M, M >= 1.
     void Bounded(int M, double p);
+    // True when a summed placement weight of strand s evaluated by the update overflowed
+    // (or was not a number): that copy number then counted as impossible.
+    bool Overflowed(int s) const { return _overflowed[s]; }
 
   private:
     int _Pass(double p, int s, int updatesBefore, int levelHint);
@@ -47,4 +53,7 @@ class CopyNumberUpdate {
     int _strands = 0;
     const double* _weights[2] = {nullptr, nullptr};
     std::vector<double>* _probabilities[2] = {nullptr, nullptr};
+    double _logScale[2] = {0.0, 0.0};
+    const double* _windowSums[2] = {nullptr, nullptr};
+    bool _overflowed[2] = {false, false};
 };

@@ -22,9 +22,11 @@
 class PlacementSums {
   public:
     // Starts over with the weights of `strands` strands (1 or 2), each of length L, for sites
-    // of width W >= 1. Level 1 is computed at once. The weights must stay in place and
-    // unchanged while further levels are added.
-    void Begin(int strands, const double* const* weights, int L, int W);
+    // of width W >= 1. Level 1 is computed at once, or taken from levelOne[s] where given
+    // (the weights 0..L-W added from 0 up). The weights must stay in place and unchanged
+    // while further levels are added.
+    void Begin(int strands, const double* const* weights, int L, int W,
+               const double* const* levelOne = nullptr);
 
     int Levels() const { return _levels; }
     // Highest number of sites that fits: L / W (0 when not even one does).
@@ -35,6 +37,10 @@ class PlacementSums {
     double Total(int s, int n) const { return _totals[s][n]; }
 
   private:
+    // Two doubles handled by one instruction: the two strands of a sequence. Each lane is an
+    // ordinary IEEE operation, so the results are those of the scalar code.
+    typedef double Pair __attribute__((vector_size(16)));
+
     void _Sweep(int count);
     void _StepInPlace();
     // Weight of level `_levels` at start x on strand s (the input of the next level).
@@ -53,6 +59,6 @@ class PlacementSums {
     std::vector<double> _carry;
     // A batched sweep: the F of every level of the batch, by start (row x holds, for each
     // strand, the levels of the batch), and the last W + 1 rows of suffix sums.
-    std::vector<double> _products;
-    std::vector<double> _ring;
+    std::vector<Pair> _products;
+    std::vector<Pair> _ring;
 };

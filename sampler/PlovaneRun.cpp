@@ -292,8 +292,8 @@ PWM* PlovaneRun::GetMotifModel() {
 void PlovaneRun::_RescoreWithMotif(SequenceComputation& computation) {
     if (!_motif)
         return;
-    computation.UpdateInstanceMotifScore(*_motif, _strand);
-    computation.UpdateInstanceExpWx(_strand);
+    // Motif scores and weights in one pass; the motif scores themselves are not kept.
+    computation.UpdateInstanceWeights(*_motif, _strand);
 }
 
 void PlovaneRun::UpdateMotifScores() {

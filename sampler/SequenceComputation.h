@@ -12,9 +12,21 @@
 
 class PWM;
 
-// Per-sequence score tables for both strands: the motif and background log-likelihood of
-// the window at every site start, their ratio Wx (the weight of a site there) and the
-// availability masks; plus the copy-number distribution of each strand.
+// Per-sequence score tables for both strands: the background log-likelihood of the window
+// at every site start, the weight Wx of a site there (its motif-to-background likelihood
+// ratio, 0 where the mask blocks the start) and the availability masks; plus the
+// copy-number distribution of each strand.
+//
+// The motif scores of the windows are a temporary of the weight computation: the sampler
+// rescores through UpdateInstanceWeights, which keeps none. UpdateInstanceMotifScore and
+// UpdateInstanceExpWx, the same computation in two steps, keep the motif scores (in tables
+// made on first use) for callers that read them.
+//
+// Weights that would overflow a double (a long motif against a background it does not
+// fit) are held in a scaled form for that strand: the table then holds the weights times
+// exp(-c), with c the largest log ratio of the strand, and every reader of the weights
+// (GetWxAt, the copy-number model, the log-likelihood) takes the factor back into account.
+// The draws, which only depend on ratios of weights, use the scaled table directly.
 class SequenceComputation {
   public:
     explicit SequenceComputation(const SequenceObject* sequence);
@@ -33,15 +45,22 @@ class SequenceComputation {
     void UpdateSequenceBackgroundScore(const BackgroundModel& model, strand_modes strand);
     void UpdateInstanceBackgroundScore(const BackgroundModel& model, int W, strand_modes strand);
     void UpdateInstanceExpWx(strand_modes strand);
+    // Rescores every window with the matrix and recomputes the weights, without keeping the
+    // motif scores: the weights are those of UpdateInstanceMotifScore followed by
+    // UpdateInstanceExpWx. Starts past the last whole window weigh what a fresh motif table
+    // (scores 0) gives them.
+    void UpdateInstanceWeights(const PWM& matrix, strand_modes strand);
 
     double GetWxAt(int i, strand_modes strand) const;
     double GetMotifScoreAt(int i, strand_modes strand) const;
     double GetBackgroundScoreAt(int i, strand_modes strand) const;
     double GetLogBackgroundScore(strand_modes strand) const;
-    // Whole Wx table of plus_strand, or of minus_strand for any other value.
-    const std::vector<double>& WxTable(strand_modes strand) const {
-        return strand == plus_strand ? _plusWx : _minusWx;
-    }
+    // Whole Wx table of plus_strand, or of minus_strand for any other value; in the scaled
+    // form when the strand's weights overflowed (see LogWeightScale).
+    const std::vector<double>& WxTable(strand_modes strand) const { return _Strand(strand).wx; }
+    // ln of the factor by which the strand's Wx table is scaled down: 0 unless its weights
+    // overflowed.
+    double LogWeightScale(strand_modes strand) const { return _Strand(strand).logScale; }
 
     // --- masks ---
     MaskVector* GetMask(strand_modes strand);
@@ -65,24 +84,49 @@ class SequenceComputation {
     double LogLikelihoodScore(const std::vector<int>& starts, strand_modes strand) const;
 
   private:
+    // The tables of one strand.
+    struct StrandTables {
+        std::vector<double> background; // window background log-likelihoods
+        std::vector<double> wx;         // site weights (scaled down by exp(logScale))
+        std::vector<double> motif;      // motif scores; empty until UpdateInstanceMotifScore
+        std::unique_ptr<MaskVector> mask;
+        std::vector<double> copyProbabilities;
+        double sequenceBackground = 0.0; // log-likelihood of the whole strand
+        double logScale = 0.0;
+        // Sum of every entry of wx, added from index 0 up, as a normalising draw needs it;
+        // valid while wx is unchanged.
+        double wxSum = 0.0;
+        bool wxSumValid = false;
+        // Sum of the entries 0..L-W (every whole window) in the same order: the summed weight
+        // of one site, for the copy-number model; valid while wx is unchanged and the motif
+        // width is windowSumWidth.
+        double windowSum = 0.0;
+        int windowSumWidth = -1;
+        bool onlyNucleotides = false; // every code of the strand is A, C, G or T
+    };
+
+    StrandTables& _Strand(strand_modes strand) { return _strands[strand == plus_strand ? 0 : 1]; }
+    const StrandTables& _Strand(strand_modes strand) const {
+        return _strands[strand == plus_strand ? 0 : 1];
+    }
+    ComputationScratch& _Scratch();
+    // Weights of a strand from the log ratios (motif minus background) of its windows,
+    // given for the starts 0..last; the starts after take tailMotif (or 0) minus background.
+    void _WeightsFromLogRatios(StrandTables& tables, const double* logRatios, int last,
+                               const std::vector<double>* tailMotif);
+    void _UpdateCopyNumbers(double p, strand_modes strand, int M);
+    // Rescales the weights of a strand by a power of two so that the largest is below 1.
+    bool _ScaleDown(StrandTables& tables);
+    enum class Pick { Sample, Best };
+    template <typename Weight>
+    void _Draw(std::vector<int>& starts, int n, const Weight* weights, int size,
+               const double* knownSum, Pick pick, const char* emptyWarning,
+               const char* exhaustedWarning);
+
     const SequenceObject* _sequence;
     int _motifWidth = 0;
     int _length = 0;
-
-    std::vector<double> _plusMotifScores;
-    double _plusSequenceBackgroundScore = 0.0;
-    std::vector<double> _plusBackgroundScores;
-    std::vector<double> _plusWx;
-    std::unique_ptr<MaskVector> _plusMask;
-
-    std::vector<double> _minusMotifScores;
-    double _minusSequenceBackgroundScore = 0.0;
-    std::vector<double> _minusBackgroundScores;
-    std::vector<double> _minusWx;
-    std::unique_ptr<MaskVector> _minusMask;
-
-    std::vector<double> _plusCopyProbabilities;
-    std::vector<double> _minusCopyProbabilities;
+    StrandTables _strands[2];
 
     // Work space and cached tables: the run's shared one, or one of our own made on first use.
     ComputationScratch* _sharedScratch = nullptr;
@@ -90,14 +134,4 @@ class SequenceComputation {
     // Copy numbers the last open-ended update evaluated: the next one computes that many
     // placement sums in one sweep before it knows whether it needs them all.
     int _levelHint = 6;
-
-    std::vector<double>& _CopyProbabilities(strand_modes strand) {
-        return strand == plus_strand ? _plusCopyProbabilities : _minusCopyProbabilities;
-    }
-    const std::vector<double>& _CopyProbabilities(strand_modes strand) const {
-        return strand == plus_strand ? _plusCopyProbabilities : _minusCopyProbabilities;
-    }
-    void _ComputeWx(const std::vector<double>& motif, const std::vector<double>& background,
-                    const MaskVector& mask, std::vector<double>& Wx) const;
-    ComputationScratch& _Scratch();
 };

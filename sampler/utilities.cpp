@@ -20,7 +20,7 @@ constexpr double kUnknownMotifProbability = 0.001;
 
 // Codes of a strand, or null when the strand value names neither strand: every position then
 // reads as unknown, as it does through SequenceObject::GetNucleotideAt.
-const int* StrandCodes(const SequenceObject& sequence, strand_modes strand) {
+const std::int8_t* StrandCodes(const SequenceObject& sequence, strand_modes strand) {
     if (strand != plus_strand && strand != minus_strand)
         return nullptr;
     return sequence.Codes(strand).data();
@@ -141,7 +141,7 @@ class BackgroundPositionScorer {
     strand_modes _strand;
     const BackgroundModel& _model;
     BackgroundRule _rule;
-    const int* _codes;
+    const std::int8_t* _codes;
     int _length;
     // An empty model (negative order) has no tables at all: it is scored as an order-0 model
     // whose every probability is 0.25, so no lookup ever reaches the absent arrays.
@@ -357,7 +357,7 @@ void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& se
     // The logarithm of every matrix cell is computed once by the matrix itself; the windows
     // only add table entries, in motif-position order.
     const double* logs = matrix.LogValues();
-    const int* codes = StrandCodes(sequence, strand);
+    const std::int8_t* codes = StrandCodes(sequence, strand);
     for (int i = 0; i <= L - W; ++i) {
         double s = 0.0;
         for (int j = 0; j < W; ++j) {

@@ -11,9 +11,13 @@
 #include <random>
 #include <vector>
 
+#include "BackgroundModel.h"
 #include "ComputationScratch.h"
 #include "CopyNumberUpdate.h"
+#include "PWM.h"
 #include "PlacementSums.h"
+#include "SequenceComputation.h"
+#include "SequenceObject.h"
 #include "utilities.h"
 
 namespace {
@@ -387,6 +391,65 @@ TEST(CopyNumberUpdate, BoundedMatchesThePlainPassesBitForBit) {
         update.Bounded(M, t.p);
         ExpectSameProbabilities(plus, expectedPlus);
         ExpectSameProbabilities(minus, expectedMinus);
+    }
+}
+
+TEST(CopyNumberUpdate, ScoreTablesGiveThePlainPassesTheirOwnWeights) {
+    // Through a score table: the weights come from rescoring (their one-site sum is kept
+    // from that pass), the masks block the sequence end and a few ranges.
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int W = 2 + static_cast<int>(rng() % 11);
+        const int L = static_cast<int>(rng() % 300);
+        std::string text;
+        for (int i = 0; i < L; ++i)
+            text += "ACGTN"[rng() % (trial % 4 == 0 ? 5 : 4)];
+        const SequenceObject sequence(text);
+        SequenceComputation table(&sequence);
+        const std::array<double, 4> snf = {0.3, 0.2, 0.2, 0.3};
+        const BackgroundModel model(0, std::vector<std::array<double, 4>>(4, snf),
+                                    {0.3, 0.2, 0.2, 0.3}, snf);
+        table.UpdateInstanceBackgroundScore(model, W, both_strands);
+        table.UpdateSequenceBackgroundScore(model, both_strands);
+        table.SetMotifLength(W);
+        if (L > 0)
+            table.UpdateMask(static_cast<int>(rng() % L), 3, 0, minus_strand);
+        ValueRows rows(W);
+        for (auto& row : rows) {
+            for (double& cell : row)
+                cell = 0.05 + std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+            row[rng() % 4] += trial % 3 == 0 ? 20.0 : 1.0;
+        }
+        table.UpdateInstanceWeights(PWM(W, rows), both_strands);
+        const double p = trial % 2 == 0 ? 0.5 : 0.2;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " L " << L << " W " << W);
+
+        PlainPasses plain{L, W, table.GetLogBackgroundScore(plus_strand), {}, {}};
+        std::vector<double> expectedPlus(10, 0.0), expectedMinus(10, 0.0);
+        plain.OpenEnded(p, &table.WxTable(plus_strand), &table.WxTable(minus_strand), expectedPlus,
+                        expectedMinus);
+        table.UpdateCopyProbability(p, both_strands);
+        for (int k = 0; k < static_cast<int>(expectedPlus.size()) + 2; ++k) {
+            ASSERT_TRUE(
+                SameDouble(table.GetCopyProbabilityAt(k, plus_strand),
+                           k < static_cast<int>(expectedPlus.size()) ? expectedPlus[k] : 0.0))
+                << k;
+        }
+        for (int k = 0; k < static_cast<int>(expectedMinus.size()) + 2; ++k) {
+            ASSERT_TRUE(
+                SameDouble(table.GetCopyProbabilityAt(k, minus_strand),
+                           k < static_cast<int>(expectedMinus.size()) ? expectedMinus[k] : 0.0))
+                << k;
+        }
+
+        const int M = 1 + static_cast<int>(rng() % 6);
+        plain.Bounded(M, p, &table.WxTable(plus_strand), &table.WxTable(minus_strand), expectedPlus,
+                      expectedMinus);
+        table.UpdateFixedSizeCopyProbability(M, p, both_strands);
+        for (int k = 0; k <= M; ++k) {
+            ASSERT_TRUE(SameDouble(table.GetCopyProbabilityAt(k, plus_strand), expectedPlus[k]));
+            ASSERT_TRUE(SameDouble(table.GetCopyProbabilityAt(k, minus_strand), expectedMinus[k]));
+        }
     }
 }
 
