@@ -68,14 +68,20 @@ void SequenceObject::_SetReverseComplement() {
         _codes[_length + _length - 1 - i] = static_cast<std::int8_t>(ComplementCode(_codes[i]));
 }
 
-std::optional<std::vector<int>> SequenceObject::GetSubSequenceVector(strand_modes strand, int start,
-                                                                     int n) const {
+bool SequenceObject::CheckRange(strand_modes, int start, int n) const {
     const long long end = static_cast<long long>(start) + n;
     if (start < 0 || n < 0 || end > _length) {
         Log::Stream() << "Warning: start not within range of the sequence " << _id << ": "
                       << _length << " = " << start << "<->" << end << std::endl;
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<std::vector<int>> SequenceObject::GetSubSequenceVector(strand_modes strand, int start,
+                                                                     int n) const {
+    if (!CheckRange(strand, start, n))
+        return std::nullopt;
     const std::span<const std::int8_t> codes = Codes(strand);
     return std::vector<int>(codes.begin() + start, codes.begin() + start + n);
 }

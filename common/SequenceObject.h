@@ -45,6 +45,9 @@ class SequenceObject {
     // sequence or n is negative.
     std::optional<std::vector<int>> GetSubSequenceVector(strand_modes strand, int start,
                                                          int n) const;
+    // True when positions start..start+n-1 lie in the sequence; otherwise false, with the
+    // same warning as GetSubSequenceVector.
+    bool CheckRange(strand_modes strand, int start, int n) const;
     // Letters of a stretch; the caller keeps the range inside the sequence.
     std::string GetSubSequenceString(strand_modes strand, int start, int n) const;
     std::string GetSequenceString(strand_modes strand) const;
