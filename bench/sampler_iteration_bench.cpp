@@ -14,6 +14,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -170,7 +171,8 @@ double ThreadSeconds() {
 
 // The two side by side: each iteration runs the floor pass and one sampler iteration and
 // times both on this thread's CPU clock, so that a machine shared with other work slows
-// both alike. The counter "ratio" is the sampler's total time over the floor's.
+// both alike. The counter "ratio" is the sampler's total time over the floor's,
+// "ratio_fastest" the fastest sampler iteration over the fastest floor pass.
 void BM_SamplerOverFloor(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const int length = static_cast<int>(state.range(1));
@@ -179,6 +181,8 @@ void BM_SamplerOverFloor(benchmark::State& state) {
     Log::Redirect quiet(sampler.sink);
     double floorSeconds = 0.0;
     double samplerSeconds = 0.0;
+    double fastestFloor = 1e300;
+    double fastestSampler = 1e300;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
         FloorPass(floor);
@@ -189,12 +193,16 @@ void BM_SamplerOverFloor(benchmark::State& state) {
         const double t2 = ThreadSeconds();
         floorSeconds += t1 - t0;
         samplerSeconds += t2 - t1;
+        fastestFloor = std::min(fastestFloor, t1 - t0);
+        fastestSampler = std::min(fastestSampler, t2 - t1);
         if (sampler.run->NumberOfSequencesWithInstances() <= 1) {
             state.SkipWithError("the search lost its sites");
             break;
         }
     }
     state.counters["ratio"] = floorSeconds > 0.0 ? samplerSeconds / floorSeconds : 0.0;
+    // The fastest iteration of each, the least disturbed by other work on the machine.
+    state.counters["ratio_fastest"] = fastestSampler / fastestFloor;
     state.counters["floor_ms"] = 1e3 * floorSeconds / static_cast<double>(state.iterations());
     state.counters["sampler_ms"] = 1e3 * samplerSeconds / static_cast<double>(state.iterations());
 }

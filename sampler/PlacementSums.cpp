@@ -9,7 +9,7 @@ namespace {
 // level of the batch for the whole strand, which would no longer stay in the cache.
 constexpr int kLongStrand = 1 << 15;
 // Levels swept together at most, and the most doubles the F of one batch may take.
-constexpr int kMaxBatch = 16;
+constexpr int kMaxBatch = 8;
 constexpr std::size_t kBatchBudget = std::size_t{1} << 18;
 
 } // namespace
@@ -114,16 +114,36 @@ void PlacementSums::_StepInPlace() {
 // sites still fit are those with b <= (top - x) / W. Every slot holds the two strands side
 // by side, so that one two-lane operation serves both (a single strand runs in both lanes).
 void PlacementSums::_Sweep(int count) {
+    const int top0 = _L - _levels * _W;
+    const std::size_t rows = static_cast<std::size_t>(top0 - _W) + 1; // starts of level t0 + 1
+    const int limit = static_cast<int>(std::max<std::size_t>(1, kBatchBudget / (rows * 2)));
+    switch (std::min({count, kMaxBatch, limit})) {
+    case 1:
+        return _SweepLevels<1>();
+    case 2:
+        return _SweepLevels<2>();
+    case 3:
+        return _SweepLevels<3>();
+    case 4:
+        return _SweepLevels<4>();
+    case 5:
+        return _SweepLevels<5>();
+    case 6:
+        return _SweepLevels<6>();
+    case 7:
+        return _SweepLevels<7>();
+    default:
+        return _SweepLevels<8>();
+    }
+}
+
+template <int B> void PlacementSums::_SweepLevels() {
     const int W = _W;
     const int t0 = _levels;
     const int top0 = _L - t0 * W;
-    const int firstTop = top0 - W; // last start of level t0 + 1
-    const std::size_t rows = static_cast<std::size_t>(firstTop) + 1;
-    const int limit = static_cast<int>(std::max<std::size_t>(1, kBatchBudget / (rows * 2)));
-    const int B = std::min({count, kMaxBatch, limit});
-
-    const std::size_t stride = static_cast<std::size_t>(B) + 1;    // pairs per ring row
-    const std::size_t productStride = static_cast<std::size_t>(B); // pairs per product row
+    const std::size_t rows = static_cast<std::size_t>(top0 - W) + 1; // starts of level t0 + 1
+    constexpr std::size_t stride = B + 1;                            // pairs per ring row
+    constexpr std::size_t productStride = B;                         // pairs per product row
     const int ringRows = W + 1;
     if (_ring.size() < stride * ringRows)
         _ring.resize(stride * ringRows);
@@ -137,13 +157,26 @@ void PlacementSums::_Sweep(int count) {
     Pair* ring = _ring.data();
     Pair* products = _products.data();
 
-    int here = top0 % ringRows;          // ring row of x
-    int after = (top0 + 1) % ringRows;   // ring row of x + 1
-    int further = (top0 + W) % ringRows; // ring row of x + W
-    // d = top0 - x = levels * W + offset, kept without dividing at every start.
+    // The ring rows of x, x + 1 and x + W, and d = top0 - x = levels * W + offset, all kept
+    // up to date as x goes down (no division per start).
+    int here = top0 % ringRows;
+    int after = (top0 + 1) % ringRows;
+    int further = (top0 + W) % ringRows;
     int levels = 0;
     int offset = 0;
-    for (int x = top0; x >= 0; --x) {
+    auto step = [&]() {
+        here = here == 0 ? ringRows - 1 : here - 1;
+        after = after == 0 ? ringRows - 1 : after - 1;
+        further = further == 0 ? ringRows - 1 : further - 1;
+        if (++offset == W) {
+            offset = 0;
+            ++levels;
+        }
+    };
+
+    // Any start: the levels come in one by one from the top, and below W only products are
+    // needed (suffix sums below W are never read).
+    auto generic = [&](int x) {
         const int active = std::min(B, levels);
         // The level whose last start is x, when there is one, is the highest active one:
         // its suffix sum starts with its first product.
@@ -153,61 +186,78 @@ void PlacementSums::_Sweep(int count) {
         const Pair* __restrict n = ring + static_cast<std::size_t>(after) * stride;
         const Pair* __restrict f = ring + static_cast<std::size_t>(further) * stride;
         const Pair w = {weights0[x], weights1[x]};
-        if (x >= W) { // suffix sums below W are never read
+        Pair* __restrict p = products + static_cast<std::size_t>(x) * productStride;
+        if (x >= W) {
             const Pair f0 = {input0[x], input1[x]};
             r[0] = x == top0 ? f0 : n[0] + f0;
-            if (active > 0) {
-                Pair* __restrict p = products + static_cast<std::size_t>(x) * productStride;
-                for (int b = 0; b < ordinary; ++b) {
-                    const Pair product = f[b] * w;
-                    p[b] = product;
-                    r[b + 1] = n[b + 1] + product;
-                }
-                if (fresh) {
-                    const Pair product = f[active - 1] * w;
-                    p[active - 1] = product;
-                    r[active] = product;
-                }
+            for (int b = 0; b < ordinary; ++b) {
+                const Pair product = f[b] * w;
+                p[b] = product;
+                r[b + 1] = n[b + 1] + product;
+            }
+            if (fresh) {
+                const Pair product = f[active - 1] * w;
+                p[active - 1] = product;
+                r[active] = product;
             }
         } else {
-            Pair* __restrict p = products + static_cast<std::size_t>(x) * productStride;
             for (int b = 0; b < active; ++b)
                 p[b] = f[b] * w;
         }
-        here = here == 0 ? ringRows - 1 : here - 1;
-        after = after == 0 ? ringRows - 1 : after - 1;
-        further = further == 0 ? ringRows - 1 : further - 1;
-        if (++offset == W) {
-            offset = 0;
-            ++levels;
-        }
-    }
+    };
 
-    // The summed weight of each new level, added from start 0 upwards: two levels of both
-    // strands at a time, each sum in a register of its own (the levels end W starts apart).
-    for (int b = 0; b < B; b += 2) {
-        Pair low = {0.0, 0.0};
-        Pair high = {0.0, 0.0};
-        const Pair* p = products + b;
-        const int lowTop = top0 - (b + 1) * W;
-        int x = 0;
-        if (b + 1 < B) {
-            const int highTop = lowTop - W;
-            for (; x <= highTop; ++x, p += productStride) {
-                low += p[0];
-                high += p[1];
+    // The top: the levels come in, down to the first start where all B of them run.
+    const int steadyTop = top0 - B * W - 1;
+    int x = top0;
+    for (; x >= 0 && x > steadyTop; --x, step())
+        generic(x);
+    if (x >= W) {
+        // The steady state: every level runs and needs its suffix sum. The suffix sums of
+        // the row above stay in registers.
+        Pair sums[B + 1];
+        const Pair* above = ring + static_cast<std::size_t>(after) * stride;
+        for (int b = 0; b <= B; ++b)
+            sums[b] = above[b];
+        for (; x >= W; --x, step()) {
+            Pair* __restrict r = ring + static_cast<std::size_t>(here) * stride;
+            const Pair* __restrict f = ring + static_cast<std::size_t>(further) * stride;
+            const Pair w = {weights0[x], weights1[x]};
+            Pair* __restrict p = products + static_cast<std::size_t>(x) * productStride;
+            const Pair f0 = {input0[x], input1[x]};
+            sums[0] = sums[0] + f0;
+            r[0] = sums[0];
+            for (int b = 0; b < B; ++b) {
+                const Pair product = f[b] * w;
+                p[b] = product;
+                sums[b + 1] = sums[b + 1] + product;
+                r[b + 1] = sums[b + 1];
             }
         }
-        for (; x <= lowTop; ++x, p += productStride)
-            low += p[0];
-        _totals[0].push_back(low[0]);
+    }
+    for (; x >= 0; --x, step())
+        generic(x);
+
+    // The summed weight of each new level, added from start 0 upwards, each in a register of
+    // its own; the levels end W starts apart, so the higher ones drop out first.
+    Pair totals[B];
+    for (int b = 0; b < B; ++b)
+        totals[b] = Pair{0.0, 0.0};
+    const int lastAll = top0 - B * W; // last start of the highest level
+    const Pair* p = products;
+    int row = 0;
+    for (; row <= lastAll; ++row, p += productStride)
+        for (int b = 0; b < B; ++b)
+            totals[b] = totals[b] + p[b];
+    for (int active = B - 1; active > 0; --active) {
+        const int last = top0 - active * W;
+        for (; row <= last; ++row, p += productStride)
+            for (int b = 0; b < active; ++b)
+                totals[b] = totals[b] + p[b];
+    }
+    for (int b = 0; b < B; ++b) {
+        _totals[0].push_back(totals[b][0]);
         if (_strands > 1)
-            _totals[1].push_back(low[1]);
-        if (b + 1 < B) {
-            _totals[0].push_back(high[0]);
-            if (_strands > 1)
-                _totals[1].push_back(high[1]);
-        }
+            _totals[1].push_back(totals[b][1]);
     }
 
     _levels = t0 + B;
@@ -216,9 +266,9 @@ void PlacementSums::_Sweep(int count) {
         const int top = _L - _levels * W;
         for (int s = 0; s < _strands; ++s) {
             double* carry = _carry.data() + static_cast<std::size_t>(s) * _L;
-            const Pair* p = products + (B - 1);
-            for (int x = 0; x <= top; ++x)
-                carry[x] = p[static_cast<std::size_t>(x) * productStride][s];
+            const Pair* last = products + (B - 1);
+            for (int y = 0; y <= top; ++y)
+                carry[y] = last[static_cast<std::size_t>(y) * productStride][s];
         }
     }
 }

@@ -42,6 +42,7 @@ class PlacementSums {
     typedef double Pair __attribute__((vector_size(16)));
 
     void _Sweep(int count);
+    template <int B> void _SweepLevels();
     void _StepInPlace();
     // Weight of level `_levels` at start x on strand s (the input of the next level).
     const double* _LevelInput(int s) const;

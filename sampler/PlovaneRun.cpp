@@ -154,12 +154,10 @@ bool PlovaneRun::UpdateBackgroundScore(const std::string& name, const Background
 // ---------------------------------------------------------------------------------------
 
 void PlovaneRun::_AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const {
-    const std::vector<int>* site = instance.Site();
-    if (!site)
-        return;
-    const int n = std::min(_motifLength, static_cast<int>(site->size()));
+    const std::span<const std::int8_t> site = instance.SiteCodes();
+    const int n = std::min(_motifLength, static_cast<int>(site.size()));
     for (int i = 0; i < n; ++i) {
-        const int c = (*site)[i];
+        const int c = site[i];
         if (c >= 0 && c <= 3)
             counts[i][c] += sign;
     }
@@ -206,6 +204,14 @@ void PlovaneRun::_GroupInstances(bool byParentIdentifier) {
                 _entryGroup.push_back(-1);
                 continue;
             }
+            // A site the run placed knows its sequence's position; others are matched by
+            // identifier. Both keys name the parent's identifier.
+            const int index = instance->SequenceIndex();
+            if (index >= 0 && index < static_cast<int>(_sequences.size()) &&
+                _sequences[index].get() == instance->ParentSequence()) {
+                _entryGroup.push_back(_groupOfSequence[index]);
+                continue;
+            }
             const std::string* key = instance->PrintSeqName();
             if (byParentIdentifier)
                 key = instance->ParentSequence() ? &instance->ParentSequence()->GetID() : nullptr;
@@ -244,12 +250,17 @@ void PlovaneRun::_GroupSitesForReducedMotifs() {
                 _AddSiteCounts(_alignmentCounts, *instance, 1);
 }
 
-void PlovaneRun::_BuildReducedMotifFromGroups(int group) {
+void PlovaneRun::_ReportEmptyEntries() const {
     // The warnings a walk over the whole alignment would give, one per empty entry.
     for (int k = 0; k < _emptyEntries; ++k)
         Log::Stream() << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
                          "instance."
                       << std::endl;
+}
+
+void PlovaneRun::_BuildReducedMotifFromGroups(int group, bool reportEmptyEntries) {
+    if (reportEmptyEntries)
+        _ReportEmptyEntries();
     _counts = _alignmentCounts;
     if (group >= 0 && group + 1 < static_cast<int>(_groupStart.size()))
         for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
@@ -289,11 +300,22 @@ PWM* PlovaneRun::GetMotifModel() {
     return _motif.get();
 }
 
-void PlovaneRun::_RescoreWithMotif(SequenceComputation& computation) {
-    if (!_motif)
+void PlovaneRun::_RescoreWithMotif(SequenceComputation& computation, const PWM* motif) {
+    if (!motif)
         return;
     // Motif scores and weights in one pass; the motif scores themselves are not kept.
-    computation.UpdateInstanceWeights(*_motif, _strand);
+    computation.UpdateInstanceWeights(*motif, _strand);
+}
+
+// Starts loading the data of the sequences a pass over the table order reaches next.
+void PlovaneRun::_PrefetchAhead(std::size_t i) const {
+    const std::size_t n = _computations.size();
+    if (i + 3 < n)
+        __builtin_prefetch(_computations[i + 3].get());
+    if (i + 2 < n)
+        _computations[i + 2]->Prefetch(0);
+    if (i + 1 < n)
+        _computations[i + 1]->Prefetch(1);
 }
 
 void PlovaneRun::UpdateMotifScores() {
@@ -302,21 +324,58 @@ void PlovaneRun::UpdateMotifScores() {
     if (!_motif)
         return;
     for (auto& computation : _computations)
-        _RescoreWithMotif(*computation);
+        _RescoreWithMotif(*computation, _motif.get());
 }
 
-void PlovaneRun::UpdateMotifScoresFromReducedInstanceMap() {
+// Every sequence rescored with the motif of all other sequences' sites, and, when asked,
+// its copy numbers updated right after. A sequence without sites is scored with the motif
+// of the whole alignment, built once: its leave-one-out counts are the whole table, so the
+// matrix is the same number for number. _counts and _motif end as those of the last
+// sequence, as if each sequence had had its own rebuild.
+void PlovaneRun::_RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites) {
     if (_instanceMap)
         _GroupSitesForReducedMotifs();
+    bool wholeBuilt = false;
+    bool lastWasWhole = false;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
+        const PWM* motif = nullptr;
         if (_instanceMap) {
-            _BuildReducedMotifFromGroups(_groupOfSequence[i]);
+            const int group = _groupOfSequence[i];
+            const bool hasSites = group + 1 < static_cast<int>(_groupStart.size()) &&
+                                  _groupStart[group] < _groupStart[group + 1];
+            if (hasSites) {
+                _BuildReducedMotifFromGroups(group);
+                motif = _motif.get();
+                lastWasWhole = false;
+            } else {
+                _ReportEmptyEntries();
+                if (!wholeBuilt) {
+                    if (_wholeMotif)
+                        _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+                    else
+                        _wholeMotif =
+                            std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                    wholeBuilt = true;
+                }
+                motif = _wholeMotif.get();
+                lastWasWhole = true;
+            }
         } else {
             ReportMissingAlignmentForReducedMotif();
             _motif.reset();
+            lastWasWhole = false;
         }
-        _RescoreWithMotif(*_computations[i]);
+        _RescoreWithMotif(*_computations[i], motif);
+        if (copyNumbers)
+            _UpdateCopyNumbers(*_computations[i], maxSites);
     }
+    if (lastWasWhole)
+        _BuildReducedMotifFromGroups(-1, false);
+}
+
+void PlovaneRun::UpdateMotifScoresFromReducedInstanceMap() {
+    _RescoreLeavingOneOut(false, std::nullopt);
 }
 
 void PlovaneRun::UpdateCopyProbabilityDistribution() {
@@ -351,6 +410,7 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
         strands[strandCount++] = minus_strand;
 
     for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
         SequenceComputation& computation = *_computations[i];
         const SequenceObject* sequence = _sequences[i].get();
         bool marked = false;
@@ -381,14 +441,15 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
                 const int start = _chosenStarts[j];
                 if (start == -1)
                     continue;
-                auto instance = std::make_unique<Instance>(sequence, strand, start, _motifLength);
-                instance->SetScore(computation.GetWxAt(start, strand));
+                Instance& instance =
+                    _instanceMap->EmplaceInstance(sequence, strand, start, _motifLength);
+                instance.SetScore(computation.GetWxAt(start, strand));
+                instance.SetSequenceIndex(static_cast<int>(i));
                 ++_numberOfInstances;
                 if (!marked) {
                     ++_numberOfSequencesWithInstances;
                     marked = true;
                 }
-                _instanceMap->AddInstance(std::move(instance));
             }
         }
     }
@@ -518,6 +579,7 @@ double PlovaneRun::LogLikelihoodScore() {
     _GroupInstancesByParentIdentifier();
     double total = 0.0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
         const int group = _groupOfSequence[i];
         _plusStarts.clear();
         _minusStarts.clear();
@@ -541,6 +603,12 @@ double PlovaneRun::LogLikelihoodScore() {
 // ---------------------------------------------------------------------------------------
 
 void PlovaneRun::ShiftInstanceMap(int range) {
+    _ShiftInstanceMap(range, true);
+}
+
+// rescore false leaves the score tables as they are: the core sampling step rescores every
+// sequence right after a shift, before anything reads them.
+void PlovaneRun::_ShiftInstanceMap(int range, bool rescore) {
     BuildMotifFromInstanceMap();
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (!_motif || !snf)
@@ -579,7 +647,10 @@ void PlovaneRun::ShiftInstanceMap(int range) {
     if (bestShift == 0)
         return;
 
-    auto shifted = std::make_unique<InstanceMap>();
+    if (!_spareMap)
+        _spareMap = std::make_unique<InstanceMap>();
+    InstanceMap* shifted = _spareMap.get();
+    shifted->ClearMap();
     for (const auto& instance : *_instanceMap) {
         const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
         if (!sequence)
@@ -590,11 +661,13 @@ void PlovaneRun::ShiftInstanceMap(int range) {
                           << " - " << k + W << std::endl;
             continue;
         }
-        shifted->AddInstance(std::make_unique<Instance>(sequence, instance->Strand(), k, W));
+        shifted->EmplaceInstance(sequence, instance->Strand(), k, W)
+            .SetSequenceIndex(instance->SequenceIndex());
     }
-    _instanceMap = std::move(shifted);
+    std::swap(_instanceMap, _spareMap);
     BuildMotifFromInstanceMap();
-    UpdateMotifScores();
+    if (rescore)
+        UpdateMotifScores();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -660,20 +733,9 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
                 Log::Stream() << "Shift Instances with " << shiftRange << std::endl;
             else
                 Log::Stream() << "Shift Instances: " << std::endl;
-            ShiftInstanceMap(shiftRange);
+            _ShiftInstanceMap(shiftRange, false);
         }
-        if (_instanceMap)
-            _GroupSitesForReducedMotifs();
-        for (std::size_t i = 0; i < _computations.size(); ++i) {
-            if (_instanceMap) {
-                _BuildReducedMotifFromGroups(_groupOfSequence[i]);
-            } else {
-                ReportMissingAlignmentForReducedMotif();
-                _motif.reset();
-            }
-            _RescoreWithMotif(*_computations[i]);
-            _UpdateCopyNumbers(*_computations[i], maxSites);
-        }
+        _RescoreLeavingOneOut(true, maxSites);
         if (maxSites)
             SampleMaxSizeInstanceMap(*maxSites);
         else
@@ -692,7 +754,7 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         BuildMotifFromInstanceMap();
         for (auto& computation : _computations) {
-            _RescoreWithMotif(*computation);
+            _RescoreWithMotif(*computation, _motif.get());
             _UpdateCopyNumbers(*computation, maxSites);
         }
         if (maxSites)
@@ -720,12 +782,17 @@ void PlovaneRun::StderrPrintMotifInfo() {
         Log::Stream() << "Warning: Unable to build motif from current instance map." << std::endl;
         return;
     }
-    Log::Stream() << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
-                  << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
+    std::ostream& out = Log::Stream();
+    // The figures, the log-likelihood above all, are only worked out for a stream that
+    // prints them (a discarded one fails every write).
+    if (!out)
+        return;
+    out << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
+        << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (snf)
-        Log::Stream() << "  " << _motif->InformationContent(snf);
-    Log::Stream() << "  " << LogLikelihoodScore() << std::endl;
+        out << "  " << _motif->InformationContent(snf);
+    out << "  " << LogLikelihoodScore() << std::endl;
 }
 
 void PlovaneRun::StderrPrintInstanceMap() {

@@ -120,14 +120,18 @@ class PlovaneRun {
     // listed once, so the motif without one identifier is the whole table minus the
     // counts of that identifier's sites (exact, the counts being integers).
     void _GroupSitesForReducedMotifs();
-    void _BuildReducedMotifFromGroups(int group);
+    void _BuildReducedMotifFromGroups(int group, bool reportEmptyEntries = true);
+    void _ReportEmptyEntries() const;
+    void _RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites);
+    void _ShiftInstanceMap(int range, bool rescore);
+    void _PrefetchAhead(std::size_t i) const;
     // Sites of every identifier, in alignment order, for the log-likelihood.
     void _GroupInstancesByParentIdentifier();
     // Group of an identifier; identifiers met for the first time get a new group.
     int _GroupOfName(const std::string& name);
     void _GroupInstances(bool byParentIdentifier);
     void _AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const;
-    void _RescoreWithMotif(SequenceComputation& computation);
+    void _RescoreWithMotif(SequenceComputation& computation, const PWM* motif);
 
     int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
 
@@ -149,6 +153,10 @@ class PlovaneRun {
     std::array<double, 4> _pseudoCounts{0.25, 0.25, 0.25, 0.25};
     CountRows _counts;
     std::unique_ptr<PWM> _motif;
+    // The motif of the whole alignment while sequences without sites are rescored.
+    std::unique_ptr<PWM> _wholeMotif;
+    // The alignment a shift builds, kept with its sites for the next shift.
+    std::unique_ptr<InstanceMap> _spareMap;
     const BackgroundModel* _background = nullptr;
 
     // Identifier -> group; groups 0.._groupOfSequence.size()-1 are fixed at load time

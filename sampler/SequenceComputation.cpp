@@ -119,6 +119,28 @@ void ForEachWindowLogRatio(const std::int8_t* codes, const double* background, i
         sink(i, WindowScore(codes, i, W, matrix, logUnknown) - background[i]);
 }
 
+// The weights of the whole windows 0..last of a strand, each as soon as its score is known;
+// returns their sum, added from window 0 up.
+double WindowWeights(const std::int8_t* codes, const double* background, const std::uint8_t* open,
+                     double* wx, int last, int W, const PWM& matrix, bool onlyNucleotides) {
+    double sum = 0.0;
+    ForEachWindowLogRatio(
+        codes, background, last, W, matrix, onlyNucleotides, [&](int i, double logRatio) {
+            const double w = open[i] == 0 ? 0.0 : static_cast<double>(open[i]) * std::exp(logRatio);
+            wx[i] = w;
+            sum += w;
+        });
+    return sum;
+}
+
+// E = sum over k >= 1 of k P(k); the integer part of E + 0.5.
+int RoundedMean(const std::vector<double>& probabilities) {
+    double mean = 0.0;
+    for (int k = 1; k < static_cast<int>(probabilities.size()); ++k)
+        mean += k * probabilities[k];
+    return static_cast<int>(mean + 0.5);
+}
+
 // Draws one index in proportion to weights[i] / sum: the running sum of the normalised
 // weights, from index 0 up, against one uniform number (the first index where it reaches
 // the number wins). size when it never does, which only weights that are not numbers cause.
@@ -326,14 +348,8 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
         // The common case in one pass: each window's weight as soon as its score is known.
         double sum = 0.0;
         if (last >= 0)
-            ForEachWindowLogRatio(codes, tables.background.data(), last, W, matrix,
-                                  tables.onlyNucleotides, [&](int i, double logRatio) {
-                                      const double w = open[i] == 0 ? 0.0
-                                                                    : static_cast<double>(open[i]) *
-                                                                          std::exp(logRatio);
-                                      wx[i] = w;
-                                      sum += w;
-                                  });
+            sum = WindowWeights(codes, tables.background.data(), open, wx, last, W, matrix,
+                                tables.onlyNucleotides);
         // Every whole window lies in 0..last, or past the mask's end where it weighs 0.
         const double windowSum = sum;
         const int covered = std::min(_length, tables.mask->Size());
@@ -484,6 +500,9 @@ void SequenceComputation::_UpdateCopyNumbers(double p, strand_modes strand, int 
             update.OpenEnded(p, _levelHint);
         else
             update.Bounded(M, p);
+        // The estimates read these probabilities next; work them out while they are at hand.
+        for (StrandTables& tables : _strands)
+            tables.estimate = RoundedMean(tables.copyProbabilities);
         bool scaled = false;
         if (attempt == 0)
             for (int s = 0; s < count; ++s)
@@ -504,8 +523,10 @@ void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand
             << "--Error-- SequenceComputation::UpdateFixedSizeCopyProbability(): number of "
                "maximal number of instances is smaller than 1."
             << std::endl;
-        _strands[0].copyProbabilities.resize(2, 0.0);
-        _strands[1].copyProbabilities.resize(2, 0.0);
+        for (StrandTables& tables : _strands) {
+            tables.copyProbabilities.resize(2, 0.0);
+            tables.estimate = -1;
+        }
         return;
     }
     _UpdateCopyNumbers(p, strand, M);
@@ -513,8 +534,10 @@ void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand
 
 void SequenceComputation::FixCopyProbability(const std::vector<double>& distribution,
                                              strand_modes strand) {
-    _strands[0].copyProbabilities.resize(distribution.size(), 0.0);
-    _strands[1].copyProbabilities.resize(distribution.size(), 0.0);
+    for (StrandTables& tables : _strands) {
+        tables.copyProbabilities.resize(distribution.size(), 0.0);
+        tables.estimate = -1;
+    }
     if (IsPlusOrMinus(strand))
         _Strand(strand).copyProbabilities = distribution;
 }
@@ -522,11 +545,8 @@ void SequenceComputation::FixCopyProbability(const std::vector<double>& distribu
 int SequenceComputation::GetEstimatedNumberInstances(strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0;
-    const std::vector<double>& probabilities = _Strand(strand).copyProbabilities;
-    double mean = 0.0;
-    for (int k = 1; k < static_cast<int>(probabilities.size()); ++k)
-        mean += k * probabilities[k];
-    return static_cast<int>(mean + 0.5);
+    const StrandTables& tables = _Strand(strand);
+    return tables.estimate >= 0 ? tables.estimate : RoundedMean(tables.copyProbabilities);
 }
 
 // --- site drawing -----------------------------------------------------------------------
@@ -624,6 +644,36 @@ void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int 
 }
 
 // --- score ------------------------------------------------------------------------------
+
+namespace {
+
+// Every cache line of a block (at most the first 16 KB of it).
+void PrefetchBlock(const void* data, std::size_t bytes) {
+    const char* begin = static_cast<const char*>(data);
+    const std::size_t end = std::min<std::size_t>(bytes, 16384);
+    for (std::size_t offset = 0; offset < end; offset += 64)
+        __builtin_prefetch(begin + offset);
+}
+
+} // namespace
+
+void SequenceComputation::Prefetch(int stage) const {
+    if (stage == 0) {
+        __builtin_prefetch(_sequence);
+        for (const StrandTables& tables : _strands)
+            __builtin_prefetch(tables.mask.get());
+        return;
+    }
+    const std::size_t L = static_cast<std::size_t>(_length);
+    if (_sequence != nullptr)
+        PrefetchBlock(_sequence->Codes(plus_strand).data(), 2 * L);
+    for (const StrandTables& tables : _strands) {
+        PrefetchBlock(tables.background.data(), L * sizeof(double));
+        PrefetchBlock(tables.wx.data(), L * sizeof(double));
+        PrefetchBlock(tables.mask->GetMask().data(), L);
+        __builtin_prefetch(tables.copyProbabilities.data());
+    }
+}
 
 double SequenceComputation::LogLikelihoodScore(const std::vector<int>& starts,
                                                strand_modes strand) const {

@@ -83,6 +83,12 @@ class SequenceComputation {
     // ln(P(0) + sum_i P(more than i sites) * Wx[starts[i]]) on one strand.
     double LogLikelihoodScore(const std::vector<int>& starts, strand_modes strand) const;
 
+    // Asks the processor to start loading what a pass over this sequence reads, a few
+    // sequences ahead of the pass (the tables of many sequences lie all over the heap).
+    // Stage 0 fetches the objects the tables hang from, stage 1 the tables' first lines,
+    // which needs the objects in place: call it a sequence or two later.
+    void Prefetch(int stage) const;
+
   private:
     // The tables of one strand.
     struct StrandTables {
@@ -103,6 +109,9 @@ class SequenceComputation {
         double windowSum = 0.0;
         int windowSumWidth = -1;
         bool onlyNucleotides = false; // every code of the strand is A, C, G or T
+        // The rounded mean copy number, worked out once the probabilities are final; -1 when
+        // it is to be worked out on request.
+        int estimate = -1;
     };
 
     StrandTables& _Strand(strand_modes strand) { return _strands[strand == plus_strand ? 0 : 1]; }
