@@ -20,6 +20,9 @@ class ComputationScratch {
     std::vector<double> windowLogRatios;
     // The normalised weights of a draw of several sites from one strand.
     std::vector<double> drawWeights;
+    // Weights of the two strands of the score table last rescored without keeping them.
+    std::vector<double> transientWeights[2];
+    const void* transientOwner = nullptr;
 
     // ln of the number of placements of n sites of width W on a strand of length L, the
     // value VELDARINE::LogPlacementCount gives.

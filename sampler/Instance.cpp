@@ -11,6 +11,8 @@ void Instance::Reset(const SequenceObject* sequence, strand_modes strand, int st
     _score = 0.0;
     _id = nullptr;
     _sequenceIndex = -1;
+    _weightsVersion = 0;
+    _heldWeight = 0.0;
     _site.reset();
     _siteText.reset();
     // A negative window is how callers ask for "no site": it yields an empty instance quietly.
@@ -37,7 +39,8 @@ void Instance::Reset(const SequenceObject* sequence, strand_modes strand, int st
 // identifier stays with the original: a copy is a fresh site awaiting its own.
 Instance::Instance(const Instance& other)
     : _start(other._start), _length(other._length), _strand(other._strand), _score(other._score),
-      _parent(other._parent), _sequenceIndex(other._sequenceIndex), _fits(other._fits),
+      _parent(other._parent), _sequenceIndex(other._sequenceIndex),
+      _weightsVersion(other._weightsVersion), _heldWeight(other._heldWeight), _fits(other._fits),
       _siteText(other._siteText) {}
 
 std::span<const std::int8_t> Instance::SiteCodes() const {

@@ -46,6 +46,15 @@ class Instance {
     // Position of the parent in the run's sequence list, or -1 when not recorded.
     int SequenceIndex() const { return _sequenceIndex; }
     void SetSequenceIndex(int index) { _sequenceIndex = index; }
+    // The weight of the site as its sequence's score table held it when the site was drawn
+    // (scaled like the table), with the version of the table's weights then: the run scores
+    // the alignment from it while the table's weights have not changed since.
+    void SetHeldWeight(double weight, std::uint32_t version) {
+        _heldWeight = weight;
+        _weightsVersion = version;
+    }
+    double HeldWeight() const { return _heldWeight; }
+    std::uint32_t WeightsVersion() const { return _weightsVersion; }
 
     bool CheckLeftExtension(int n) const;
     bool CheckRightExtension(int n) const;
@@ -64,6 +73,8 @@ class Instance {
     const std::string* _id = nullptr;
     const SequenceObject* _parent = nullptr;
     int _sequenceIndex = -1;
+    std::uint32_t _weightsVersion = 0; // 0: no weight held
+    double _heldWeight = 0.0;
     bool _fits = false;
     // Made on first request and kept while the window stays.
     mutable std::optional<std::vector<int>> _site;

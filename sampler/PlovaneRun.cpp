@@ -80,6 +80,15 @@ void PlovaneRun::_IndexSequences() {
         _groupOfSequence.push_back(_GroupOfName(_sequences[i]->GetID()));
         _indexOfSequence.emplace(_sequences[i].get(), static_cast<int>(i));
     }
+    // Sampling steps run in one pass unless sequences share an identifier (a sequence's
+    // score then reads another's weights) or hold codes no nucleotide or N has (scoring
+    // them prints a message, which the two passes print in another order).
+    _onePassSteps = _groupOfName.size() == _sequences.size();
+    for (const auto& sequence : _sequences) {
+        for (std::int8_t code : sequence->Codes(plus_strand))
+            if (code < -1 || code > 3)
+                _onePassSteps = false;
+    }
 
     _numberOfInstances = 0;
     _instanceMap = std::make_unique<InstanceMap>();
@@ -401,58 +410,132 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
         _instanceMap = std::make_unique<InstanceMap>();
     _numberOfInstances = 0;
     _numberOfSequencesWithInstances = 0;
-
-    strand_modes strands[2];
-    int strandCount = 0;
-    if (SearchesPlus(_strand))
-        strands[strandCount++] = plus_strand;
-    if (SearchesMinus(_strand))
-        strands[strandCount++] = minus_strand;
-
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
-        SequenceComputation& computation = *_computations[i];
-        const SequenceObject* sequence = _sequences[i].get();
-        bool marked = false;
-        for (int k = 0; k < strandCount; ++k) {
-            const strand_modes strand = strands[k];
-            int c = limit;
-            if (rule != SiteCount::Fixed) {
-                const int estimate = computation.GetEstimatedNumberInstances(strand);
-                // A strand expected to hold no copy gets no site; the other strand of
-                // the same sequence is still examined, so a motif that lies mostly on the
-                // reverse strand keeps its sites when the best ones are selected.
-                if (estimate <= 0)
-                    continue;
-                c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
-            }
-            switch (chooser) {
-            case SiteChooser::Uniform:
-                computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
-                break;
-            case SiteChooser::Sample:
-                computation.SampleInstanceStart(_chosenStarts, c, strand);
-                break;
-            case SiteChooser::SelectBest:
-                computation.SelectBestInstanceStart(_chosenStarts, c, strand);
-                break;
-            }
-            for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
-                const int start = _chosenStarts[j];
-                if (start == -1)
-                    continue;
-                Instance& instance =
-                    _instanceMap->EmplaceInstance(sequence, strand, start, _motifLength);
-                instance.SetScore(computation.GetWxAt(start, strand));
-                instance.SetSequenceIndex(static_cast<int>(i));
-                ++_numberOfInstances;
-                if (!marked) {
-                    ++_numberOfSequencesWithInstances;
-                    marked = true;
-                }
+        _PlaceSites(i, rule, limit, chooser, *_instanceMap);
+    }
+}
+
+// The sites of sequence i in a new alignment: for each searched strand, the number the rule
+// gives, chosen by the chooser; counted in the run's two counters.
+void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
+                             InstanceMap& map) {
+    SequenceComputation& computation = *_computations[i];
+    const SequenceObject* sequence = _sequences[i].get();
+    bool marked = false;
+    for (strand_modes strand : {plus_strand, minus_strand}) {
+        if (strand == plus_strand ? !SearchesPlus(_strand) : !SearchesMinus(_strand))
+            continue;
+        int c = limit;
+        if (rule != SiteCount::Fixed) {
+            const int estimate = computation.GetEstimatedNumberInstances(strand);
+            // A strand expected to hold no copy gets no site; the other strand of the same
+            // sequence is still examined, so a motif that lies mostly on the reverse strand
+            // keeps its sites when the best ones are selected.
+            if (estimate <= 0)
+                continue;
+            c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
+        }
+        switch (chooser) {
+        case SiteChooser::Uniform:
+            computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
+            break;
+        case SiteChooser::Sample:
+            computation.SampleInstanceStart(_chosenStarts, c, strand);
+            break;
+        case SiteChooser::SelectBest:
+            computation.SelectBestInstanceStart(_chosenStarts, c, strand);
+            break;
+        }
+        for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
+            const int start = _chosenStarts[j];
+            if (start == -1)
+                continue;
+            Instance& instance = map.EmplaceInstance(sequence, strand, start, _motifLength);
+            instance.SetScore(computation.GetWxAt(start, strand));
+            instance.SetSequenceIndex(static_cast<int>(i));
+            instance.SetHeldWeight(computation.GetHeldWxAt(start, strand),
+                                   computation.WeightsVersion());
+            ++_numberOfInstances;
+            if (!marked) {
+                ++_numberOfSequencesWithInstances;
+                marked = true;
             }
         }
     }
+}
+
+// One sampling step in one pass over the sequences: each is rescored (with the motif of
+// the other sequences' sites, or with _motif), has its copy numbers updated when asked,
+// and receives its sites in the next alignment at once, while its weights are at hand in
+// the shared work space. The numbers and draws are those of a rescoring pass followed by a
+// construction pass: the draws come in the same order, and a sequence's copy numbers and
+// sites only depend on its own weights and on the alignment the step started from.
+//
+// Where the two passes could differ in what they print or read (an alignment with empty
+// entries, codes that make the matrix complain, no alignment or motif to score with), or a
+// sequence's score must see the weights of another sequence sharing its identifier, the
+// step runs as the two passes.
+void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule,
+                               int limit, SiteChooser chooser) {
+    const bool copyNumbers = rule != SiteCount::Fixed;
+    bool onePass = _onePassSteps && _onePassAllowed && _instanceMap && (leaveOneOut || _motif);
+    if (onePass && leaveOneOut) {
+        _GroupSitesForReducedMotifs();
+        onePass = _emptyEntries == 0;
+    }
+    if (!onePass) {
+        if (leaveOneOut) {
+            _RescoreLeavingOneOut(copyNumbers, maxSites);
+        } else {
+            for (auto& computation : _computations) {
+                _RescoreWithMotif(*computation, _motif.get());
+                _UpdateCopyNumbers(*computation, maxSites);
+            }
+        }
+        _ConstructInstanceMap(rule, limit, chooser);
+        return;
+    }
+
+    if (!_nextMap)
+        _nextMap = std::make_unique<InstanceMap>();
+    _nextMap->ClearMap();
+    _numberOfInstances = 0;
+    _numberOfSequencesWithInstances = 0;
+    bool wholeBuilt = false;
+    bool lastWasWhole = false;
+    for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
+        const PWM* motif = _motif.get();
+        if (leaveOneOut) {
+            const int group = _groupOfSequence[i];
+            if (_groupStart[group] < _groupStart[group + 1]) {
+                _BuildReducedMotifFromGroups(group, false);
+                motif = _motif.get();
+                lastWasWhole = false;
+            } else {
+                if (!wholeBuilt) {
+                    if (_wholeMotif)
+                        _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+                    else
+                        _wholeMotif =
+                            std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                    wholeBuilt = true;
+                }
+                motif = _wholeMotif.get();
+                lastWasWhole = true;
+            }
+        }
+        SequenceComputation& computation = *_computations[i];
+        computation.UpdateInstanceWeights(*motif, _strand, false);
+        if (copyNumbers)
+            _UpdateCopyNumbers(computation, maxSites);
+        _PlaceSites(i, rule, limit, chooser, *_nextMap);
+    }
+    if (lastWasWhole)
+        _BuildReducedMotifFromGroups(-1, false);
+    std::swap(_instanceMap, _nextMap);
+    _nextMap->ClearMap();
 }
 
 void PlovaneRun::InitFixedSizeInstanceMap(int n) {
@@ -580,20 +663,33 @@ double PlovaneRun::LogLikelihoodScore() {
     double total = 0.0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
+        const SequenceComputation& computation = *_computations[i];
         const int group = _groupOfSequence[i];
         _plusStarts.clear();
         _minusStarts.clear();
+        _plusWeights.clear();
+        _minusWeights.clear();
+        // The weights the sites were drawn with serve as long as they are those of this
+        // sequence's current weights; otherwise the table is read at every start.
+        bool held = true;
         for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k) {
             const Instance* instance = _groupMembers[k];
-            if (instance->Strand() == plus_strand)
+            held = held && instance->SequenceIndex() == static_cast<int>(i) &&
+                   instance->WeightsVersion() == computation.WeightsVersion();
+            if (instance->Strand() == plus_strand) {
                 _plusStarts.push_back(instance->Start());
-            else if (instance->Strand() == minus_strand)
+                _plusWeights.push_back(instance->HeldWeight());
+            } else if (instance->Strand() == minus_strand) {
                 _minusStarts.push_back(instance->Start());
+                _minusWeights.push_back(instance->HeldWeight());
+            }
         }
         if (SearchesPlus(_strand))
-            total += _computations[i]->LogLikelihoodScore(_plusStarts, plus_strand);
+            total += held ? computation.LogLikelihoodScoreOfWeights(_plusWeights, plus_strand)
+                          : computation.LogLikelihoodScore(_plusStarts, plus_strand);
         if (SearchesMinus(_strand))
-            total += _computations[i]->LogLikelihoodScore(_minusStarts, minus_strand);
+            total += held ? computation.LogLikelihoodScoreOfWeights(_minusWeights, minus_strand)
+                          : computation.LogLikelihoodScore(_minusStarts, minus_strand);
     }
     return total;
 }
@@ -680,8 +776,8 @@ void PlovaneRun::InitializationStep(int iterations) {
     StderrPrintInstanceMap();
     Log::Stream() << "Starting initial 1 copy step" << std::endl;
     for (int iteration = 0; iteration < iterations; ++iteration) {
-        UpdateMotifScoresFromReducedInstanceMap();
-        SampleFixedSizeInstanceMap(1);
+        // UpdateMotifScoresFromReducedInstanceMap, then SampleFixedSizeInstanceMap(1).
+        _SamplingStep(true, std::nullopt, SiteCount::Fixed, 1, SiteChooser::Sample);
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
@@ -735,11 +831,10 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
                 Log::Stream() << "Shift Instances: " << std::endl;
             _ShiftInstanceMap(shiftRange, false);
         }
-        _RescoreLeavingOneOut(true, maxSites);
         if (maxSites)
-            SampleMaxSizeInstanceMap(*maxSites);
+            _SamplingStep(true, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::Sample);
         else
-            SampleInstanceMap();
+            _SamplingStep(true, std::nullopt, SiteCount::Estimated, 0, SiteChooser::Sample);
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             return;
@@ -753,14 +848,10 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
 void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         BuildMotifFromInstanceMap();
-        for (auto& computation : _computations) {
-            _RescoreWithMotif(*computation, _motif.get());
-            _UpdateCopyNumbers(*computation, maxSites);
-        }
         if (maxSites)
-            SelectMaxSizeBestInstanceMap(*maxSites);
+            _SamplingStep(false, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::SelectBest);
         else
-            SelectBestInstanceMap();
+            _SamplingStep(false, std::nullopt, SiteCount::Estimated, 0, SiteChooser::SelectBest);
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             break;

@@ -99,6 +99,10 @@ class PlovaneRun {
     const SequenceObject& GetSequence(int i) const { return *_sequences[i]; }
     SequenceComputation& GetComputation(int i) { return *_computations[i]; }
     const PWM* CurrentMotif() const { return _motif.get(); }
+    // Sampling steps normally rescore, update and draw each sequence in one pass; false makes
+    // them rescore every sequence first and draw afterwards, as separate passes (the same
+    // numbers, draws and lines; for comparing the two).
+    void SetOnePassSteps(bool onePass) { _onePassAllowed = onePass; }
 
   private:
     void _UpdateCopyNumbers(SequenceComputation& computation, std::optional<int> maxSites);
@@ -114,6 +118,10 @@ class PlovaneRun {
     // Score tables, identifier groups and pseudo-count weight of the loaded sequences.
     void _IndexSequences();
     void _ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser);
+    void _PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
+                     InstanceMap& map);
+    void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule, int limit,
+                       SiteChooser chooser);
 
     // Leave-one-out motifs without walking the alignment once per sequence: the counts of
     // the whole alignment are taken once, and the sites of each sequence identifier are
@@ -157,6 +165,10 @@ class PlovaneRun {
     std::unique_ptr<PWM> _wholeMotif;
     // The alignment a shift builds, kept with its sites for the next shift.
     std::unique_ptr<InstanceMap> _spareMap;
+    // The alignment a one-pass sampling step builds while the current one gives the motifs.
+    std::unique_ptr<InstanceMap> _nextMap;
+    bool _onePassSteps = true;   // the sequence set allows one-pass steps
+    bool _onePassAllowed = true; // SetOnePassSteps
     const BackgroundModel* _background = nullptr;
 
     // Identifier -> group; groups 0.._groupOfSequence.size()-1 are fixed at load time
@@ -175,6 +187,8 @@ class PlovaneRun {
     std::vector<int> _entryGroup;
     std::vector<int> _plusStarts;
     std::vector<int> _minusStarts;
+    std::vector<double> _plusWeights;
+    std::vector<double> _minusWeights;
     // Starts chosen for one strand by the site choosers.
     std::vector<int> _chosenStarts;
 };

@@ -198,10 +198,8 @@ SequenceComputation::SequenceComputation(const SequenceObject* sequence)
     : _sequence(sequence), _length(sequence != nullptr ? sequence->Length() : 0) {
     for (StrandTables& tables : _strands) {
         tables.background.assign(_length, 0.0);
-        tables.wx.assign(_length, 0.0);
         tables.mask = std::make_unique<MaskVector>(_length);
         tables.copyProbabilities.assign(kInitialCopyNumbers, 0.0);
-        tables.wxSumValid = true; // every weight 0
     }
     for (strand_modes s : {plus_strand, minus_strand}) {
         const std::span<const std::int8_t> codes =
@@ -219,6 +217,65 @@ ComputationScratch& SequenceComputation::_Scratch() {
     if (!_ownScratch)
         _ownScratch = std::make_unique<ComputationScratch>();
     return *_ownScratch;
+}
+
+const double* SequenceComputation::_Weights(const StrandTables& tables) const {
+    if (!tables.transient)
+        return tables.wx.empty() ? nullptr : tables.wx.data();
+    const ComputationScratch* scratch =
+        _sharedScratch != nullptr ? _sharedScratch : _ownScratch.get();
+    if (scratch == nullptr || scratch->transientOwner != this)
+        return nullptr;
+    return scratch->transientWeights[&tables == &_strands[0] ? 0 : 1].data();
+}
+
+double* SequenceComputation::_Weights(StrandTables& tables) {
+    return const_cast<double*>(static_cast<const SequenceComputation*>(this)->_Weights(tables));
+}
+
+namespace {
+
+// The sums describe the weights they were taken from; new weights, or weights from another
+// place, have to bring their own.
+template <typename Tables> void ForgetSums(Tables& tables) {
+    tables.wxSumValid = false;
+    tables.windowSumWidth = -1;
+}
+
+} // namespace
+
+double* SequenceComputation::_WeightsForWriting(StrandTables& tables, bool keep) {
+    ++_weightsVersion;
+    if (keep || !tables.wx.empty()) {
+        if (tables.wx.size() != static_cast<std::size_t>(_length)) {
+            tables.wx.assign(_length, 0.0);
+            ForgetSums(tables);
+        }
+        if (tables.transient) {
+            tables.transient = false;
+            ForgetSums(tables);
+        }
+        return tables.wx.data();
+    }
+    ComputationScratch& scratch = _Scratch();
+    std::vector<double>& buffer = scratch.transientWeights[&tables == &_strands[0] ? 0 : 1];
+    if (buffer.size() < static_cast<std::size_t>(_length))
+        buffer.resize(_length);
+    if (scratch.transientOwner != this) {
+        // Weights this table left in the work space earlier were overwritten since.
+        for (StrandTables& other : _strands) {
+            if (other.transient) {
+                other.transient = false;
+                ForgetSums(other);
+            }
+        }
+        scratch.transientOwner = this;
+    }
+    if (!tables.transient) {
+        tables.transient = true;
+        ForgetSums(tables);
+    }
+    return buffer.data();
 }
 
 // --- score tables -----------------------------------------------------------------------
@@ -260,20 +317,15 @@ void SequenceComputation::UpdateInstanceBackgroundScore(const BackgroundModel& m
 // not-a-number). When an open start's weight overflows, the strand switches to the scaled
 // form: every weight is formed as exp(log ratio - c), c the largest log ratio of an open
 // start, and c is remembered.
-void SequenceComputation::_WeightsFromLogRatios(StrandTables& tables, const double* logRatios,
-                                                int last, const std::vector<double>* tailMotif) {
+void SequenceComputation::_WeightsFromLogRatios(StrandTables& tables, double* wx,
+                                                const double* logRatios, int last) {
     const std::vector<std::uint8_t>& open = tables.mask->GetMask();
     // A mask installed with SetMask may be shorter than the sequence; the starts it does not
     // cover count as blocked.
     const int covered = std::min(_length, static_cast<int>(open.size()));
     const double* background = tables.background.data();
-    double* wx = tables.wx.data();
-    auto logRatioAt = [&](int i) {
-        if (i <= last)
-            return logRatios[i];
-        const double motif = tailMotif != nullptr && !tailMotif->empty() ? (*tailMotif)[i] : 0.0;
-        return motif - background[i];
-    };
+    // Past the last window given: what a fresh motif table (scores 0) gives.
+    auto logRatioAt = [&](int i) { return i <= last ? logRatios[i] : 0.0 - background[i]; };
 
     const int lastWindow = _length - _motifWidth;
     double sum = 0.0;
@@ -330,11 +382,12 @@ void SequenceComputation::UpdateInstanceExpWx(strand_modes strand) {
         for (int i = 0; i < _length; ++i)
             scratch.windowLogRatios[i] =
                 (tables.motif.empty() ? 0.0 : tables.motif[i]) - tables.background[i];
-        _WeightsFromLogRatios(tables, scratch.windowLogRatios.data(), _length - 1, nullptr);
+        _WeightsFromLogRatios(tables, _WeightsForWriting(tables, true),
+                              scratch.windowLogRatios.data(), _length - 1);
     }
 }
 
-void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes strand) {
+void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes strand, bool keep) {
     _motifWidth = matrix.Length();
     const int W = _motifWidth;
     for (strand_modes s : {plus_strand, minus_strand}) {
@@ -344,7 +397,7 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
         const int last = std::min(_length - W, tables.mask->Size() - 1); // last open window
         const std::int8_t* codes = _sequence->Codes(s).data();
         const std::uint8_t* open = tables.mask->GetMask().data();
-        double* wx = tables.wx.data();
+        double* wx = _WeightsForWriting(tables, keep);
         // The common case in one pass: each window's weight as soon as its score is known.
         double sum = 0.0;
         if (last >= 0)
@@ -381,7 +434,7 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
             ForEachWindowLogRatio(codes, tables.background.data(), wholeWindows, W, matrix,
                                   tables.onlyNucleotides,
                                   [&](int i, double logRatio) { logRatios[i] = logRatio; });
-        _WeightsFromLogRatios(tables, logRatios, wholeWindows, nullptr);
+        _WeightsFromLogRatios(tables, wx, logRatios, wholeWindows);
     }
 }
 
@@ -389,8 +442,16 @@ double SequenceComputation::GetWxAt(int i, strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0.0;
     const StrandTables& tables = _Strand(strand);
-    const double w = EntryOrZero(tables.wx, i);
+    const double* weights = _Weights(tables);
+    const double w = weights == nullptr || i < 0 || i >= _length ? 0.0 : weights[i];
     return tables.logScale == 0.0 ? w : w * std::exp(tables.logScale);
+}
+
+double SequenceComputation::GetHeldWxAt(int i, strand_modes strand) const {
+    if (!IsPlusOrMinus(strand))
+        return 0.0;
+    const double* weights = _Weights(_Strand(strand));
+    return weights == nullptr || i < 0 || i >= _length ? 0.0 : weights[i];
 }
 
 double SequenceComputation::GetMotifScoreAt(int i, strand_modes strand) const {
@@ -449,20 +510,24 @@ double SequenceComputation::GetCopyProbabilityAt(int k, strand_modes strand) con
 }
 
 bool SequenceComputation::_ScaleDown(StrandTables& tables) {
+    double* weights = _Weights(tables);
+    if (weights == nullptr)
+        return false;
     double largest = 0.0;
-    for (double w : tables.wx) {
-        if (!std::isfinite(w))
+    for (int i = 0; i < _length; ++i) {
+        if (!std::isfinite(weights[i]))
             return false;
-        largest = std::max(largest, std::fabs(w));
+        largest = std::max(largest, std::fabs(weights[i]));
     }
     if (largest <= 1.0)
         return false;
     const int exponent = std::ilogb(largest) + 1;
     const int lastWindow = _length - _motifWidth;
+    ++_weightsVersion;
     double sum = 0.0;
     double windowSum = 0.0;
     for (int i = 0; i < _length; ++i) {
-        double& w = tables.wx[i];
+        double& w = weights[i];
         w = std::ldexp(w, -exponent);
         sum += w;
         if (i == lastWindow)
@@ -491,9 +556,15 @@ void SequenceComputation::_UpdateCopyNumbers(double p, strand_modes strand, int 
         for (int s = 0; s < 2; ++s) {
             if (s == 0 ? !IncludesPlus(strand) : !IncludesMinus(strand))
                 continue;
-            const StrandTables& tables = _strands[s];
-            update.AddStrand(tables.wx.data(), _strands[s].copyProbabilities, tables.logScale,
-                             tables.windowSumWidth == _motifWidth ? &tables.windowSum : nullptr);
+            StrandTables& tables = _strands[s];
+            // Copy numbers before any weights: every weight is 0.
+            const double* weights = _Weights(tables);
+            if (weights == nullptr)
+                weights = _WeightsForWriting(tables, true);
+            update.AddStrand(weights, tables.copyProbabilities, tables.logScale,
+                             tables.windowSumWidth == _motifWidth && tables.wxSumValid
+                                 ? &tables.windowSum
+                                 : nullptr);
             added[count++] = &_strands[s];
         }
         if (M == 0)
@@ -619,9 +690,10 @@ void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* w
 
 void SequenceComputation::SampleInstanceStart(std::vector<int>& starts, int n,
                                               strand_modes strand) {
-    const StrandTables& tables = _Strand(strand);
-    _Draw(starts, n, tables.wx.data(), _length, tables.wxSumValid ? &tables.wxSum : nullptr,
-          Pick::Sample,
+    StrandTables& tables = _Strand(strand);
+    const double* weights = _Weights(tables);
+    _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Sample,
           "-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
           "SampleInstanceStart : distribution not normalized!!");
 }
@@ -636,9 +708,10 @@ void SequenceComputation::SampleUniformInstanceStart(std::vector<int>& starts, i
 
 void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int n,
                                                   strand_modes strand) {
-    const StrandTables& tables = _Strand(strand);
-    _Draw(starts, n, tables.wx.data(), _length, tables.wxSumValid ? &tables.wxSum : nullptr,
-          Pick::Best,
+    StrandTables& tables = _Strand(strand);
+    const double* weights = _Weights(tables);
+    _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Best,
           "-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
           "SelectBestInstanceStart : distribution not normalized!!");
 }
@@ -669,7 +742,8 @@ void SequenceComputation::Prefetch(int stage) const {
         PrefetchBlock(_sequence->Codes(plus_strand).data(), 2 * L);
     for (const StrandTables& tables : _strands) {
         PrefetchBlock(tables.background.data(), L * sizeof(double));
-        PrefetchBlock(tables.wx.data(), L * sizeof(double));
+        if (!tables.wx.empty())
+            PrefetchBlock(tables.wx.data(), L * sizeof(double));
         PrefetchBlock(tables.mask->GetMask().data(), L);
         __builtin_prefetch(tables.copyProbabilities.data());
     }
@@ -685,6 +759,7 @@ double SequenceComputation::LogLikelihoodScore(const std::vector<int>& starts,
     // Site i counts with the probability that the strand holds more than i sites. Scaled
     // weights are summed as they are held, and the scale is put back in logarithms.
     const double c = tables.logScale;
+    const double* weights = _Weights(tables);
     double total = EntryOrZero(probabilities, 0);
     if (c != 0.0)
         total *= std::exp(-c);
@@ -692,7 +767,29 @@ double SequenceComputation::LogLikelihoodScore(const std::vector<int>& starts,
         double tail = 0.0;
         for (int k = i + 1; k < N; ++k)
             tail += probabilities[k];
-        total += tail * EntryOrZero(tables.wx, starts[i]);
+        const int start = starts[i];
+        total +=
+            tail * (weights == nullptr || start < 0 || start >= _length ? 0.0 : weights[start]);
+    }
+    return c == 0.0 ? std::log(total) : c + std::log(total);
+}
+
+double SequenceComputation::LogLikelihoodScoreOfWeights(const std::vector<double>& heldWeights,
+                                                        strand_modes strand) const {
+    if (!IsPlusOrMinus(strand))
+        return kNegativeInfinity;
+    const StrandTables& tables = _Strand(strand);
+    const std::vector<double>& probabilities = tables.copyProbabilities;
+    const int N = static_cast<int>(probabilities.size());
+    const double c = tables.logScale;
+    double total = EntryOrZero(probabilities, 0);
+    if (c != 0.0)
+        total *= std::exp(-c);
+    for (int i = 0; i < static_cast<int>(heldWeights.size()); ++i) {
+        double tail = 0.0;
+        for (int k = i + 1; k < N; ++k)
+            tail += probabilities[k];
+        total += tail * heldWeights[i];
     }
     return c == 0.0 ? std::log(total) : c + std::log(total);
 }

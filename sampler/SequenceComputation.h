@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,13 @@ class SequenceComputation {
     // motif scores: the weights are those of UpdateInstanceMotifScore followed by
     // UpdateInstanceExpWx. Starts past the last whole window weigh what a fresh motif table
     // (scores 0) gives them.
-    void UpdateInstanceWeights(const PWM& matrix, strand_modes strand);
+    //
+    // With keep false, and no Wx table made earlier, the weights go to the shared work space
+    // instead of a table of this object: they serve the copy-number update and the draws
+    // that follow at once, and are gone once another score table rescores (GetWxAt then
+    // reads 0). A run's sampling phases work this way, so that no sequence holds a table of
+    // weights between steps; a table made by an earlier request is kept up to date.
+    void UpdateInstanceWeights(const PWM& matrix, strand_modes strand, bool keep = true);
 
     double GetWxAt(int i, strand_modes strand) const;
     double GetMotifScoreAt(int i, strand_modes strand) const;
@@ -82,6 +89,14 @@ class SequenceComputation {
 
     // ln(P(0) + sum_i P(more than i sites) * Wx[starts[i]]) on one strand.
     double LogLikelihoodScore(const std::vector<int>& starts, strand_modes strand) const;
+    // The same with the weights of the sites given, as the strand holds them (scaled like
+    // its table), in the order of the sites.
+    double LogLikelihoodScoreOfWeights(const std::vector<double>& heldWeights,
+                                       strand_modes strand) const;
+    // Wx entry i as held (scaled down by exp(LogWeightScale) when the weights overflowed).
+    double GetHeldWxAt(int i, strand_modes strand) const;
+    // Changes whenever the weights of either strand change.
+    std::uint32_t WeightsVersion() const { return _weightsVersion; }
 
     // Asks the processor to start loading what a pass over this sequence reads, a few
     // sequences ahead of the pass (the tables of many sequences lie all over the heap).
@@ -93,7 +108,8 @@ class SequenceComputation {
     // The tables of one strand.
     struct StrandTables {
         std::vector<double> background; // window background log-likelihoods
-        std::vector<double> wx;         // site weights (scaled down by exp(logScale))
+        std::vector<double> wx;         // site weights (scaled down by exp(logScale)), if kept
+        bool transient = false;         // the weights are in the shared work space instead
         std::vector<double> motif;      // motif scores; empty until UpdateInstanceMotifScore
         std::unique_ptr<MaskVector> mask;
         std::vector<double> copyProbabilities;
@@ -119,10 +135,14 @@ class SequenceComputation {
         return _strands[strand == plus_strand ? 0 : 1];
     }
     ComputationScratch& _Scratch();
+    // The current weights of a strand (L entries), or null when there are none.
+    const double* _Weights(const StrandTables& tables) const;
+    double* _Weights(StrandTables& tables);
+    // Where new weights of a strand go: its table (made when keep is set), or the work space.
+    double* _WeightsForWriting(StrandTables& tables, bool keep);
     // Weights of a strand from the log ratios (motif minus background) of its windows,
     // given for the starts 0..last; the starts after take tailMotif (or 0) minus background.
-    void _WeightsFromLogRatios(StrandTables& tables, const double* logRatios, int last,
-                               const std::vector<double>* tailMotif);
+    void _WeightsFromLogRatios(StrandTables& tables, double* wx, const double* logRatios, int last);
     void _UpdateCopyNumbers(double p, strand_modes strand, int M);
     // Rescales the weights of a strand by a power of two so that the largest is below 1.
     bool _ScaleDown(StrandTables& tables);
@@ -133,6 +153,7 @@ class SequenceComputation {
                const char* exhaustedWarning);
 
     const SequenceObject* _sequence;
+    std::uint32_t _weightsVersion = 1;
     int _motifWidth = 0;
     int _length = 0;
     StrandTables _strands[2];

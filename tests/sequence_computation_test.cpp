@@ -151,7 +151,10 @@ TEST(SequenceComputationTables, NewObjectHoldsZeroTablesOpenMasksAndTenCopyEntri
     for (strand_modes strand : {plus_strand, minus_strand}) {
         ASSERT_NE(table.GetMask(strand), nullptr);
         EXPECT_EQ(MaskValues(table, strand), std::vector<int>(20, 1));
-        EXPECT_EQ(table.WxTable(strand), std::vector<double>(20, 0.0));
+        // No weights are kept before the first scoring: every one reads 0.
+        EXPECT_TRUE(table.WxTable(strand).empty());
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(table.GetWxAt(i, strand), 0.0);
         EXPECT_EQ(table.GetLogBackgroundScore(strand), 0.0);
         EXPECT_EQ(table.GetCopyProbabilityAt(9, strand), 0.0);
         EXPECT_EQ(table.GetCopyProbabilityAt(10, strand), 0.0);
