@@ -131,7 +131,8 @@ int CopyNumberUpdate::_Pass(double p, int s, int updatesBefore, int levelHint) {
     int lastUsable = 0;
     int exactStep = 0; // the step whose exact posteriors are in place
     double last = 1.0;
-    for (int n = 1; n * _W < _L && last >= kNegligibleCopyProbability; ++n) {
+    // n sites fit as long as n * W <= L: a strand exactly W long holds one.
+    for (int n = 1; n * _W <= _L && last >= kNegligibleCopyProbability; ++n) {
         ++steps;
         if (n > _scratch.sums.Levels())
             _scratch.sums.ExtendTo(std::max(n, levelHint));
@@ -184,7 +185,7 @@ void CopyNumberUpdate::_Bound(int M, double p, int s) {
     if (_W < 1)
         return;
     int top = 0;
-    while (top < M && (top + 1) * _W < _L)
+    while (top < M && (top + 1) * _W <= _L)
         ++top;
     _Reserve(top);
     _scratch.logLikelihoods[0] = _B;

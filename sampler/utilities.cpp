@@ -395,9 +395,10 @@ double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L,
 
 double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W,
                                     CopyNumberScratch& scratch) {
-    // K: the number of offsets the first of n non-overlapping sites can take.
+    // K: the number of offsets the first of n non-overlapping sites can take; one offset
+    // (n * W = L, the sites filling the strand) is one placement.
     const int K = L - n * W + 1;
-    if (K <= 1) {
+    if (K < 1) {
         Log::Stream() << "Warning\n CopyProbability: sequence too short: " << L << " < " << n << "x"
                       << W << std::endl;
         return -std::numeric_limits<double>::infinity();

@@ -184,7 +184,7 @@ struct PlainPasses {
         probabilities[0] = 1.0;
         logLikelihoods.assign(1, B);
         double last = 1.0;
-        for (int n = 1; n * W < L && last >= 0.001; ++n) {
+        for (int n = 1; n * W <= L && last >= 0.001; ++n) {
             const double v = B + VELDARINE::ComputeNInstancesProbability(Wx, n, L, W);
             if (Unusable(v)) {
                 if (n < static_cast<int>(probabilities.size()))
@@ -227,7 +227,7 @@ struct PlainPasses {
         probabilities[0] = 1.0;
         logLikelihoods.assign(M + 1, 0.0);
         logLikelihoods[0] = B;
-        for (int n = 1; n * W < L && n <= M; ++n) {
+        for (int n = 1; n * W <= L && n <= M; ++n) {
             const double v = B + VELDARINE::ComputeNInstancesProbability(Wx, n, L, W);
             if (Unusable(v)) {
                 logLikelihoods[n] = -kInfinity;

@@ -411,7 +411,7 @@ TEST(SequenceComputationCopyNumber, OpenEndedUpdateMatchesEveryPlacementEnumerat
             // The pass stops after the first copy number whose posterior is below 0.001,
             // or when the next one no longer fits.
             std::vector<double> expected;
-            for (int n = 1; n * W < L; ++n) {
+            for (int n = 1; n * W <= L; ++n) {
                 expected = BruteForcePosterior(table.WxTable(strand), n, L, W, p);
                 if (expected[n] < 0.001)
                     break;
@@ -474,7 +474,7 @@ TEST(SequenceComputationCopyNumber, ImpossibleCopyNumbersLeaveOnlyNoSite) {
         // A plus strand with probability 0 under the background makes every copy number
         // from 1 on impossible, on both strands.
         {"background gives the sequence probability 0", 12, {}, {0.5, 0.5, 0.0, 0.0}},
-        {"strand no longer than the motif", 3, {}, {0.25, 0.25, 0.25, 0.25}},
+        {"strand shorter than the motif", 2, {}, {0.25, 0.25, 0.25, 0.25}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,101 @@
+// Reproducers of faults in the sampler's engine, run through the real binaries: inputs that
+// used to give an empty result with status 0 (or flood standard error) and must now find
+// what is there, or say clearly why not.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+struct Case {
+    const char* name;
+    std::string fasta;               // FASTA text of the input
+    std::string model;               // background model text; empty: built by Dunsoral
+    const char* order;               // order given to Dunsoral when the model is built
+    std::vector<std::string> args;   // sampler options after -f, -b and -o
+    int status;                      // expected exit status
+    int sites;                       // sites the result must hold at least (0: none required)
+    std::vector<std::string> absent; // texts standard error must not hold
+    std::string once;                // a text standard error must hold exactly once (if any)
+};
+
+int Count(const std::string& text, const std::string& piece) {
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+void Check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("input.fa"), c.fasta);
+    const std::string model = dir.File("model.bg");
+    if (c.model.empty()) {
+        const RunResult built = testsupport::Run(
+            testsupport::Dunsoral(), {"-f", dir.File("input.fa"), "-b", model, "-o", c.order});
+        ASSERT_EQ(built.status, 0) << built.err;
+    } else {
+        WriteFile(model, c.model);
+    }
+    std::vector<std::string> args = {"-f", dir.File("input.fa"),  "-b", model,
+                                     "-o", dir.File("result.gff")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = testsupport::Run(testsupport::Plovane(), args);
+    EXPECT_EQ(r.status, c.status) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    const std::string result = ReadFile(dir.File("result.gff"));
+    EXPECT_GE(Count(result, "\tPlovane\tmisc_feature\t"), c.sites) << result;
+    for (const std::string& text : c.absent) {
+        EXPECT_EQ(Count(r.err, text), 0) << text;
+    }
+    if (!c.once.empty()) {
+        EXPECT_EQ(Count(r.err, c.once), 1) << c.once;
+    }
+}
+
+std::string Records(const std::vector<std::string>& letters) {
+    std::string fasta;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        fasta += ">s" + std::to_string(i + 1) + "\n" + letters[i] + "\n";
+    return fasta;
+}
+
+const std::string kCrp = ReadFile(testsupport::SourcePath("examples/crp0.fa"));
+
+TEST(EngineFaults, SequencesExactlyOneMotifLong) {
+    // n sites fit in a sequence when n * W <= L: a sequence exactly W long holds one.
+    const std::vector<Case> cases = {
+        {"three copies of an 8-letter sequence, -w 8",
+         Records({"TGACCTAG", "TGACCTAG", "TGACCTAG"}),
+         "",
+         "1",
+         {"-w", "8", "-s", "0", "-S", "1"},
+         0,
+         3,
+         {},
+         ""},
+        {"the same on both strands",
+         Records({"TGACCTAG", "TGACCTAG", "TGACCTAG"}),
+         "",
+         "0",
+         {"-w", "8", "-S", "2"},
+         0,
+         3,
+         {},
+         ""},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+} // namespace
