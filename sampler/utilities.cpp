@@ -244,7 +244,10 @@ void SegmentLogBackgroundScore(std::vector<double>& scores, const SequenceObject
     // The empty model counts as order 0 here too (every position then scores 0.25).
     const int k = model.IsEmpty() ? 0 : model.GetOrder();
     const int L = sequence.Length();
-    if (k >= L || L < W || W < k)
+    // Every window that fits is scored, whatever the order: a window shorter than the order
+    // (or a strand no longer than it) takes the context of each position from the letters
+    // before it, or the single-nucleotide frequencies where there are not k of them.
+    if (L < W)
         return;
 
     // The window rule gives each position a probability that does not depend on the window,

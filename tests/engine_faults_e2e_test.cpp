@@ -98,4 +98,17 @@ TEST(EngineFaults, SequencesExactlyOneMotifLong) {
         Check(c);
 }
 
+TEST(EngineFaults, MotifShorterThanTheBackgroundOrder) {
+    // Windows shorter than the order are scored like any other, with the context of each
+    // position taken from the letters before it.
+    std::vector<Case> cases;
+    for (auto [order, width] : std::vector<std::pair<const char*, const char*>>{
+             {"5", "4"}, {"3", "2"}, {"4", "3"}, {"6", "5"}, {"5", "5"}}) {
+        cases.push_back(
+            {"order and width", kCrp, "", order, {"-w", width, "-S", "1"}, 0, 2, {}, ""});
+    }
+    for (const Case& c : cases)
+        Check(c);
+}
+
 } // namespace
