@@ -114,6 +114,19 @@ void PlovaneRun::SetMotifLength(int w) {
     }
     for (auto& computation : _computations)
         computation->SetMotifLength(_motifLength);
+    // Sequences shorter than the motif can hold no site; their draws find nothing without a
+    // word, and they are reported here, once for the width.
+    if (_motifLength != _reportedShortFor) {
+        _reportedShortFor = _motifLength;
+        int shorter = 0;
+        for (const auto& sequence : _sequences)
+            if (sequence->Length() < _motifLength)
+                ++shorter;
+        if (shorter > 0)
+            Log::Stream() << "Warning: " << shorter << " of " << _numberOfSequences
+                          << " sequences are shorter than the motif length " << _motifLength
+                          << " and cannot hold a site." << std::endl;
+    }
 }
 
 void PlovaneRun::SetBackgroundModel(const BackgroundModel* bg) {

@@ -167,6 +167,7 @@ class PlovaneRun {
     std::unique_ptr<InstanceMap> _spareMap;
     // The alignment a one-pass sampling step builds while the current one gives the motifs.
     std::unique_ptr<InstanceMap> _nextMap;
+    int _reportedShortFor = 0;   // the motif width sequences too short were reported for
     bool _onePassSteps = true;   // the sequence set allows one-pass steps
     bool _onePassAllowed = true; // SetOnePassSteps
     const BackgroundModel* _background = nullptr;

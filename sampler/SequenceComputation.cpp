@@ -635,6 +635,11 @@ void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* w
     if (static_cast<int>(starts.size()) < n)
         starts.resize(n);
     std::fill(starts.begin(), starts.end(), -1);
+    // A sequence shorter than the motif has no start to draw from: it yields no site without
+    // a word (the run reports such sequences once) and, as every empty draw, takes no
+    // random number.
+    if (_length < _motifWidth)
+        return;
     if (size < 1) {
         Log::Stream() << "--Error-- Distribution(): length of vector should be greater than 0."
                       << std::endl;

@@ -83,6 +83,7 @@ class SequenceComputation {
     int GetEstimatedNumberInstances(strand_modes strand) const;
 
     // --- site drawing: entry i of starts is the i-th start chosen, or -1 ---
+    // A sequence shorter than the motif holds no site: its draws yield -1 without a word.
     void SampleInstanceStart(std::vector<int>& starts, int n, strand_modes strand);
     void SampleUniformInstanceStart(std::vector<int>& starts, int n, strand_modes strand);
     void SelectBestInstanceStart(std::vector<int>& starts, int n, strand_modes strand);

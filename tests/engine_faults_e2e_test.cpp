@@ -111,4 +111,39 @@ TEST(EngineFaults, MotifShorterThanTheBackgroundOrder) {
         Check(c);
 }
 
+TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
+    // They used to print the normalising error and the empty-draw warning at every
+    // iteration (520 MB of standard error for 200,000 of them). Their draws take no random
+    // number either way, so seeded results do not change.
+    std::string fasta = kCrp;
+    for (int i = 0; i < 300; ++i)
+        fasta += ">short" + std::to_string(i) + "\nACGTAC\n";
+    const std::vector<std::string> absent = {"Problems normalizing distribution",
+                                             "distribution is NULL"};
+    const std::vector<Case> cases = {
+        {"300 short sequences among the CRP set",
+         fasta,
+         "",
+         "1",
+         {"-w", "16", "-S", "1"},
+         0,
+         2,
+         absent,
+         "Warning: 300 of 318 sequences are shorter than the motif length 16 and cannot hold a "
+         "site.\n"},
+        {"the same, bounded, input strand only",
+         fasta,
+         "",
+         "1",
+         {"-w", "16", "-M", "2", "-s", "0", "-S", "3"},
+         0,
+         2,
+         absent,
+         "Warning: 300 of 318 sequences are shorter than the motif length 16 and cannot hold a "
+         "site.\n"},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 } // namespace

@@ -194,7 +194,10 @@ TEST(SiteDraws, SameStartsMessagesAndUniformsAsACopiedDistribution) {
             RandomNumber::InitRandomNumber(seed);
             std::vector<int> expected;
             std::string expectedMessages;
-            {
+            if (L < W) {
+                // Too short for a site: nothing drawn, nothing said, no number taken.
+                expected.assign(std::max(n, 0), -1);
+            } else {
                 CaptureStream err(std::cerr);
                 const std::vector<std::uint8_t>& mask = table.GetMask(plus_strand)->GetMask();
                 if (draw.uniform)
