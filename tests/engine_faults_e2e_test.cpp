@@ -146,4 +146,64 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
         Check(c);
 }
 
+// Letters drawn from `alphabet` by a fixed linear congruential generator.
+std::string Letters(const std::string& alphabet, int length, unsigned seed) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    return text;
+}
+
+TEST(EngineFaults, OverflowingSiteWeights) {
+    // A long motif against a background it does not fit: site weights beyond a double.
+    // They used to turn the draws into not-a-number, every site landed at the sequence end
+    // ("start not within range") and the result was header-only with status 0.
+    std::vector<std::string> atRich;
+    for (unsigned i = 0; i < 8; ++i)
+        atRich.push_back(Letters("AT", 800, 11 + i));
+    // A GC-rich order-0 model: A and T about 0.02.
+    TempDir dir;
+    WriteFile(dir.File("gc.fa"),
+              Records({Letters(std::string(23, 'G') + std::string(23, 'C') + "AT", 20000, 5)}));
+    ASSERT_EQ(testsupport::Run(testsupport::Dunsoral(),
+                               {"-f", dir.File("gc.fa"), "-b", dir.File("gc.bg"), "-o", "0"})
+                  .status,
+              0);
+    const std::string gcRich = ReadFile(dir.File("gc.bg"));
+    const std::vector<std::string> absent = {"not within range", "nan", "Unable to get site"};
+    const std::vector<Case> cases = {
+        {"8 AT-rich 800-bp sequences, GC-rich model, -w 500",
+         Records(atRich),
+         gcRich,
+         "",
+         {"-w", "500", "-S", "1"},
+         0,
+         8,
+         absent,
+         ""},
+        {"two runs of 600 A's, -w 450",
+         Records({std::string(600, 'A'), std::string(600, 'A')}),
+         gcRich,
+         "",
+         {"-w", "450", "-S", "1"},
+         0,
+         2,
+         absent,
+         ""},
+        {"the same, bounded, input strand only",
+         Records({std::string(600, 'A'), std::string(600, 'A')}),
+         gcRich,
+         "",
+         {"-w", "450", "-M", "1", "-s", "0", "-S", "2"},
+         0,
+         2,
+         absent,
+         ""},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 } // namespace
