@@ -20,6 +20,8 @@ class ComputationScratch {
     std::vector<double> windowLogRatios;
     // The normalised weights of a draw of several sites from one strand.
     std::vector<double> drawWeights;
+    // The last W + 1 values of the placements' generating function (bounded copy numbers).
+    std::vector<double> generatingRing;
     // Weights of the two strands of the score table last rescored without keeping them.
     std::vector<double> transientWeights[2];
     const void* transientOwner = nullptr;

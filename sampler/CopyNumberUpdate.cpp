@@ -176,34 +176,157 @@ void CopyNumberUpdate::Bounded(int M, double p) {
         _Bound(M, p, s);
 }
 
+// The bounded pass of strand s: copy numbers 1..M (as far as their sites fit), keeping the
+// posteriors of the last one with a finite likelihood.
+//
+// Only a few copy numbers ever carry weight, but M may allow hundreds (-M near the sequence
+// length), each costing a sweep. So from the 16th copy number on, the pass stops as soon as
+// it can prove (checking every few copy numbers) that the copy numbers left could not
+// change the result: every term they
+// would add to the normalising sum is below 2^-100 of it (so the sum stays the same double,
+// and so does every posterior already formed), and their own posteriors would be that small
+// too (too small to move the rounded mean copy number, or the tail sums of the
+// log-likelihood, by a single bit). The proof is an upper bound on the summed weight of the
+// placements of J sites, from the generating function of all placements (below).
 void CopyNumberUpdate::_Bound(int M, double p, int s) {
     std::vector<double>& probabilities = *_probabilities[s];
-    if (static_cast<int>(probabilities.size()) < M + 1)
-        probabilities.resize(M + 1, 0.0);
-    std::fill(probabilities.begin(), probabilities.end(), 0.0);
-    probabilities[0] = 1.0;
-    if (_W < 1)
+    if (_W < 1) {
+        if (probabilities.size() < 2)
+            probabilities.resize(2, 0.0);
+        std::fill(probabilities.begin(), probabilities.end(), 0.0);
+        probabilities[0] = 1.0;
         return;
+    }
     int top = 0;
     while (top < M && (top + 1) * _W <= _L)
         ++top;
+    // Entries past the last copy number that fits stay 0; they are not held.
+    if (static_cast<int>(probabilities.size()) < top + 1)
+        probabilities.resize(std::max(top, 1) + 1, 0.0);
+    std::fill(probabilities.begin(), probabilities.end(), 0.0);
+    probabilities[0] = 1.0;
     _Reserve(top);
     _scratch.logLikelihoods[0] = _B;
-    _scratch.sums.ExtendTo(top);
+    _scratch.logRatios[0] = 0.0;
+    const double* logPrior = _scratch.LogUnscaledPrior(p, std::max(top, 1));
 
     int lastUsable = 0;
-    for (int n = 1; n <= top; ++n) {
-        const double v = _LogLikelihood(s, n);
-        if (IsUnusableLikelihood(v)) {
-            // An impossible copy number also carries no weight in the posteriors of the
-            // larger copy numbers evaluated after it.
-            _scratch.logLikelihoods[n] = kNegativeInfinity;
-        } else {
-            _scratch.logLikelihoods[n] = v;
-            lastUsable = n;
+    int evaluated = 0;
+    int nextCheck = kFirstRemainderCheck;
+    bool generatingFunction = false;
+    while (evaluated < top) {
+        const int target = top > kFirstRemainderCheck ? std::min(top, nextCheck) : top;
+        _scratch.sums.ExtendTo(target);
+        for (int n = evaluated + 1; n <= target; ++n) {
+            const double v = _LogLikelihood(s, n);
+            if (IsUnusableLikelihood(v)) {
+                // An impossible copy number also carries no weight in the posteriors of the
+                // larger copy numbers evaluated after it.
+                _scratch.logLikelihoods[n] = kNegativeInfinity;
+            } else {
+                _scratch.logLikelihoods[n] = v;
+                lastUsable = n;
+            }
+        }
+        evaluated = target;
+        if (evaluated < top) {
+            if (!generatingFunction) {
+                _PlacementGeneratingFunction(s);
+                generatingFunction = true;
+            }
+            if (_RemainderNegligible(s, evaluated, top, logPrior))
+                break;
+            nextCheck += kRemainderCheckStep;
         }
     }
     // The probabilities are those of the last copy number with a finite likelihood.
     if (lastUsable >= 1)
         _Posteriors(lastUsable, _scratch.LogUnscaledPrior(p, lastUsable), probabilities);
+}
+
+// ln Z(z) = ln sum over every placement (any number of sites, none included) of z^sites
+// times the product of the weights, for a grid of z. Z(z) >= S_J z^J for every J, so
+// S_J <= Z(z) / z^J: the bound is tight for the z at which placements of J sites dominate
+// Z, and the grid takes the best of its values. Computed from the last start down,
+// D(x) = D(x + 1) + z w[x] D(x + W) with D = 1 past the last start, kept in range by
+// exact powers of two.
+void CopyNumberUpdate::_PlacementGeneratingFunction(int s) {
+    const double* w = _weights[s];
+    const int last = _L - _W;
+    const int ringRows = _W + 1;
+    constexpr int G = kGridSize;
+    std::vector<double>& ring = _scratch.generatingRing;
+    if (ring.size() < static_cast<std::size_t>(ringRows) * G)
+        ring.resize(static_cast<std::size_t>(ringRows) * G);
+    std::fill(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ringRows) * G, 1.0);
+    double z[G];
+    double logScale[G];
+    for (int g = 0; g < G; ++g) {
+        z[g] = std::exp(kGridLow + g * kGridStep);
+        logScale[g] = 0.0;
+    }
+    constexpr double kLarge = 0x1p900;
+    const double logLarge = 900.0 * std::log(2.0);
+    // Every z at once: the chains of the grid run side by side. Ring rows of x, x + 1, x + W.
+    int here = last % ringRows;
+    int after = (last + 1) % ringRows;
+    int further = (last + _W) % ringRows;
+    for (int x = last; x >= 0; --x) {
+        double* __restrict d = ring.data() + static_cast<std::size_t>(here) * G;
+        const double* __restrict next = ring.data() + static_cast<std::size_t>(after) * G;
+        const double* __restrict far = ring.data() + static_cast<std::size_t>(further) * G;
+        const double weight = w[x];
+        double largest = 0.0;
+        for (int g = 0; g < G; ++g) {
+            d[g] = next[g] + z[g] * weight * far[g];
+            largest = std::max(largest, d[g]);
+        }
+        if (largest > kLarge) {
+            for (int g = 0; g < G; ++g) {
+                if (!(d[g] > kLarge))
+                    continue;
+                for (int row = 0; row < ringRows; ++row)
+                    ring[static_cast<std::size_t>(row) * G + g] *= 0x1p-900;
+                logScale[g] += logLarge;
+            }
+        }
+        here = here == 0 ? ringRows - 1 : here - 1;
+        after = after == 0 ? ringRows - 1 : after - 1;
+        further = further == 0 ? ringRows - 1 : further - 1;
+    }
+    // D(0) is in ring row 0 (the ring starts at 1 everywhere: no start, only the empty
+    // placement).
+    const double* d0 = ring.data();
+    for (int g = 0; g < G; ++g)
+        _logGeneratingFunction[s][g] = std::log(d0[g]) + logScale[g];
+}
+
+bool CopyNumberUpdate::_RemainderNegligible(int s, int n, int top, const double* logPrior) {
+    // ln of the normalising sum so far, in the units of the posteriors' terms (B factored
+    // out): sum over k <= n of prior(k) R(k).
+    double largest = kNegativeInfinity;
+    for (int k = 0; k <= n; ++k)
+        if (k == 0 || std::isfinite(_scratch.logLikelihoods[k]))
+            largest = std::max(largest, _scratch.logRatios[k] + logPrior[k]);
+    double sum = 0.0;
+    for (int k = 0; k <= n; ++k)
+        if (k == 0 || std::isfinite(_scratch.logLikelihoods[k]))
+            sum += std::exp(_scratch.logRatios[k] + logPrior[k] - largest);
+    const double logPartial = largest + std::log(sum);
+    // Below 2^-100 of it, with a margin for the rounding of the bound itself.
+    const double threshold = logPartial - 100.0 * std::log(2.0) - 1.0;
+    // For each J the best z of the grid: ln Z(z) is convex in ln z, so ln Z(z) - J ln z is
+    // too, and the best grid point only moves towards larger z as J grows.
+    const double* logZ = _logGeneratingFunction[s];
+    int g = 0;
+    for (int J = n + 1; J <= top; ++J) {
+        auto at = [&](int k) { return logZ[k] - J * (kGridLow + k * kGridStep); };
+        while (g + 1 < kGridSize && at(g + 1) <= at(g))
+            ++g;
+        const double bound =
+            logPrior[J] + at(g) - _scratch.LogPlacementCount(_L, _W, J) + J * _logScale[s];
+        if (!(bound <= threshold))
+            return false;
+    }
+    return true;
 }

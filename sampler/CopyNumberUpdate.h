@@ -42,6 +42,18 @@ class CopyNumberUpdate {
   private:
     int _Pass(double p, int s, int updatesBefore, int levelHint);
     void _Bound(int M, double p, int s);
+    void _PlacementGeneratingFunction(int s);
+    bool _RemainderNegligible(int s, int n, int top, const double* logPrior);
+
+    // The bounded pass tries to prove the rest negligible at this copy number, then every
+    // kRemainderCheckStep more, with the placements' generating function at kGridSize
+    // values of z (ln z from kGridLow in steps of kGridStep).
+    static constexpr int kFirstRemainderCheck = 16;
+    static constexpr int kRemainderCheckStep = 8;
+    static constexpr int kGridSize = 29;
+    static constexpr double kGridLow = -14.0;
+    static constexpr double kGridStep = 1.0;
+    double _logGeneratingFunction[2][kGridSize] = {};
     double _LogLikelihood(int s, int n);
     void _Posteriors(int n, const double* logPrior, std::vector<double>& probabilities);
     void _Reserve(int levels);

@@ -370,12 +370,36 @@ TEST(CopyNumberUpdate, DecisionsRightAtTheCutOffFollowTheExactPosterior) {
     EXPECT_EQ(compared, 81);
 }
 
+// The bounded update holds no entries past the last copy number whose sites fit (they
+// are 0): the values are compared, with 0 read past the end of either vector. Where the
+// update proved the remaining copy numbers negligible it leaves them 0; the full
+// evaluation must then give them less than 2^-100 (every entry before is the same double,
+// and so is every mean copy number formed from them).
+void ExpectSameValues(const std::vector<double>& actual, const std::vector<double>& expected) {
+    double actualMean = 0.0, expectedMean = 0.0;
+    for (std::size_t k = 0; k < std::max(actual.size(), expected.size()); ++k) {
+        const double a = k < actual.size() ? actual[k] : 0.0;
+        const double e = k < expected.size() ? expected[k] : 0.0;
+        actualMean += static_cast<double>(k) * a;
+        expectedMean += static_cast<double>(k) * e;
+        if (a == 0.0 && e > 0.0 && k >= 16) {
+            ASSERT_LT(e, 0x1p-100) << "k " << k << ": left out, yet " << e;
+            continue;
+        }
+        ASSERT_TRUE(SameDouble(a, e)) << "k " << k << ": " << a << " against " << e;
+    }
+    EXPECT_EQ(std::lround(actualMean), std::lround(expectedMean));
+}
+
 TEST(CopyNumberUpdate, BoundedMatchesThePlainPassesBitForBit) {
     std::mt19937 rng(22);
     ComputationScratch scratch;
     for (int index = 0; index < 1500; ++index) {
         const Trial t = RandomTrial(rng, index);
-        const int M = 1 + static_cast<int>(rng() % 12);
+        // A third of the trials allow far more copies than carry weight (-M near L / W): the
+        // pass may stop early there, and must still give the full evaluation's bits.
+        const int M =
+            index % 3 == 2 ? 16 + static_cast<int>(rng() % 200) : 1 + static_cast<int>(rng() % 12);
         SCOPED_TRACE(testing::Message() << "trial " << index << " L " << t.L << " W " << t.W
                                         << " M " << M << " p " << t.p);
         std::vector<double> expectedPlus(10, 5.0), expectedMinus(10, 5.0);
@@ -389,8 +413,8 @@ TEST(CopyNumberUpdate, BoundedMatchesThePlainPassesBitForBit) {
         if (t.minus)
             update.AddStrand(t.minusWx.data(), minus);
         update.Bounded(M, t.p);
-        ExpectSameProbabilities(plus, expectedPlus);
-        ExpectSameProbabilities(minus, expectedMinus);
+        ExpectSameValues(plus, expectedPlus);
+        ExpectSameValues(minus, expectedMinus);
     }
 }
 
