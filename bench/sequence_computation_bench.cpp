@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +140,49 @@ void BM_RescoreBothStrands(benchmark::State& state) {
     ReportPerWindow(state, 2 * work.sequence.Length());
 }
 
+// The sampler's rescoring: motif scores and weights of both strands in one pass, the
+// weights left in the shared work space.
+void BM_WeightsBothStrands(benchmark::State& state) {
+    Workload work(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        work.table.UpdateInstanceWeights(work.matrix, both_strands, false);
+        benchmark::DoNotOptimize(work.table.GetHeldWxAt(0, minus_strand));
+        benchmark::ClobberMemory();
+    }
+    ReportPerWindow(state, 2 * work.sequence.Length());
+}
+
+// The least a rescoring can do on the same sequence: every window of both strands scored
+// with a W x 4 table of logarithms, the background subtracted, one exp.
+void BM_FloorBothStrands(benchmark::State& state) {
+    Workload work(static_cast<int>(state.range(0)));
+    const int L = work.sequence.Length();
+    std::vector<std::uint8_t> codes[2];
+    std::vector<double> background[2];
+    std::vector<double> weights(L);
+    for (int s = 0; s < 2; ++s) {
+        const strand_modes strand = s == 0 ? plus_strand : minus_strand;
+        for (int i = 0; i < L; ++i) {
+            codes[s].push_back(static_cast<std::uint8_t>(work.sequence.GetNucleotideAt(strand, i)));
+            background[s].push_back(work.table.GetBackgroundScoreAt(i, strand));
+        }
+    }
+    const double* table = work.matrix.LogValues();
+    for (auto _ : state) {
+        for (int s = 0; s < 2; ++s) {
+            for (int start = 0; start <= L - kMotifWidth; ++start) {
+                double score = 0.0;
+                for (int j = 0; j < kMotifWidth; ++j)
+                    score += table[4 * j + codes[s][start + j]];
+                weights[start] = std::exp(score - background[s][start]);
+            }
+        }
+        benchmark::DoNotOptimize(weights.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerWindow(state, 2 * L);
+}
+
 void BM_UpdateCopyProbability(benchmark::State& state) {
     Workload work(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -160,3 +205,5 @@ void BM_UpdateCopyProbability(benchmark::State& state) {
 BENCHMARK(BM_SegmentLogMatrixScore)->Arg(500)->Arg(5000);
 BENCHMARK(BM_RescoreBothStrands)->Arg(500)->Arg(5000);
 BENCHMARK(BM_UpdateCopyProbability)->Arg(500)->Arg(5000);
+BENCHMARK(BM_WeightsBothStrands)->Arg(200)->Arg(500);
+BENCHMARK(BM_FloorBothStrands)->Arg(200)->Arg(500);

@@ -70,18 +70,11 @@ void instructions(bool full = false) {
                   << std::endl;
         std::cout << " input." << std::endl;
     }
-    std::cout << std::endl;
-    std::cout << "Version " << kVersion << std::endl;
-    std::cout << kContact << std::endl;
-    std::cout << std::endl;
+    PrintUsageClosing();
 }
 
 void version() {
-    std::cout << std::endl;
-    std::cout << "Veldarine -- Dunsoral (stand-alone edition)" << std::endl;
-    std::cout << "  Version " << kVersion << std::endl;
-    std::cout << kContact << std::endl;
-    std::cout << std::endl;
+    PrintVersionBanner("Dunsoral");
 }
 
 void cleanup() {

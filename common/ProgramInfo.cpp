@@ -3,7 +3,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <system_error>
+
+void PrintVersionBanner(const std::string& program) {
+    std::cout << std::endl;
+    std::cout << "Veldarine -- " << program << " (stand-alone edition)" << std::endl;
+    std::cout << "  Version " << kVersion << std::endl;
+    std::cout << kContact << std::endl;
+    std::cout << std::endl;
+}
+
+void PrintUsageClosing() {
+    std::cout << std::endl;
+    std::cout << "Version " << kVersion << std::endl;
+    std::cout << kContact << std::endl;
+    std::cout << std::endl;
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b)

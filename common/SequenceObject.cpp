@@ -44,41 +44,50 @@ std::vector<int> _TranslateSequenceString(const std::string& text) {
 
 SequenceObject::SequenceObject(const std::string& text) {
     _CreateSequenceVector(text);
-    _length = static_cast<int>(_sequence.size());
     _SetReverseComplement();
 }
 
-SequenceObject::SequenceObject(const std::vector<int>& codes) : _sequence(codes) {
-    _length = static_cast<int>(_sequence.size());
+SequenceObject::SequenceObject(const std::vector<int>& codes) {
+    _length = static_cast<int>(codes.size());
+    _codes.resize(2 * codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        _codes[i] = codes[i] >= -128 && codes[i] <= 127 ? static_cast<std::int8_t>(codes[i]) : -1;
     _SetReverseComplement();
 }
 
 void SequenceObject::_CreateSequenceVector(const std::string& text) {
-    _sequence.reserve(_sequence.size() + text.size());
-    for (unsigned char letter : text)
-        _sequence.push_back(NucleotideCode(letter));
+    _length = static_cast<int>(text.size());
+    _codes.resize(2 * text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        _codes[i] = static_cast<std::int8_t>(NucleotideCode(static_cast<unsigned char>(text[i])));
 }
 
+// The minus strand fills the second half of the code table.
 void SequenceObject::_SetReverseComplement() {
-    _reverseComplement.assign(_sequence.size(), -1);
     for (int i = 0; i < _length; ++i)
-        _reverseComplement[_length - 1 - i] = ComplementCode(_sequence[i]);
+        _codes[_length + _length - 1 - i] = static_cast<std::int8_t>(ComplementCode(_codes[i]));
 }
 
-std::optional<std::vector<int>> SequenceObject::GetSubSequenceVector(strand_modes strand, int start,
-                                                                     int n) const {
+bool SequenceObject::CheckRange(strand_modes, int start, int n) const {
     const long long end = static_cast<long long>(start) + n;
     if (start < 0 || n < 0 || end > _length) {
         Log::Stream() << "Warning: start not within range of the sequence " << _id << ": "
                       << _length << " = " << start << "<->" << end << std::endl;
-        return std::nullopt;
+        return false;
     }
-    const std::vector<int>& codes = Codes(strand);
+    return true;
+}
+
+std::optional<std::vector<int>> SequenceObject::GetSubSequenceVector(strand_modes strand, int start,
+                                                                     int n) const {
+    if (!CheckRange(strand, start, n))
+        return std::nullopt;
+    const std::span<const std::int8_t> codes = Codes(strand);
     return std::vector<int>(codes.begin() + start, codes.begin() + start + n);
 }
 
 std::string SequenceObject::_TranslateSequenceVector(strand_modes strand, int start, int n) const {
-    const std::vector<int>& codes = Codes(strand);
+    const std::span<const std::int8_t> codes = Codes(strand);
     std::string letters;
     letters.reserve(n > 0 ? n : 0);
     for (int i = start; i < start + n; ++i)
@@ -95,8 +104,8 @@ std::string SequenceObject::GetSequenceString(strand_modes strand) const {
 }
 
 bool SequenceObject::CheckSequence() const {
-    for (int code : _sequence)
-        if (code == -1)
+    for (int i = 0; i < _length; ++i)
+        if (_codes[i] == -1)
             return false;
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +25,12 @@ std::vector<int> _TranslateSequenceString(const std::string& text);
 // header holds no word (a bare '>').
 std::string IdentifierOfHeader(std::string_view header);
 
-// One DNA sequence held as integer codes on both strands. Position i of the minus strand
-// pairs with position length-1-i of the input.
+// One DNA sequence held as nucleotide codes on both strands, one byte per code. Position i of
+// the minus strand pairs with position length-1-i of the input.
 class SequenceObject {
   public:
     explicit SequenceObject(const std::string& text);
+    // Codes as given (a code outside -128..127 is kept as -1, unknown).
     explicit SequenceObject(const std::vector<int>& codes);
 
     const std::string& GetID() const { return _id; }
@@ -39,17 +42,19 @@ class SequenceObject {
         if (position < 0 || position >= _length)
             return -1;
         if (strand == plus_strand)
-            return _sequence[position];
+            return _codes[position];
         if (strand == minus_strand)
-            return _reverseComplement[position];
+            return _codes[_length + position];
         return -1;
     }
-
     // Codes of positions start..start+n-1; plus_strand selects the input strand, every
     // other value the minus strand. Absent (with a warning) when the range leaves the
     // sequence or n is negative.
     std::optional<std::vector<int>> GetSubSequenceVector(strand_modes strand, int start,
                                                          int n) const;
+    // True when positions start..start+n-1 lie in the sequence; otherwise false, with the
+    // same warning as GetSubSequenceVector.
+    bool CheckRange(strand_modes strand, int start, int n) const;
     // Letters of a stretch; the caller keeps the range inside the sequence.
     std::string GetSubSequenceString(strand_modes strand, int start, int n) const;
     std::string GetSequenceString(strand_modes strand) const;
@@ -62,15 +67,12 @@ class SequenceObject {
     SequenceObject& SetDescription(const std::string& header);
 
     // The plus-strand codes for plus_strand, the minus-strand codes for any other value.
-    std::vector<int>::const_iterator begin(strand_modes strand) const {
-        return strand == plus_strand ? _sequence.begin() : _reverseComplement.begin();
-    }
-    std::vector<int>::const_iterator end(strand_modes strand) const {
-        return strand == plus_strand ? _sequence.end() : _reverseComplement.end();
-    }
-    // Whole code vector of a strand (same strand rule as begin/end).
-    const std::vector<int>& Codes(strand_modes strand) const {
-        return strand == plus_strand ? _sequence : _reverseComplement;
+    const std::int8_t* begin(strand_modes strand) const { return Codes(strand).data(); }
+    const std::int8_t* end(strand_modes strand) const { return Codes(strand).data() + _length; }
+    // Whole code table of a strand (same strand rule as begin/end).
+    std::span<const std::int8_t> Codes(strand_modes strand) const {
+        return {_codes.data() + (strand == plus_strand ? 0 : _length),
+                static_cast<std::size_t>(_length)};
     }
 
   private:
@@ -82,6 +84,6 @@ class SequenceObject {
     int _length = 0;
     std::string _id = "unknown";
     std::string _description = "unknown";
-    std::vector<int> _sequence;
-    std::vector<int> _reverseComplement;
+    // The plus strand's codes, then the minus strand's.
+    std::vector<std::int8_t> _codes;
 };

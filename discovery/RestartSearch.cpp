@@ -7,18 +7,12 @@
 #include <unordered_map>
 
 #include "Log.h"
+#include "MotifSchedule.h"
 #include "PlovaneRun.h"
 #include "RandomNumber.h"
 #include "SplitMix64.h"
 
 namespace {
-
-// The sampler's fixed schedule for one motif.
-constexpr int kInitializationIterations = 20;
-constexpr int kCoreIterations = 70;
-constexpr int kShiftPeriod = 15;
-constexpr int kShiftRange = 3;
-constexpr int kConvergenceIterations = 10;
 
 // Largest seed the generator can take: seed * 3000 * 170 must fit in 64 bits.
 constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
@@ -106,19 +100,7 @@ RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
     Log::Stream() << "---- restart " << number << " (seed " << seed << ", "
                   << outcome.sequencesSearched << " sequences)" << std::endl;
     RandomNumber::InitRandomNumber(seed);
-    run.InitializationStep(kInitializationIterations);
-    if (settings.maxSites)
-        run.CoreMaxSizeSamplingStep(*settings.maxSites, kCoreIterations, kShiftPeriod, kShiftRange);
-    else
-        run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kShiftRange);
-    const bool sampled = run.NumberOfInstances() > 1 || run.NumberOfSequencesWithInstances() > 1;
-    if (sampled) {
-        if (settings.maxSites)
-            run.MaxSizeConvergenceStep(*settings.maxSites, kConvergenceIterations);
-        else
-            run.ConvergenceStep(kConvergenceIterations);
-    }
-    if (sampled && run.NumberOfInstances() > 1 && run.NumberOfSequencesWithInstances() > 1 &&
+    if (SearchOneMotif(run, settings.maxSites) == MotifSearchEnd::Reportable &&
         run.GetInstanceMap() != nullptr) {
         for (const auto& instance : *run.GetInstanceMap()) {
             if (!instance || instance->ParentSequence() == nullptr)

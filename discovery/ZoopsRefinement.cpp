@@ -1,5 +1,7 @@
 #include "ZoopsRefinement.h"
 
+#include "FastExp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +33,10 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
 
     double total = 0.0;
     double withSite = 0.0;
+    // Posterior weight of every letter triplet at every block of three motif columns.
+    const int blocks = width / 3;
+    std::vector<double> tripletWeights(
+        counts != nullptr ? 125 * static_cast<std::size_t>(blocks) : 0, 0.0);
     for (int i = 0; i < set.Size(); ++i) {
         const int windows = set.Windows(i);
         if (windows == 0)
@@ -57,7 +63,7 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
             double* scores = weights.data() + s * longest;
             const std::uint8_t* isOpen = set.Open(i, s == 0);
             for (int j = 0; j < windows; ++j) {
-                scores[j] = isOpen[j] ? std::exp(scores[j] - best) : 0.0;
+                scores[j] = isOpen[j] ? ExpOfNonPositive(scores[j] - best) : 0.0;
                 sum += scores[j];
             }
         }
@@ -73,15 +79,32 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
         for (int s = 0; s < strands; ++s) {
             const double* scaled = weights.data() + s * longest;
             const std::uint8_t* codes = set.Codes(i, s == 0);
+            const std::uint8_t* triplets = set.Triplets(i, s == 0);
             for (int j = 0; j < windows; ++j) {
                 const double z = scaled[j] * scale;
                 if (z < kNegligibleWeight)
                     continue;
-                for (int k = 0; k < width; ++k) {
+                // Three columns at a time through the letter triplets, the rest one by one.
+                for (int b = 0; b < blocks; ++b)
+                    tripletWeights[125 * b + triplets[j + 3 * b]] += z;
+                for (int k = 3 * blocks; k < width; ++k) {
                     const std::uint8_t c = codes[j + k];
                     if (c < 4)
                         (*counts)[k][c] += z;
                 }
+            }
+        }
+    }
+    if (counts != nullptr) {
+        for (int b = 0; b < blocks; ++b) {
+            for (int t = 0; t < 125; ++t) {
+                const double z = tripletWeights[125 * b + t];
+                if (z == 0.0)
+                    continue;
+                const int letters[3] = {t / 25, (t / 5) % 5, t % 5};
+                for (int k = 0; k < 3; ++k)
+                    if (letters[k] < 4)
+                        (*counts)[3 * b + k][letters[k]] += z;
             }
         }
     }

@@ -3,48 +3,74 @@
 
 #include <iostream>
 
-namespace {
-
-std::string LettersOf(const std::vector<int>& codes) {
-    std::string letters;
-    letters.reserve(codes.size());
-    for (int code : codes)
-        letters.push_back(NucleotideLetter(code));
-    return letters;
+Instance::Instance(const SequenceObject* sequence, strand_modes strand, int start, int length) {
+    Reset(sequence, strand, start, length);
 }
 
-} // namespace
-
-Instance::Instance(const SequenceObject* sequence, strand_modes strand, int start, int length) {
+void Instance::Reset(const SequenceObject* sequence, strand_modes strand, int start, int length) {
+    _score = 0.0;
+    _id = nullptr;
+    _sequenceIndex = -1;
+    _weightsVersion = 0;
+    _heldWeight = 0.0;
+    _site.reset();
+    _siteText.reset();
     // A negative window is how callers ask for "no site": it yields an empty instance quietly.
-    if (start < 0 || length < 0)
+    if (start < 0 || length < 0) {
+        _start = 0;
+        _length = 0;
+        _strand = plus_strand;
+        _parent = nullptr;
+        _fits = false;
         return;
+    }
     _strand = strand;
     _start = start;
     _length = length;
     _parent = sequence;
-    if (_parent) {
-        _sequenceName = _parent->GetID();
-        _site = _parent->GetSubSequenceVector(_strand, _start, _length);
-    }
-    if (!_site) {
+    _fits = _parent != nullptr && _parent->CheckRange(_strand, _start, _length);
+    if (!_fits)
         Log::Stream()
             << "-Error-- Instance(): Unable to get site from sequence => No instance created "
             << std::endl;
-        return;
-    }
-    _siteText = LettersOf(*_site);
 }
 
-// The codes are read again from the parent rather than copied, the letters are copied, and
-// the motif identifier stays with the original: a copy is a fresh site awaiting its own.
+// The codes are read again from the parent, the letters are copied, and the motif
+// identifier stays with the original: a copy is a fresh site awaiting its own.
 Instance::Instance(const Instance& other)
     : _start(other._start), _length(other._length), _strand(other._strand), _score(other._score),
-      _siteText(other._siteText), _parent(other._parent) {
-    if (_parent) {
-        _sequenceName = _parent->GetID();
-        _site = _parent->GetSubSequenceVector(_strand, _start, _length);
+      _parent(other._parent), _sequenceIndex(other._sequenceIndex),
+      _weightsVersion(other._weightsVersion), _heldWeight(other._heldWeight), _fits(other._fits),
+      _siteText(other._siteText) {}
+
+std::span<const std::int8_t> Instance::SiteCodes() const {
+    if (!_fits)
+        return {};
+    return _parent->Codes(_strand).subspan(static_cast<std::size_t>(_start),
+                                           static_cast<std::size_t>(_length));
+}
+
+const std::vector<int>* Instance::Site() const {
+    if (!_fits)
+        return nullptr;
+    if (!_site) {
+        const std::span<const std::int8_t> codes = SiteCodes();
+        _site.emplace(codes.begin(), codes.end());
     }
+    return &*_site;
+}
+
+const std::string* Instance::PrintSite() const {
+    if (!_fits)
+        return nullptr;
+    if (!_siteText) {
+        std::string letters;
+        letters.reserve(static_cast<std::size_t>(_length));
+        for (std::int8_t code : SiteCodes())
+            letters.push_back(NucleotideLetter(code));
+        _siteText = std::move(letters);
+    }
+    return &*_siteText;
 }
 
 bool Instance::CheckLeftExtension(int n) const {
@@ -64,39 +90,22 @@ bool Instance::CheckRightExtension(int n) const {
     return false;
 }
 
-void Instance::_FetchSite() {
+void Instance::_CheckWindow() {
     _site.reset();
-    if (_parent)
-        _site = _parent->GetSubSequenceVector(_strand, _start, _length);
+    _siteText.reset();
+    _fits = _parent != nullptr && _parent->CheckRange(_strand, _start, _length);
 }
 
+// Both directions give the letters of the widened window: growing at the front shifts every
+// letter, growing at the back appends the new ones; either way they are made afresh when next
+// asked for.
 void Instance::ExtendLeft(int n) {
     _start -= n;
     _length += n;
-    _FetchSite();
-    if (!_site) {
-        _siteText.reset();
-        return;
-    }
-    // Every letter moves when the site grows at its front, so the text is rewritten whole.
-    std::string& text = _siteText ? *_siteText : _siteText.emplace();
-    text.resize(_site->size());
-    for (std::size_t i = 0; i < _site->size(); ++i)
-        text[i] = NucleotideLetter((*_site)[i]);
+    _CheckWindow();
 }
 
 void Instance::ExtendRight(int n) {
     _length += n;
-    _FetchSite();
-    if (!_site) {
-        _siteText.reset();
-        return;
-    }
-    if (!_siteText) {
-        _siteText = LettersOf(*_site);
-        return;
-    }
-    // Growing at the back keeps the existing letters; only the new tail is appended.
-    for (int i = _length - n; i < _length; ++i)
-        _siteText->push_back(NucleotideLetter((*_site)[i]));
+    _CheckWindow();
 }

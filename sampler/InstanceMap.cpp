@@ -18,7 +18,21 @@ InstanceMap& InstanceMap::AddInstance(std::unique_ptr<Instance> instance) {
     return *this;
 }
 
+Instance& InstanceMap::EmplaceInstance(const SequenceObject* sequence, strand_modes strand,
+                                       int start, int length) {
+    if (_spare.empty()) {
+        _instances.push_back(std::make_unique<Instance>(sequence, strand, start, length));
+    } else {
+        _instances.push_back(std::move(_spare.back()));
+        _spare.pop_back();
+        _instances.back()->Reset(sequence, strand, start, length);
+    }
+    return *_instances.back();
+}
+
 void InstanceMap::ClearMap() {
+    for (auto& instance : _instances)
+        _spare.push_back(std::move(instance));
     _instances.clear();
 }
 
@@ -46,7 +60,7 @@ InstanceMap& InstanceMap::RemoveInstance(const Instance* instance) {
 }
 
 InstanceMap& InstanceMap::RemoveInstanceFromSequence(const SequenceObject* sequence) {
-    _instances.remove_if([sequence](const std::unique_ptr<Instance>& held) {
+    std::erase_if(_instances, [sequence](const std::unique_ptr<Instance>& held) {
         return held->ParentSequence() == sequence;
     });
     return *this;

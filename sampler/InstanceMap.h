@@ -1,16 +1,20 @@
 #pragma once
 
-#include <list>
 #include <memory>
+#include <vector>
 
 #include "Instance.h"
 
 class SequenceObject;
 
 // The current motif alignment: an ordered collection of sites that owns them.
+//
+// The sampler builds a new alignment at every step; the sites of the last one are kept for
+// reuse (EmplaceInstance) instead of being freed, so that a step allocates nothing once the
+// alignment has reached its size.
 class InstanceMap {
   public:
-    using List = std::list<std::unique_ptr<Instance>>;
+    using List = std::vector<std::unique_ptr<Instance>>;
     using iterator = List::iterator;
     using const_iterator = List::const_iterator;
 
@@ -26,6 +30,11 @@ class InstanceMap {
 
     // Appends and takes ownership; null is ignored.
     InstanceMap& AddInstance(std::unique_ptr<Instance> instance);
+    // Appends the site Instance(sequence, strand, start, length) would be, reusing a site of
+    // an earlier alignment where one is left.
+    Instance& EmplaceInstance(const SequenceObject* sequence, strand_modes strand, int start,
+                              int length);
+    // Empties the map; its sites are kept for reuse.
     void ClearMap();
     // Replaces old (deleted) by repl at its place; appends repl when old is not held.
     InstanceMap& ReplaceInstance(const Instance* old, std::unique_ptr<Instance> repl);
@@ -38,4 +47,5 @@ class InstanceMap {
 
   private:
     List _instances;
+    List _spare;
 };

@@ -17,6 +17,7 @@ void MaskVector::ClearMask() {
 // The end is taken from the requested start before clipping, so a range reaching in front of
 // the sequence only loses that part instead of sliding into it.
 void MaskVector::UpdateMask(int start, int length, int value) {
+    const std::uint8_t stored = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
     long long end = static_cast<long long>(start) + length;
     long long first = start;
     if (first < 0)
@@ -24,7 +25,7 @@ void MaskVector::UpdateMask(int start, int length, int value) {
     if (end > Size())
         end = Size();
     for (long long i = first; i < end; ++i)
-        _mask[static_cast<std::size_t>(i)] = value;
+        _mask[static_cast<std::size_t>(i)] = stored;
 }
 
 void MaskVector::SetValueAt(int i, int v) {
@@ -33,7 +34,7 @@ void MaskVector::SetValueAt(int i, int v) {
                       << std::endl;
         return;
     }
-    _mask[static_cast<std::size_t>(i)] = v;
+    _mask[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
 }
 
 // Written through SetValueAt, so only 0/1 values are carried over; a position holding any

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 // Availability of the site starts of one strand: 1 where a site may start, 0 where not.
+// One byte per start: a value set through UpdateMask is clamped to 0..255.
 class MaskVector {
   public:
     explicit MaskVector(int n);
 
-    std::vector<int>::iterator begin() { return _mask.begin(); }
-    std::vector<int>::const_iterator begin() const { return _mask.begin(); }
-    std::vector<int>& GetMask() { return _mask; }
-    const std::vector<int>& GetMask() const { return _mask; }
+    std::vector<std::uint8_t>::iterator begin() { return _mask.begin(); }
+    std::vector<std::uint8_t>::const_iterator begin() const { return _mask.begin(); }
+    std::vector<std::uint8_t>& GetMask() { return _mask; }
+    const std::vector<std::uint8_t>& GetMask() const { return _mask; }
     int Size() const { return static_cast<int>(_mask.size()); }
 
     void ResetMask();
@@ -26,5 +28,5 @@ class MaskVector {
     std::unique_ptr<MaskVector> ReverseMask() const;
 
   private:
-    std::vector<int> _mask;
+    std::vector<std::uint8_t> _mask;
 };

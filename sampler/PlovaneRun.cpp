@@ -82,10 +82,21 @@ void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
 void PlovaneRun::_IndexSequences() {
     // Sequences sharing an identifier share a group: the leave-one-out motif and the
     // log-likelihood match sites to sequences by identifier text.
+    for (auto& computation : _computations)
+        computation->ShareScratch(_scratch.get());
     _groupOfSequence.reserve(_sequences.size());
     for (std::size_t i = 0; i < _sequences.size(); ++i) {
         _groupOfSequence.push_back(_GroupOfName(_sequences[i]->GetID()));
         _indexOfSequence.emplace(_sequences[i].get(), static_cast<int>(i));
+    }
+    // Sampling steps run in one pass unless sequences share an identifier (a sequence's
+    // score then reads another's weights) or hold codes no nucleotide or N has (scoring
+    // them prints a message, which the two passes print in another order).
+    _onePassSteps = _groupOfName.size() == _sequences.size();
+    for (const auto& sequence : _sequences) {
+        for (std::int8_t code : sequence->Codes(plus_strand))
+            if (code < -1 || code > 3)
+                _onePassSteps = false;
     }
 
     _numberOfInstances = 0;
@@ -112,6 +123,19 @@ void PlovaneRun::SetMotifLength(int w) {
     }
     for (auto& computation : _computations)
         computation->SetMotifLength(_motifLength);
+    // Sequences shorter than the motif can hold no site; their draws find nothing without a
+    // word, and they are reported here, once for the width.
+    if (_motifLength != _reportedShortFor) {
+        _reportedShortFor = _motifLength;
+        int shorter = 0;
+        for (const auto& sequence : _sequences)
+            if (sequence->Length() < _motifLength)
+                ++shorter;
+        if (shorter > 0)
+            Log::Stream() << "Warning: " << shorter << " of " << _numberOfSequences
+                          << " sequences are shorter than the motif length " << _motifLength
+                          << " and cannot hold a site." << std::endl;
+    }
 }
 
 void PlovaneRun::SetBackgroundModel(const BackgroundModel* bg) {
@@ -161,12 +185,10 @@ bool PlovaneRun::UpdateBackgroundScore(const std::string& name, const Background
 // ---------------------------------------------------------------------------------------
 
 void PlovaneRun::_AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const {
-    const std::vector<int>* site = instance.Site();
-    if (!site)
-        return;
-    const int n = std::min(_motifLength, static_cast<int>(site->size()));
+    const std::span<const std::int8_t> site = instance.SiteCodes();
+    const int n = std::min(_motifLength, static_cast<int>(site.size()));
     for (int i = 0; i < n; ++i) {
-        const int c = (*site)[i];
+        const int c = site[i];
         if (c >= 0 && c <= 3)
             counts[i][c] += sign;
     }
@@ -213,6 +235,14 @@ void PlovaneRun::_GroupInstances(bool byParentIdentifier) {
                 _entryGroup.push_back(-1);
                 continue;
             }
+            // A site the run placed knows its sequence's position; others are matched by
+            // identifier. Both keys name the parent's identifier.
+            const int index = instance->SequenceIndex();
+            if (index >= 0 && index < static_cast<int>(_sequences.size()) &&
+                _sequences[index].get() == instance->ParentSequence()) {
+                _entryGroup.push_back(_groupOfSequence[index]);
+                continue;
+            }
             const std::string* key = instance->PrintSeqName();
             if (byParentIdentifier)
                 key = instance->ParentSequence() ? &instance->ParentSequence()->GetID() : nullptr;
@@ -251,12 +281,17 @@ void PlovaneRun::_GroupSitesForReducedMotifs() {
                 _AddSiteCounts(_alignmentCounts, *instance, 1);
 }
 
-void PlovaneRun::_BuildReducedMotifFromGroups(int group) {
+void PlovaneRun::_ReportEmptyEntries() const {
     // The warnings a walk over the whole alignment would give, one per empty entry.
     for (int k = 0; k < _emptyEntries; ++k)
         Log::Stream() << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
                          "instance."
                       << std::endl;
+}
+
+void PlovaneRun::_BuildReducedMotifFromGroups(int group, bool reportEmptyEntries) {
+    if (reportEmptyEntries)
+        _ReportEmptyEntries();
     _counts = _alignmentCounts;
     if (group >= 0 && group + 1 < static_cast<int>(_groupStart.size()))
         for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
@@ -296,11 +331,22 @@ PWM* PlovaneRun::GetMotifModel() {
     return _motif.get();
 }
 
-void PlovaneRun::_RescoreWithMotif(SequenceComputation& computation) {
-    if (!_motif)
+void PlovaneRun::_RescoreWithMotif(SequenceComputation& computation, const PWM* motif) {
+    if (!motif)
         return;
-    computation.UpdateInstanceMotifScore(*_motif, _strand);
-    computation.UpdateInstanceExpWx(_strand);
+    // Motif scores and weights in one pass; the motif scores themselves are not kept.
+    computation.UpdateInstanceWeights(*motif, _strand);
+}
+
+// Starts loading the data of the sequences a pass over the table order reaches next.
+void PlovaneRun::_PrefetchAhead(std::size_t i) const {
+    const std::size_t n = _computations.size();
+    if (i + 3 < n)
+        __builtin_prefetch(_computations[i + 3].get());
+    if (i + 2 < n)
+        _computations[i + 2]->Prefetch(0);
+    if (i + 1 < n)
+        _computations[i + 1]->Prefetch(1);
 }
 
 void PlovaneRun::UpdateMotifScores() {
@@ -309,21 +355,58 @@ void PlovaneRun::UpdateMotifScores() {
     if (!_motif)
         return;
     for (auto& computation : _computations)
-        _RescoreWithMotif(*computation);
+        _RescoreWithMotif(*computation, _motif.get());
 }
 
-void PlovaneRun::UpdateMotifScoresFromReducedInstanceMap() {
+// Every sequence rescored with the motif of all other sequences' sites, and, when asked,
+// its copy numbers updated right after. A sequence without sites is scored with the motif
+// of the whole alignment, built once: its leave-one-out counts are the whole table, so the
+// matrix is the same number for number. _counts and _motif end as those of the last
+// sequence, as if each sequence had had its own rebuild.
+void PlovaneRun::_RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites) {
     if (_instanceMap)
         _GroupSitesForReducedMotifs();
+    bool wholeBuilt = false;
+    bool lastWasWhole = false;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
+        const PWM* motif = nullptr;
         if (_instanceMap) {
-            _BuildReducedMotifFromGroups(_groupOfSequence[i]);
+            const int group = _groupOfSequence[i];
+            const bool hasSites = group + 1 < static_cast<int>(_groupStart.size()) &&
+                                  _groupStart[group] < _groupStart[group + 1];
+            if (hasSites) {
+                _BuildReducedMotifFromGroups(group);
+                motif = _motif.get();
+                lastWasWhole = false;
+            } else {
+                _ReportEmptyEntries();
+                if (!wholeBuilt) {
+                    if (_wholeMotif)
+                        _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+                    else
+                        _wholeMotif =
+                            std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                    wholeBuilt = true;
+                }
+                motif = _wholeMotif.get();
+                lastWasWhole = true;
+            }
         } else {
             ReportMissingAlignmentForReducedMotif();
             _motif.reset();
+            lastWasWhole = false;
         }
-        _RescoreWithMotif(*_computations[i]);
+        _RescoreWithMotif(*_computations[i], motif);
+        if (copyNumbers)
+            _UpdateCopyNumbers(*_computations[i], maxSites);
     }
+    if (lastWasWhole)
+        _BuildReducedMotifFromGroups(-1, false);
+}
+
+void PlovaneRun::UpdateMotifScoresFromReducedInstanceMap() {
+    _RescoreLeavingOneOut(false, std::nullopt);
 }
 
 void PlovaneRun::UpdateCopyProbabilityDistribution() {
@@ -349,56 +432,132 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
         _instanceMap = std::make_unique<InstanceMap>();
     _numberOfInstances = 0;
     _numberOfSequencesWithInstances = 0;
-
-    strand_modes strands[2];
-    int strandCount = 0;
-    if (SearchesPlus(_strand))
-        strands[strandCount++] = plus_strand;
-    if (SearchesMinus(_strand))
-        strands[strandCount++] = minus_strand;
-
     for (std::size_t i = 0; i < _computations.size(); ++i) {
-        SequenceComputation& computation = *_computations[i];
-        const SequenceObject* sequence = _sequences[i].get();
-        bool marked = false;
-        for (int k = 0; k < strandCount; ++k) {
-            const strand_modes strand = strands[k];
-            int c = limit;
-            if (rule != SiteCount::Fixed) {
-                const int estimate = computation.GetEstimatedNumberInstances(strand);
-                // A strand expected to hold no copy gets no site; the other strand of
-                // the same sequence is still examined, so a motif that lies mostly on the
-                // reverse strand keeps its sites when the best ones are selected.
-                if (estimate <= 0)
-                    continue;
-                c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
-            }
-            switch (chooser) {
-            case SiteChooser::Uniform:
-                computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
-                break;
-            case SiteChooser::Sample:
-                computation.SampleInstanceStart(_chosenStarts, c, strand);
-                break;
-            case SiteChooser::SelectBest:
-                computation.SelectBestInstanceStart(_chosenStarts, c, strand);
-                break;
-            }
-            for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
-                const int start = _chosenStarts[j];
-                if (start == -1)
-                    continue;
-                auto instance = std::make_unique<Instance>(sequence, strand, start, _motifLength);
-                instance->SetScore(computation.GetWxAt(start, strand));
-                ++_numberOfInstances;
-                if (!marked) {
-                    ++_numberOfSequencesWithInstances;
-                    marked = true;
-                }
-                _instanceMap->AddInstance(std::move(instance));
+        _PrefetchAhead(i);
+        _PlaceSites(i, rule, limit, chooser, *_instanceMap);
+    }
+}
+
+// The sites of sequence i in a new alignment: for each searched strand, the number the rule
+// gives, chosen by the chooser; counted in the run's two counters.
+void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
+                             InstanceMap& map) {
+    SequenceComputation& computation = *_computations[i];
+    const SequenceObject* sequence = _sequences[i].get();
+    bool marked = false;
+    for (strand_modes strand : {plus_strand, minus_strand}) {
+        if (strand == plus_strand ? !SearchesPlus(_strand) : !SearchesMinus(_strand))
+            continue;
+        int c = limit;
+        if (rule != SiteCount::Fixed) {
+            const int estimate = computation.GetEstimatedNumberInstances(strand);
+            // A strand expected to hold no copy gets no site; the other strand of the same
+            // sequence is still examined, so a motif that lies mostly on the reverse strand
+            // keeps its sites when the best ones are selected.
+            if (estimate <= 0)
+                continue;
+            c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
+        }
+        switch (chooser) {
+        case SiteChooser::Uniform:
+            computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
+            break;
+        case SiteChooser::Sample:
+            computation.SampleInstanceStart(_chosenStarts, c, strand);
+            break;
+        case SiteChooser::SelectBest:
+            computation.SelectBestInstanceStart(_chosenStarts, c, strand);
+            break;
+        }
+        for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
+            const int start = _chosenStarts[j];
+            if (start == -1)
+                continue;
+            Instance& instance = map.EmplaceInstance(sequence, strand, start, _motifLength);
+            instance.SetScore(computation.GetWxAt(start, strand));
+            instance.SetSequenceIndex(static_cast<int>(i));
+            instance.SetHeldWeight(computation.GetHeldWxAt(start, strand),
+                                   computation.WeightsVersion());
+            ++_numberOfInstances;
+            if (!marked) {
+                ++_numberOfSequencesWithInstances;
+                marked = true;
             }
         }
     }
+}
+
+// One sampling step in one pass over the sequences: each is rescored (with the motif of
+// the other sequences' sites, or with _motif), has its copy numbers updated when asked,
+// and receives its sites in the next alignment at once, while its weights are at hand in
+// the shared work space. The numbers and draws are those of a rescoring pass followed by a
+// construction pass: the draws come in the same order, and a sequence's copy numbers and
+// sites only depend on its own weights and on the alignment the step started from.
+//
+// Where the two passes could differ in what they print or read (an alignment with empty
+// entries, codes that make the matrix complain, no alignment or motif to score with), or a
+// sequence's score must see the weights of another sequence sharing its identifier, the
+// step runs as the two passes.
+void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule,
+                               int limit, SiteChooser chooser) {
+    const bool copyNumbers = rule != SiteCount::Fixed;
+    bool onePass = _onePassSteps && _onePassAllowed && _instanceMap && (leaveOneOut || _motif);
+    if (onePass && leaveOneOut) {
+        _GroupSitesForReducedMotifs();
+        onePass = _emptyEntries == 0;
+    }
+    if (!onePass) {
+        if (leaveOneOut) {
+            _RescoreLeavingOneOut(copyNumbers, maxSites);
+        } else {
+            for (auto& computation : _computations) {
+                _RescoreWithMotif(*computation, _motif.get());
+                _UpdateCopyNumbers(*computation, maxSites);
+            }
+        }
+        _ConstructInstanceMap(rule, limit, chooser);
+        return;
+    }
+
+    if (!_nextMap)
+        _nextMap = std::make_unique<InstanceMap>();
+    _nextMap->ClearMap();
+    _numberOfInstances = 0;
+    _numberOfSequencesWithInstances = 0;
+    bool wholeBuilt = false;
+    bool lastWasWhole = false;
+    for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
+        const PWM* motif = _motif.get();
+        if (leaveOneOut) {
+            const int group = _groupOfSequence[i];
+            if (_groupStart[group] < _groupStart[group + 1]) {
+                _BuildReducedMotifFromGroups(group, false);
+                motif = _motif.get();
+                lastWasWhole = false;
+            } else {
+                if (!wholeBuilt) {
+                    if (_wholeMotif)
+                        _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+                    else
+                        _wholeMotif =
+                            std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                    wholeBuilt = true;
+                }
+                motif = _wholeMotif.get();
+                lastWasWhole = true;
+            }
+        }
+        SequenceComputation& computation = *_computations[i];
+        computation.UpdateInstanceWeights(*motif, _strand, false);
+        if (copyNumbers)
+            _UpdateCopyNumbers(computation, maxSites);
+        _PlaceSites(i, rule, limit, chooser, *_nextMap);
+    }
+    if (lastWasWhole)
+        _BuildReducedMotifFromGroups(-1, false);
+    std::swap(_instanceMap, _nextMap);
+    _nextMap->ClearMap();
 }
 
 void PlovaneRun::InitFixedSizeInstanceMap(int n) {
@@ -525,20 +684,34 @@ double PlovaneRun::LogLikelihoodScore() {
     _GroupInstancesByParentIdentifier();
     double total = 0.0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
+        _PrefetchAhead(i);
+        const SequenceComputation& computation = *_computations[i];
         const int group = _groupOfSequence[i];
         _plusStarts.clear();
         _minusStarts.clear();
+        _plusWeights.clear();
+        _minusWeights.clear();
+        // The weights the sites were drawn with serve as long as they are those of this
+        // sequence's current weights; otherwise the table is read at every start.
+        bool held = true;
         for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k) {
             const Instance* instance = _groupMembers[k];
-            if (instance->Strand() == plus_strand)
+            held = held && instance->SequenceIndex() == static_cast<int>(i) &&
+                   instance->WeightsVersion() == computation.WeightsVersion();
+            if (instance->Strand() == plus_strand) {
                 _plusStarts.push_back(instance->Start());
-            else if (instance->Strand() == minus_strand)
+                _plusWeights.push_back(instance->HeldWeight());
+            } else if (instance->Strand() == minus_strand) {
                 _minusStarts.push_back(instance->Start());
+                _minusWeights.push_back(instance->HeldWeight());
+            }
         }
         if (SearchesPlus(_strand))
-            total += _computations[i]->LogLikelihoodScore(_plusStarts, plus_strand);
+            total += held ? computation.LogLikelihoodScoreOfWeights(_plusWeights, plus_strand)
+                          : computation.LogLikelihoodScore(_plusStarts, plus_strand);
         if (SearchesMinus(_strand))
-            total += _computations[i]->LogLikelihoodScore(_minusStarts, minus_strand);
+            total += held ? computation.LogLikelihoodScoreOfWeights(_minusWeights, minus_strand)
+                          : computation.LogLikelihoodScore(_minusStarts, minus_strand);
     }
     return total;
 }
@@ -548,6 +721,12 @@ double PlovaneRun::LogLikelihoodScore() {
 // ---------------------------------------------------------------------------------------
 
 void PlovaneRun::ShiftInstanceMap(int range) {
+    _ShiftInstanceMap(range, true);
+}
+
+// rescore false leaves the score tables as they are: the core sampling step rescores every
+// sequence right after a shift, before anything reads them.
+void PlovaneRun::_ShiftInstanceMap(int range, bool rescore) {
     BuildMotifFromInstanceMap();
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (!_motif || !snf)
@@ -586,7 +765,10 @@ void PlovaneRun::ShiftInstanceMap(int range) {
     if (bestShift == 0)
         return;
 
-    auto shifted = std::make_unique<InstanceMap>();
+    if (!_spareMap)
+        _spareMap = std::make_unique<InstanceMap>();
+    InstanceMap* shifted = _spareMap.get();
+    shifted->ClearMap();
     for (const auto& instance : *_instanceMap) {
         const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
         if (!sequence)
@@ -597,11 +779,13 @@ void PlovaneRun::ShiftInstanceMap(int range) {
                           << " - " << k + W << std::endl;
             continue;
         }
-        shifted->AddInstance(std::make_unique<Instance>(sequence, instance->Strand(), k, W));
+        shifted->EmplaceInstance(sequence, instance->Strand(), k, W)
+            .SetSequenceIndex(instance->SequenceIndex());
     }
-    _instanceMap = std::move(shifted);
+    std::swap(_instanceMap, _spareMap);
     BuildMotifFromInstanceMap();
-    UpdateMotifScores();
+    if (rescore)
+        UpdateMotifScores();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -614,8 +798,8 @@ void PlovaneRun::InitializationStep(int iterations) {
     StderrPrintInstanceMap();
     Log::Stream() << "Starting initial 1 copy step" << std::endl;
     for (int iteration = 0; iteration < iterations; ++iteration) {
-        UpdateMotifScoresFromReducedInstanceMap();
-        SampleFixedSizeInstanceMap(1);
+        // UpdateMotifScoresFromReducedInstanceMap, then SampleFixedSizeInstanceMap(1).
+        _SamplingStep(true, std::nullopt, SiteCount::Fixed, 1, SiteChooser::Sample);
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
@@ -667,24 +851,12 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
                 Log::Stream() << "Shift Instances with " << shiftRange << std::endl;
             else
                 Log::Stream() << "Shift Instances: " << std::endl;
-            ShiftInstanceMap(shiftRange);
-        }
-        if (_instanceMap)
-            _GroupSitesForReducedMotifs();
-        for (std::size_t i = 0; i < _computations.size(); ++i) {
-            if (_instanceMap) {
-                _BuildReducedMotifFromGroups(_groupOfSequence[i]);
-            } else {
-                ReportMissingAlignmentForReducedMotif();
-                _motif.reset();
-            }
-            _RescoreWithMotif(*_computations[i]);
-            _UpdateCopyNumbers(*_computations[i], maxSites);
+            _ShiftInstanceMap(shiftRange, false);
         }
         if (maxSites)
-            SampleMaxSizeInstanceMap(*maxSites);
+            _SamplingStep(true, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::Sample);
         else
-            SampleInstanceMap();
+            _SamplingStep(true, std::nullopt, SiteCount::Estimated, 0, SiteChooser::Sample);
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             return;
@@ -698,14 +870,10 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
 void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         BuildMotifFromInstanceMap();
-        for (auto& computation : _computations) {
-            _RescoreWithMotif(*computation);
-            _UpdateCopyNumbers(*computation, maxSites);
-        }
         if (maxSites)
-            SelectMaxSizeBestInstanceMap(*maxSites);
+            _SamplingStep(false, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::SelectBest);
         else
-            SelectBestInstanceMap();
+            _SamplingStep(false, std::nullopt, SiteCount::Estimated, 0, SiteChooser::SelectBest);
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             break;
@@ -727,12 +895,17 @@ void PlovaneRun::StderrPrintMotifInfo() {
         Log::Stream() << "Warning: Unable to build motif from current instance map." << std::endl;
         return;
     }
-    Log::Stream() << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
-                  << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
+    std::ostream& out = Log::Stream();
+    // The figures, the log-likelihood above all, are only worked out for a stream that
+    // prints them (a discarded one fails every write).
+    if (!out)
+        return;
+    out << _motif->GetConsensus() << "\t" << _numberOfSequencesWithInstances << "\t"
+        << _numberOfInstances << "\tscore: " << _motif->ConsensusScore();
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (snf)
-        Log::Stream() << "  " << _motif->InformationContent(snf);
-    Log::Stream() << "  " << LogLikelihoodScore() << std::endl;
+        out << "  " << _motif->InformationContent(snf);
+    out << "  " << LogLikelihoodScore() << std::endl;
 }
 
 void PlovaneRun::StderrPrintInstanceMap() {

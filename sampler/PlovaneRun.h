@@ -99,6 +99,10 @@ class PlovaneRun {
     const SequenceObject& GetSequence(int i) const { return *_sequences[i]; }
     SequenceComputation& GetComputation(int i) { return *_computations[i]; }
     const PWM* CurrentMotif() const { return _motif.get(); }
+    // Sampling steps normally rescore, update and draw each sequence in one pass; false makes
+    // them rescore every sequence first and draw afterwards, as separate passes (the same
+    // numbers, draws and lines; for comparing the two).
+    void SetOnePassSteps(bool onePass) { _onePassAllowed = onePass; }
 
   private:
     void _UpdateCopyNumbers(SequenceComputation& computation, std::optional<int> maxSites);
@@ -114,23 +118,33 @@ class PlovaneRun {
     // Score tables, identifier groups and pseudo-count weight of the loaded sequences.
     void _IndexSequences();
     void _ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser);
+    void _PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
+                     InstanceMap& map);
+    void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule, int limit,
+                       SiteChooser chooser);
 
     // Leave-one-out motifs without walking the alignment once per sequence: the counts of
     // the whole alignment are taken once, and the sites of each sequence identifier are
     // listed once, so the motif without one identifier is the whole table minus the
     // counts of that identifier's sites (exact, the counts being integers).
     void _GroupSitesForReducedMotifs();
-    void _BuildReducedMotifFromGroups(int group);
+    void _BuildReducedMotifFromGroups(int group, bool reportEmptyEntries = true);
+    void _ReportEmptyEntries() const;
+    void _RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites);
+    void _ShiftInstanceMap(int range, bool rescore);
+    void _PrefetchAhead(std::size_t i) const;
     // Sites of every identifier, in alignment order, for the log-likelihood.
     void _GroupInstancesByParentIdentifier();
     // Group of an identifier; identifiers met for the first time get a new group.
     int _GroupOfName(const std::string& name);
     void _GroupInstances(bool byParentIdentifier);
     void _AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const;
-    void _RescoreWithMotif(SequenceComputation& computation);
+    void _RescoreWithMotif(SequenceComputation& computation, const PWM* motif);
 
     int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
 
+    // Work space and cached tables shared by every score table of the run.
+    std::unique_ptr<ComputationScratch> _scratch = std::make_unique<ComputationScratch>();
     std::vector<std::unique_ptr<SequenceObject>> _sequences;
     // Entry i is the score table of _sequences[i].
     std::vector<std::unique_ptr<SequenceComputation>> _computations;
@@ -147,6 +161,15 @@ class PlovaneRun {
     std::array<double, 4> _pseudoCounts{0.25, 0.25, 0.25, 0.25};
     CountRows _counts;
     std::unique_ptr<PWM> _motif;
+    // The motif of the whole alignment while sequences without sites are rescored.
+    std::unique_ptr<PWM> _wholeMotif;
+    // The alignment a shift builds, kept with its sites for the next shift.
+    std::unique_ptr<InstanceMap> _spareMap;
+    // The alignment a one-pass sampling step builds while the current one gives the motifs.
+    std::unique_ptr<InstanceMap> _nextMap;
+    int _reportedShortFor = 0;   // the motif width sequences too short were reported for
+    bool _onePassSteps = true;   // the sequence set allows one-pass steps
+    bool _onePassAllowed = true; // SetOnePassSteps
     const BackgroundModel* _background = nullptr;
 
     // Identifier -> group; groups 0.._groupOfSequence.size()-1 are fixed at load time
@@ -165,6 +188,8 @@ class PlovaneRun {
     std::vector<int> _entryGroup;
     std::vector<int> _plusStarts;
     std::vector<int> _minusStarts;
+    std::vector<double> _plusWeights;
+    std::vector<double> _minusWeights;
     // Starts chosen for one strand by the site choosers.
     std::vector<int> _chosenStarts;
 };

@@ -2,22 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 
-#include "Distribution.h"
+#include "CopyNumberUpdate.h"
 #include "Log.h"
 #include "PWM.h"
+#include "RandomNumber.h"
 
 namespace {
 
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Copy-number passes stop once the top copy number is this unlikely.
-constexpr double kNegligibleCopyProbability = 0.001;
+// Probability given to an unrecognised nucleotide inside a motif window.
+constexpr double kUnknownMotifProbability = 0.001;
 
-// Each further copy of the motif is four times less likely a priori than the one before.
-constexpr double kPriorDecay = 4.0;
+// Initial size of the copy-probability vectors (they grow when more copies are evaluated).
+constexpr std::size_t kInitialCopyNumbers = 10;
 
 bool IsPlusOrMinus(strand_modes strand) {
     return strand == plus_strand || strand == minus_strand;
@@ -31,147 +34,456 @@ bool IncludesMinus(strand_modes strand) {
     return strand == minus_strand || strand == both_strands;
 }
 
-// A likelihood the copy-number passes cannot use: the copy number then counts as impossible.
-bool IsUnusableLikelihood(double v) {
-    return std::isinf(v) || std::isnan(v) || v < -std::numeric_limits<double>::max();
-}
-
 double EntryOrZero(const std::vector<double>& table, int i) {
     return i < 0 || i >= static_cast<int>(table.size()) ? 0.0 : table[i];
 }
 
-// Chooses n non-overlapping starts from a distribution over every start of the strand.
-// After each pick of a multi-site call the starts whose window would overlap the site,
-// and the one right after it, leave the distribution.
-template <typename Weight, typename Pick>
-void ChooseStarts(std::vector<int>& starts, int n, int W, const std::vector<Weight>& weights,
-                  Pick pick, const char* emptyWarning, const char* exhaustedWarning) {
-    if (static_cast<int>(starts.size()) < n)
-        starts.resize(n);
-    for (int& start : starts)
-        start = -1;
-
-    Distribution distribution(weights);
-    if (!distribution.IsNormalized()) {
-        Log::Stream() << emptyWarning << std::endl;
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        const int s = pick(distribution);
-        starts[i] = s;
-        if (n > 1) {
-            distribution.ApplyMask(s - W + 1, 2 * W);
-            if (!distribution.IsNormalized()) {
-                Log::Stream() << exhaustedWarning << std::endl;
-                return;
-            }
+// Motif log-likelihood of the window at start i, position by position from the first.
+double WindowScore(const std::int8_t* codes, int i, int W, const PWM& matrix, double logUnknown) {
+    const double* logs = matrix.LogValues();
+    double s = 0.0;
+    for (int j = 0; j < W; ++j) {
+        const int c = codes[i + j];
+        if (c >= 0 && c <= 3) {
+            s += logs[4 * j + c];
+        } else if (c == -1) {
+            s += logUnknown;
+        } else {
+            // A raw code outside the alphabet: the matrix reports the bad column.
+            const double p = matrix.GetValueAt(j, c);
+            s += p == -1.0 ? logUnknown : std::log(p);
         }
     }
+    return s;
+}
+
+// Hands the motif log-likelihood minus background log-likelihood of every window start
+// 0..last to sink(i, logRatio), in increasing order of i: the same sums as
+// VELDARINE::SegmentLogMatrixScore, in the same order for each window, four windows at a
+// time so that their chains of additions overlap (and overlap with whatever the sink does).
+// A group of four that meets anything but A, C, G or T is redone window by window.
+template <typename Sink>
+void ForEachWindowLogRatio(const std::int8_t* codes, const double* background, int last, int W,
+                           const PWM& matrix, bool onlyNucleotides, Sink sink) {
+    const double logUnknown = std::log(kUnknownMotifProbability);
+    const double* logs = matrix.LogValues();
+    int i = 0;
+    if (onlyNucleotides) {
+        // Every code is 0..3: no window needs a closer look.
+        for (; i + 3 <= last; i += 4) {
+            const std::int8_t* c = codes + i;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (int j = 0; j < W; ++j) {
+                const double* row = logs + 4 * j;
+                s0 += row[c[j]];
+                s1 += row[c[j + 1]];
+                s2 += row[c[j + 2]];
+                s3 += row[c[j + 3]];
+            }
+            sink(i, s0 - background[i]);
+            sink(i + 1, s1 - background[i + 1]);
+            sink(i + 2, s2 - background[i + 2]);
+            sink(i + 3, s3 - background[i + 3]);
+        }
+    }
+    for (; i + 3 <= last; i += 4) {
+        const std::int8_t* c = codes + i;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        bool plain = true;
+        for (int j = 0; j < W; ++j) {
+            const unsigned c0 = static_cast<unsigned>(c[j]);
+            const unsigned c1 = static_cast<unsigned>(c[j + 1]);
+            const unsigned c2 = static_cast<unsigned>(c[j + 2]);
+            const unsigned c3 = static_cast<unsigned>(c[j + 3]);
+            if ((c0 | c1 | c2 | c3) > 3u) {
+                plain = false;
+                break;
+            }
+            const double* row = logs + 4 * j;
+            s0 += row[c0];
+            s1 += row[c1];
+            s2 += row[c2];
+            s3 += row[c3];
+        }
+        if (plain) {
+            sink(i, s0 - background[i]);
+            sink(i + 1, s1 - background[i + 1]);
+            sink(i + 2, s2 - background[i + 2]);
+            sink(i + 3, s3 - background[i + 3]);
+        } else {
+            for (int k = i; k < i + 4; ++k)
+                sink(k, WindowScore(codes, k, W, matrix, logUnknown) - background[k]);
+        }
+    }
+    for (; i <= last; ++i)
+        sink(i, WindowScore(codes, i, W, matrix, logUnknown) - background[i]);
+}
+
+// The weights of the whole windows 0..last of a strand, each as soon as its score is known;
+// returns their sum, added from window 0 up.
+double WindowWeights(const std::int8_t* codes, const double* background, const std::uint8_t* open,
+                     double* wx, int last, int W, const PWM& matrix, bool onlyNucleotides) {
+    double sum = 0.0;
+    ForEachWindowLogRatio(
+        codes, background, last, W, matrix, onlyNucleotides, [&](int i, double logRatio) {
+            const double w = open[i] == 0 ? 0.0 : static_cast<double>(open[i]) * std::exp(logRatio);
+            wx[i] = w;
+            sum += w;
+        });
+    return sum;
+}
+
+// E = sum over k >= 1 of k P(k); the integer part of E + 0.5.
+int RoundedMean(const std::vector<double>& probabilities) {
+    double mean = 0.0;
+    for (int k = 1; k < static_cast<int>(probabilities.size()); ++k)
+        mean += k * probabilities[k];
+    return static_cast<int>(mean + 0.5);
+}
+
+// Draws one index in proportion to weights[i] / sum: the running sum of the normalised
+// weights, from index 0 up, against one uniform number (the first index where it reaches
+// the number wins). size when it never does, which only weights that are not numbers cause.
+template <typename Weight> int SampleIndex(const Weight* weights, int size, double sum) {
+    RandomNumber random;
+    const double u = static_cast<double>(random.GetUniform());
+    double running = 0.0;
+    for (int i = 0; i < size; ++i) {
+        running += static_cast<double>(weights[i]) / sum;
+        if (running >= u)
+            return i;
+    }
+    return size;
+}
+
+// Index of the largest normalised weight, the first among equal ones.
+template <typename Weight> int BestIndex(const Weight* weights, int size, double sum) {
+    int best = 0;
+    double bestValue = static_cast<double>(weights[0]) / sum;
+    for (int i = 1; i < size; ++i) {
+        const double value = static_cast<double>(weights[i]) / sum;
+        if (value > bestValue) {
+            best = i;
+            bestValue = value;
+        }
+    }
+    return best;
+}
+
+// Zeroes the starts [start, start + length) of normalised weights (a range reaching in
+// front of 0 is moved to 0 without losing length) and normalises again. False when no
+// weight is left; a range starting past the end changes nothing.
+bool MaskAndNormalize(std::vector<double>& weights, int start, int length) {
+    const int size = static_cast<int>(weights.size());
+    if (start < 0)
+        start = 0;
+    if (start >= size)
+        return true;
+    const int end = static_cast<long long>(start) + length > size ? size : start + length;
+    for (int i = start; i < end; ++i)
+        weights[i] = 0.0;
+    double sum = 0.0;
+    for (double w : weights)
+        sum += w;
+    if (sum == 0.0)
+        return false;
+    for (double& w : weights)
+        w /= sum;
+    return true;
 }
 
 } // namespace
 
 SequenceComputation::SequenceComputation(const SequenceObject* sequence)
-    : _sequence(sequence), _length(sequence != nullptr ? sequence->Length() : 0),
-      _plusMotifScores(_length, 0.0), _plusBackgroundScores(_length, 0.0), _plusWx(_length, 0.0),
-      _plusMask(std::make_unique<MaskVector>(_length)), _minusMotifScores(_length, 0.0),
-      _minusBackgroundScores(_length, 0.0), _minusWx(_length, 0.0),
-      _minusMask(std::make_unique<MaskVector>(_length)), _plusCopyProbabilities(10, 0.0),
-      _minusCopyProbabilities(10, 0.0), _copyPrior(10, 0.0) {}
+    : _sequence(sequence), _length(sequence != nullptr ? sequence->Length() : 0) {
+    for (StrandTables& tables : _strands) {
+        tables.background.assign(_length, 0.0);
+        tables.mask = std::make_unique<MaskVector>(_length);
+        tables.copyProbabilities.assign(kInitialCopyNumbers, 0.0);
+    }
+    for (strand_modes s : {plus_strand, minus_strand}) {
+        const std::span<const std::int8_t> codes =
+            _sequence != nullptr ? _sequence->Codes(s) : std::span<const std::int8_t>();
+        _Strand(s).onlyNucleotides =
+            std::all_of(codes.begin(), codes.end(), [](std::int8_t c) { return c >= 0 && c <= 3; });
+    }
+}
+
+SequenceComputation::~SequenceComputation() = default;
+
+ComputationScratch& SequenceComputation::_Scratch() {
+    if (_sharedScratch != nullptr)
+        return *_sharedScratch;
+    if (!_ownScratch)
+        _ownScratch = std::make_unique<ComputationScratch>();
+    return *_ownScratch;
+}
+
+const double* SequenceComputation::_Weights(const StrandTables& tables) const {
+    if (!tables.transient)
+        return tables.wx.empty() ? nullptr : tables.wx.data();
+    const ComputationScratch* scratch =
+        _sharedScratch != nullptr ? _sharedScratch : _ownScratch.get();
+    if (scratch == nullptr || scratch->transientOwner != this)
+        return nullptr;
+    return scratch->transientWeights[&tables == &_strands[0] ? 0 : 1].data();
+}
+
+double* SequenceComputation::_Weights(StrandTables& tables) {
+    return const_cast<double*>(static_cast<const SequenceComputation*>(this)->_Weights(tables));
+}
+
+namespace {
+
+// The sums describe the weights they were taken from; new weights, or weights from another
+// place, have to bring their own.
+template <typename Tables> void ForgetSums(Tables& tables) {
+    tables.wxSumValid = false;
+    tables.windowSumWidth = -1;
+}
+
+} // namespace
+
+double* SequenceComputation::_WeightsForWriting(StrandTables& tables, bool keep) {
+    ++_weightsVersion;
+    if (keep || !tables.wx.empty()) {
+        if (tables.wx.size() != static_cast<std::size_t>(_length)) {
+            tables.wx.assign(_length, 0.0);
+            ForgetSums(tables);
+        }
+        if (tables.transient) {
+            tables.transient = false;
+            ForgetSums(tables);
+        }
+        return tables.wx.data();
+    }
+    ComputationScratch& scratch = _Scratch();
+    std::vector<double>& buffer = scratch.transientWeights[&tables == &_strands[0] ? 0 : 1];
+    if (buffer.size() < static_cast<std::size_t>(_length))
+        buffer.resize(_length);
+    if (scratch.transientOwner != this) {
+        // Weights this table left in the work space earlier were overwritten since.
+        for (StrandTables& other : _strands) {
+            if (other.transient) {
+                other.transient = false;
+                ForgetSums(other);
+            }
+        }
+        scratch.transientOwner = this;
+    }
+    if (!tables.transient) {
+        tables.transient = true;
+        ForgetSums(tables);
+    }
+    return buffer.data();
+}
 
 // --- score tables -----------------------------------------------------------------------
 
 void SequenceComputation::UpdateInstanceMotifScore(const PWM& matrix, strand_modes strand) {
     _motifWidth = matrix.Length();
-    if (IncludesPlus(strand))
-        VELDARINE::SegmentLogMatrixScore(_plusMotifScores, *_sequence, plus_strand, matrix);
-    if (IncludesMinus(strand))
-        VELDARINE::SegmentLogMatrixScore(_minusMotifScores, *_sequence, minus_strand, matrix);
+    for (strand_modes s : {plus_strand, minus_strand}) {
+        if (s == plus_strand ? !IncludesPlus(strand) : !IncludesMinus(strand))
+            continue;
+        std::vector<double>& motif = _Strand(s).motif;
+        if (motif.empty())
+            motif.assign(_length, 0.0);
+        VELDARINE::SegmentLogMatrixScore(motif, *_sequence, s, matrix);
+    }
 }
 
 void SequenceComputation::UpdateSequenceBackgroundScore(const BackgroundModel& model,
                                                         strand_modes strand) {
     if (IncludesPlus(strand))
-        _plusSequenceBackgroundScore =
+        _strands[0].sequenceBackground =
             VELDARINE::SequenceLogBackgroundScore(*_sequence, plus_strand, model);
     if (IncludesMinus(strand))
-        _minusSequenceBackgroundScore =
+        _strands[1].sequenceBackground =
             VELDARINE::SequenceLogBackgroundScore(*_sequence, minus_strand, model);
 }
 
 void SequenceComputation::UpdateInstanceBackgroundScore(const BackgroundModel& model, int W,
                                                         strand_modes strand) {
     if (IncludesPlus(strand))
-        VELDARINE::SegmentLogBackgroundScore(_plusBackgroundScores, *_sequence, plus_strand, model,
+        VELDARINE::SegmentLogBackgroundScore(_strands[0].background, *_sequence, plus_strand, model,
                                              W);
     if (IncludesMinus(strand))
-        VELDARINE::SegmentLogBackgroundScore(_minusBackgroundScores, *_sequence, minus_strand,
+        VELDARINE::SegmentLogBackgroundScore(_strands[1].background, *_sequence, minus_strand,
                                              model, W);
 }
 
-void SequenceComputation::_ComputeWx(const std::vector<double>& motif,
-                                     const std::vector<double>& background, const MaskVector& mask,
-                                     std::vector<double>& Wx) const {
-    // A mask installed with SetMask may be shorter than the sequence; the starts it does
-    // not cover count as blocked.
-    const std::vector<int>& open = mask.GetMask();
+// Wx[i] = mask[i] * exp(motif score - background score). A blocked start weighs exactly 0
+// (its exponential is not even taken, so that an overflowing one cannot turn 0 into
+// not-a-number). When an open start's weight overflows, the strand switches to the scaled
+// form: every weight is formed as exp(log ratio - c), c the largest log ratio of an open
+// start, and c is remembered.
+void SequenceComputation::_WeightsFromLogRatios(StrandTables& tables, double* wx,
+                                                const double* logRatios, int last) {
+    const std::vector<std::uint8_t>& open = tables.mask->GetMask();
+    // A mask installed with SetMask may be shorter than the sequence; the starts it does not
+    // cover count as blocked.
     const int covered = std::min(_length, static_cast<int>(open.size()));
-    for (int i = 0; i < covered; ++i)
-        Wx[i] = static_cast<double>(open[i]) * std::exp(motif[i] - background[i]);
+    const double* background = tables.background.data();
+    // Past the last window given: what a fresh motif table (scores 0) gives.
+    auto logRatioAt = [&](int i) { return i <= last ? logRatios[i] : 0.0 - background[i]; };
+
+    const int lastWindow = _length - _motifWidth;
+    double sum = 0.0;
+    double windowSum = 0.0;
+    for (int i = 0; i < covered; ++i) {
+        const double w =
+            open[i] == 0 ? 0.0 : static_cast<double>(open[i]) * std::exp(logRatioAt(i));
+        wx[i] = w;
+        sum += w;
+        if (i == lastWindow)
+            windowSum = sum;
+    }
+    if (covered <= lastWindow)
+        windowSum = sum; // the starts the mask does not cover weigh 0
     for (int i = covered; i < _length; ++i)
-        Wx[i] = 0.0;
+        wx[i] = 0.0;
+    tables.logScale = 0.0;
+    if (!(sum < kInfinity)) {
+        double largest = kNegativeInfinity;
+        for (int i = 0; i < covered; ++i)
+            if (open[i] != 0)
+                largest = std::max(largest, logRatioAt(i));
+        if (std::isfinite(largest)) {
+            sum = 0.0;
+            for (int i = 0; i < covered; ++i) {
+                const double w =
+                    open[i] == 0 ? 0.0
+                                 : static_cast<double>(open[i]) * std::exp(logRatioAt(i) - largest);
+                wx[i] = w;
+                sum += w;
+                if (i == lastWindow)
+                    windowSum = sum;
+            }
+            if (covered <= lastWindow)
+                windowSum = sum;
+            tables.logScale = largest;
+        }
+    }
+    tables.wxSum = sum;
+    tables.wxSumValid = true;
+    tables.windowSum = windowSum;
+    tables.windowSumWidth = lastWindow >= 0 ? _motifWidth : -1;
 }
 
 void SequenceComputation::UpdateInstanceExpWx(strand_modes strand) {
-    if (IncludesPlus(strand))
-        _ComputeWx(_plusMotifScores, _plusBackgroundScores, *_plusMask, _plusWx);
-    if (IncludesMinus(strand))
-        _ComputeWx(_minusMotifScores, _minusBackgroundScores, *_minusMask, _minusWx);
+    for (strand_modes s : {plus_strand, minus_strand}) {
+        if (s == plus_strand ? !IncludesPlus(strand) : !IncludesMinus(strand))
+            continue;
+        StrandTables& tables = _Strand(s);
+        // Every start reads its motif score from the table (0 before the first scoring).
+        ComputationScratch& scratch = _Scratch();
+        if (scratch.windowLogRatios.size() < static_cast<std::size_t>(_length))
+            scratch.windowLogRatios.resize(_length);
+        for (int i = 0; i < _length; ++i)
+            scratch.windowLogRatios[i] =
+                (tables.motif.empty() ? 0.0 : tables.motif[i]) - tables.background[i];
+        _WeightsFromLogRatios(tables, _WeightsForWriting(tables, true),
+                              scratch.windowLogRatios.data(), _length - 1);
+    }
+}
+
+void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes strand, bool keep) {
+    _motifWidth = matrix.Length();
+    const int W = _motifWidth;
+    for (strand_modes s : {plus_strand, minus_strand}) {
+        if (s == plus_strand ? !IncludesPlus(strand) : !IncludesMinus(strand))
+            continue;
+        StrandTables& tables = _Strand(s);
+        const int last = std::min(_length - W, tables.mask->Size() - 1); // last open window
+        const std::int8_t* codes = _sequence->Codes(s).data();
+        const std::uint8_t* open = tables.mask->GetMask().data();
+        double* wx = _WeightsForWriting(tables, keep);
+        // The common case in one pass: each window's weight as soon as its score is known.
+        double sum = 0.0;
+        if (last >= 0)
+            sum = WindowWeights(codes, tables.background.data(), open, wx, last, W, matrix,
+                                tables.onlyNucleotides);
+        // Every whole window lies in 0..last, or past the mask's end where it weighs 0.
+        const double windowSum = sum;
+        const int covered = std::min(_length, tables.mask->Size());
+        bool overflow = !(sum < kInfinity);
+        for (int i = std::max(last + 1, 0); i < _length && !overflow; ++i) {
+            // Past the last window (or the mask): what a fresh motif table (scores 0) gives.
+            const double w = i >= covered || open[i] == 0
+                                 ? 0.0
+                                 : static_cast<double>(open[i]) * std::exp(-tables.background[i]);
+            wx[i] = w;
+            sum += w;
+            overflow = !(sum < kInfinity);
+        }
+        if (!overflow) {
+            tables.logScale = 0.0;
+            tables.wxSum = sum;
+            tables.wxSumValid = true;
+            tables.windowSum = windowSum;
+            tables.windowSumWidth = _length >= W ? W : -1;
+            continue;
+        }
+        // Some weight overflowed: keep the log ratios and take the scaled form.
+        ComputationScratch& scratch = _Scratch();
+        if (scratch.windowLogRatios.size() < static_cast<std::size_t>(_length))
+            scratch.windowLogRatios.resize(_length);
+        double* logRatios = scratch.windowLogRatios.data();
+        const int wholeWindows = _length - W;
+        if (wholeWindows >= 0)
+            ForEachWindowLogRatio(codes, tables.background.data(), wholeWindows, W, matrix,
+                                  tables.onlyNucleotides,
+                                  [&](int i, double logRatio) { logRatios[i] = logRatio; });
+        _WeightsFromLogRatios(tables, wx, logRatios, wholeWindows);
+    }
 }
 
 double SequenceComputation::GetWxAt(int i, strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0.0;
-    return EntryOrZero(strand == plus_strand ? _plusWx : _minusWx, i);
+    const StrandTables& tables = _Strand(strand);
+    const double* weights = _Weights(tables);
+    const double w = weights == nullptr || i < 0 || i >= _length ? 0.0 : weights[i];
+    return tables.logScale == 0.0 ? w : w * std::exp(tables.logScale);
+}
+
+double SequenceComputation::GetHeldWxAt(int i, strand_modes strand) const {
+    if (!IsPlusOrMinus(strand))
+        return 0.0;
+    const double* weights = _Weights(_Strand(strand));
+    return weights == nullptr || i < 0 || i >= _length ? 0.0 : weights[i];
 }
 
 double SequenceComputation::GetMotifScoreAt(int i, strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0.0;
-    return EntryOrZero(strand == plus_strand ? _plusMotifScores : _minusMotifScores, i);
+    return EntryOrZero(_Strand(strand).motif, i);
 }
 
 double SequenceComputation::GetBackgroundScoreAt(int i, strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0.0;
-    return EntryOrZero(strand == plus_strand ? _plusBackgroundScores : _minusBackgroundScores, i);
+    return EntryOrZero(_Strand(strand).background, i);
 }
 
 double SequenceComputation::GetLogBackgroundScore(strand_modes strand) const {
-    if (strand == plus_strand)
-        return _plusSequenceBackgroundScore;
-    if (strand == minus_strand)
-        return _minusSequenceBackgroundScore;
-    return 0.0;
+    if (!IsPlusOrMinus(strand))
+        return 0.0;
+    return _Strand(strand).sequenceBackground;
 }
 
 // --- masks ------------------------------------------------------------------------------
 
 MaskVector* SequenceComputation::GetMask(strand_modes strand) {
-    if (strand == plus_strand)
-        return _plusMask.get();
-    if (strand == minus_strand)
-        return _minusMask.get();
-    return nullptr;
+    if (!IsPlusOrMinus(strand))
+        return nullptr;
+    return _Strand(strand).mask.get();
 }
 
 void SequenceComputation::SetMask(std::unique_ptr<MaskVector> mask, strand_modes strand) {
-    if (!mask)
+    if (!mask || !IsPlusOrMinus(strand))
         return;
-    if (strand == plus_strand)
-        _plusMask = std::move(mask);
-    else if (strand == minus_strand)
-        _minusMask = std::move(mask);
+    _Strand(strand).mask = std::move(mask);
 }
 
 void SequenceComputation::UpdateMask(int start, int length, int value, strand_modes strand) {
@@ -185,8 +497,8 @@ void SequenceComputation::SetMotifLength(int W) {
     _motifWidth = W;
     // Block the trailing starts where a site of width W would run past the end. Starts
     // blocked for an earlier, larger width stay blocked.
-    _plusMask->UpdateMask(_length - W + 1, W, 0);
-    _minusMask->UpdateMask(_length - W + 1, W, 0);
+    _strands[0].mask->UpdateMask(_length - W + 1, W, 0);
+    _strands[1].mask->UpdateMask(_length - W + 1, W, 0);
 }
 
 // --- copy-number model ------------------------------------------------------------------
@@ -194,108 +506,86 @@ void SequenceComputation::SetMotifLength(int W) {
 double SequenceComputation::GetCopyProbabilityAt(int k, strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0.0;
-    return EntryOrZero(_CopyProbabilities(strand), k);
+    return EntryOrZero(_Strand(strand).copyProbabilities, k);
 }
 
-// Posteriors of copy numbers 0..n from the log-likelihoods l(0..n) and the current prior.
-// The plus-strand background score B is factored out of the sum so that the exponentials
-// stay in range; it cancels in every posterior.
-void SequenceComputation::_Posteriors(int n, std::vector<double>& probabilities) {
-    const double B = _plusSequenceBackgroundScore;
-    if (static_cast<int>(_logTerms.size()) <= n)
-        _logTerms.resize(n + 1);
-    double sum = 0.0;
-    for (int k = 0; k <= n; ++k) {
-        _logTerms[k] = _logLikelihoods[k] + std::log(_copyPrior[k]);
-        sum += std::exp(_logTerms[k] - B);
+bool SequenceComputation::_ScaleDown(StrandTables& tables) {
+    double* weights = _Weights(tables);
+    if (weights == nullptr)
+        return false;
+    double largest = 0.0;
+    for (int i = 0; i < _length; ++i) {
+        if (!std::isfinite(weights[i]))
+            return false;
+        largest = std::max(largest, std::fabs(weights[i]));
     }
-    const double logSum = B + std::log(sum);
-    if (static_cast<int>(probabilities.size()) == n)
-        probabilities.push_back(0.0);
-    for (int k = 0; k <= n; ++k)
-        probabilities[k] = std::exp(_logTerms[k] - logSum);
+    if (largest <= 1.0)
+        return false;
+    const int exponent = std::ilogb(largest) + 1;
+    const int lastWindow = _length - _motifWidth;
+    ++_weightsVersion;
+    double sum = 0.0;
+    double windowSum = 0.0;
+    for (int i = 0; i < _length; ++i) {
+        double& w = weights[i];
+        w = std::ldexp(w, -exponent);
+        sum += w;
+        if (i == lastWindow)
+            windowSum = sum;
+    }
+    tables.logScale += exponent * std::log(2.0);
+    tables.wxSum = sum;
+    tables.wxSumValid = true;
+    tables.windowSum = windowSum;
+    tables.windowSumWidth = lastWindow >= 0 ? _motifWidth : -1;
+    return true;
 }
 
-void SequenceComputation::_OpenEndedPass(const std::vector<double>& Wx,
-                                         std::vector<double>& probabilities) {
-    const double B = _plusSequenceBackgroundScore;
-    const int L = _length;
-    const int W = _motifWidth;
-    if (probabilities.empty())
-        probabilities.push_back(0.0);
-    probabilities[0] = 1.0;
-    if (_logLikelihoods.empty())
-        _logLikelihoods.resize(1);
-    _logLikelihoods[0] = B;
-
-    double last = 1.0;
-    for (int n = 1; n * W < L && last >= kNegligibleCopyProbability; ++n) {
-        const double v = B + VELDARINE::ComputeNInstancesProbability(Wx, n, L, W, _scratch);
-        if (IsUnusableLikelihood(v)) {
-            // n copies are impossible; 0..n-1 keep the posteriors of the previous step.
-            if (n < static_cast<int>(probabilities.size()))
-                probabilities[n] = 0.0;
-            last = 0.0;
-        } else {
-            if (static_cast<int>(_logLikelihoods.size()) <= n)
-                _logLikelihoods.resize(n + 1);
-            _logLikelihoods[n] = v;
-            _Posteriors(n, probabilities);
-            last = probabilities[n];
+// One copy-number update of the chosen strands: open-ended (M = 0) or bounded by M. Summed
+// placement weights that overflow make a copy number look impossible; a strand where that
+// happened is scaled down and the update is done again.
+void SequenceComputation::_UpdateCopyNumbers(double p, strand_modes strand, int M) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (M == 0) {
+            VELDARINE::ResetScoreVector(_strands[0].copyProbabilities);
+            VELDARINE::ResetScoreVector(_strands[1].copyProbabilities);
         }
-        // The prior gains the next copy number even on the step that ends the pass: the
-        // minus-strand pass starts from the prior this one leaves behind.
-        if (static_cast<int>(_copyPrior.size()) == n + 1)
-            _copyPrior.push_back(0.0);
-        _copyPrior[n + 1] = _copyPrior[n] / kPriorDecay;
-        double priorSum = 0.0;
-        for (double weight : _copyPrior)
-            priorSum += weight;
-        for (double& weight : _copyPrior)
-            weight /= priorSum;
+        CopyNumberUpdate update(_Scratch(), _length, _motifWidth, _strands[0].sequenceBackground);
+        StrandTables* added[2];
+        int count = 0;
+        for (int s = 0; s < 2; ++s) {
+            if (s == 0 ? !IncludesPlus(strand) : !IncludesMinus(strand))
+                continue;
+            StrandTables& tables = _strands[s];
+            // Copy numbers before any weights: every weight is 0.
+            const double* weights = _Weights(tables);
+            if (weights == nullptr)
+                weights = _WeightsForWriting(tables, true);
+            update.AddStrand(weights, tables.copyProbabilities, tables.logScale,
+                             tables.windowSumWidth == _motifWidth && tables.wxSumValid
+                                 ? &tables.windowSum
+                                 : nullptr);
+            added[count++] = &_strands[s];
+        }
+        if (M == 0)
+            update.OpenEnded(p, _levelHint);
+        else
+            update.Bounded(M, p);
+        // The estimates read these probabilities next; work them out while they are at hand.
+        for (StrandTables& tables : _strands)
+            tables.estimate = RoundedMean(tables.copyProbabilities);
+        bool scaled = false;
+        if (attempt == 0)
+            for (int s = 0; s < count; ++s)
+                if (update.Overflowed(s) && _ScaleDown(*added[s]))
+                    scaled = true;
+        if (!scaled)
+            return;
     }
 }
 
 void SequenceComputation::UpdateCopyProbability(double p, strand_modes strand) {
-    VELDARINE::ResetScoreVector(_plusCopyProbabilities);
-    VELDARINE::ResetScoreVector(_minusCopyProbabilities);
-    VELDARINE::ResetScoreVector(_copyPrior);
-    if (_copyPrior.size() < 2)
-        _copyPrior.resize(2, 0.0);
-    _copyPrior[0] = 1.0 - p;
-    _copyPrior[1] = p;
-
-    if (IncludesPlus(strand))
-        _OpenEndedPass(_plusWx, _plusCopyProbabilities);
-    if (IncludesMinus(strand))
-        _OpenEndedPass(_minusWx, _minusCopyProbabilities);
-}
-
-void SequenceComputation::_BoundedPass(int M, const std::vector<double>& Wx,
-                                       std::vector<double>& probabilities) {
-    const double B = _plusSequenceBackgroundScore;
-    const int L = _length;
-    const int W = _motifWidth;
-    if (static_cast<int>(probabilities.size()) < M + 1)
-        probabilities.resize(M + 1, 0.0);
-    VELDARINE::ResetScoreVector(probabilities);
-    probabilities[0] = 1.0;
-    if (static_cast<int>(_logLikelihoods.size()) < M + 1)
-        _logLikelihoods.resize(M + 1);
-    _logLikelihoods[0] = B;
-
-    for (int n = 1; n * W < L && n <= M; ++n) {
-        const double v = B + VELDARINE::ComputeNInstancesProbability(Wx, n, L, W, _scratch);
-        if (IsUnusableLikelihood(v)) {
-            // An impossible copy number also carries no weight in the posteriors of the
-            // larger copy numbers evaluated after it.
-            _logLikelihoods[n] = kNegativeInfinity;
-            probabilities[n] = 0.0;
-        } else {
-            _logLikelihoods[n] = v;
-            _Posteriors(n, probabilities);
-        }
-    }
+    _UpdateCopyNumbers(p, strand, 0);
 }
 
 void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand_modes strand) {
@@ -304,89 +594,207 @@ void SequenceComputation::UpdateFixedSizeCopyProbability(int M, double p, strand
             << "--Error-- SequenceComputation::UpdateFixedSizeCopyProbability(): number of "
                "maximal number of instances is smaller than 1."
             << std::endl;
-        _copyPrior.resize(2, 0.0);
-        _plusCopyProbabilities.resize(2, 0.0);
-        _minusCopyProbabilities.resize(2, 0.0);
+        for (StrandTables& tables : _strands) {
+            tables.copyProbabilities.resize(2, 0.0);
+            tables.estimate = -1;
+        }
         return;
     }
-    // Only the ratios of the prior weights matter here, so it is not rescaled.
-    _copyPrior.resize(M + 1, 0.0);
-    _copyPrior[0] = 1.0 - p;
-    _copyPrior[1] = p;
-    for (int k = 2; k <= M; ++k)
-        _copyPrior[k] = _copyPrior[k - 1] / kPriorDecay;
-
-    if (IncludesPlus(strand))
-        _BoundedPass(M, _plusWx, _plusCopyProbabilities);
-    if (IncludesMinus(strand))
-        _BoundedPass(M, _minusWx, _minusCopyProbabilities);
+    _UpdateCopyNumbers(p, strand, M);
 }
 
 void SequenceComputation::FixCopyProbability(const std::vector<double>& distribution,
                                              strand_modes strand) {
-    _plusCopyProbabilities.resize(distribution.size(), 0.0);
-    _minusCopyProbabilities.resize(distribution.size(), 0.0);
-    if (strand == plus_strand)
-        _plusCopyProbabilities = distribution;
-    else if (strand == minus_strand)
-        _minusCopyProbabilities = distribution;
+    for (StrandTables& tables : _strands) {
+        tables.copyProbabilities.resize(distribution.size(), 0.0);
+        tables.estimate = -1;
+    }
+    if (IsPlusOrMinus(strand))
+        _Strand(strand).copyProbabilities = distribution;
 }
 
 int SequenceComputation::GetEstimatedNumberInstances(strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return 0;
-    const std::vector<double>& probabilities = _CopyProbabilities(strand);
-    double mean = 0.0;
-    for (int k = 1; k < static_cast<int>(probabilities.size()); ++k)
-        mean += k * probabilities[k];
-    return static_cast<int>(mean + 0.5);
+    const StrandTables& tables = _Strand(strand);
+    return tables.estimate >= 0 ? tables.estimate : RoundedMean(tables.copyProbabilities);
 }
 
 // --- site drawing -----------------------------------------------------------------------
 
+// Chooses n non-overlapping starts in proportion to the weights (or the largest first).
+// After each pick of a multi-site call the starts whose window would overlap the site, and
+// the one right after it, leave the draw. The weights are normalised on the fly for the
+// first pick, with the very divisions and running sum a copied, normalised distribution
+// would use; only further picks of the same call work on a normalised copy (the shared
+// scratch buffer, reused from call to call).
+template <typename Weight>
+void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* weights, int size,
+                                const double* knownSum, Pick pick, const char* emptyWarning,
+                                const char* exhaustedWarning) {
+    if (static_cast<int>(starts.size()) < n)
+        starts.resize(n);
+    std::fill(starts.begin(), starts.end(), -1);
+    // A sequence shorter than the motif has no start to draw from: it yields no site without
+    // a word (the run reports such sequences once) and, as every empty draw, takes no
+    // random number.
+    if (_length < _motifWidth)
+        return;
+    if (size < 1) {
+        Log::Stream() << "--Error-- Distribution(): length of vector should be greater than 0."
+                      << std::endl;
+        Log::Stream() << emptyWarning << std::endl;
+        return;
+    }
+    double sum = 0.0;
+    if (knownSum != nullptr) {
+        sum = *knownSum;
+    } else {
+        for (int i = 0; i < size; ++i)
+            sum += static_cast<double>(weights[i]);
+    }
+    if (sum == 0.0) {
+        Log::Stream()
+            << "--Error-- Distribution(): Problems normalizing distribution -> reset to NULL."
+            << std::endl;
+        Log::Stream() << emptyWarning << std::endl;
+        return;
+    }
+    if (n < 1)
+        return;
+    int s = pick == Pick::Sample ? SampleIndex(weights, size, sum) : BestIndex(weights, size, sum);
+    // Weights that are not numbers let no start win the draw; no site is placed then, and
+    // never one past the end of the sequence.
+    if (s >= size)
+        return;
+    starts[0] = s;
+    if (n == 1)
+        return;
+
+    std::vector<double>& normalized = _Scratch().drawWeights;
+    normalized.resize(size);
+    for (int i = 0; i < size; ++i)
+        normalized[i] = static_cast<double>(weights[i]) / sum;
+    for (int i = 0;;) {
+        if (!MaskAndNormalize(normalized, s - _motifWidth + 1, 2 * _motifWidth)) {
+            Log::Stream() << "--Warning-- Distribution::ApplyMask(): all position set to 0 -> "
+                             "reset dsitribution to NULL."
+                          << std::endl;
+            Log::Stream() << exhaustedWarning << std::endl;
+            return;
+        }
+        if (++i == n)
+            return;
+        s = pick == Pick::Sample ? SampleIndex(normalized.data(), size, 1.0)
+                                 : BestIndex(normalized.data(), size, 1.0);
+        if (s >= size)
+            return;
+        starts[i] = s;
+    }
+}
+
 void SequenceComputation::SampleInstanceStart(std::vector<int>& starts, int n,
                                               strand_modes strand) {
-    ChooseStarts(
-        starts, n, _motifWidth, WxTable(strand),
-        [](Distribution& distribution) { return distribution.TakeSample(); },
-        "-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
-        "SampleInstanceStart : distribution not normalized!!");
+    StrandTables& tables = _Strand(strand);
+    const double* weights = _Weights(tables);
+    _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Sample,
+          "-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
+          "SampleInstanceStart : distribution not normalized!!");
 }
 
 void SequenceComputation::SampleUniformInstanceStart(std::vector<int>& starts, int n,
                                                      strand_modes strand) {
-    const MaskVector& mask = strand == plus_strand ? *_plusMask : *_minusMask;
-    ChooseStarts(
-        starts, n, _motifWidth, mask.GetMask(),
-        [](Distribution& distribution) { return distribution.TakeSample(); },
-        "-- Warning -- SequenceComputation::SampleUniformInstanceStart(): distribution is NULL.",
-        "SampleUniformInstanceStart : distribution not normalized!!");
+    const std::vector<std::uint8_t>& mask = _Strand(strand).mask->GetMask();
+    _Draw(starts, n, mask.data(), static_cast<int>(mask.size()), nullptr, Pick::Sample,
+          "-- Warning -- SequenceComputation::SampleUniformInstanceStart(): distribution is NULL.",
+          "SampleUniformInstanceStart : distribution not normalized!!");
 }
 
 void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int n,
                                                   strand_modes strand) {
-    ChooseStarts(
-        starts, n, _motifWidth, WxTable(strand),
-        [](Distribution& distribution) { return distribution.SelectMax(); },
-        "-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
-        "SelectBestInstanceStart : distribution not normalized!!");
+    StrandTables& tables = _Strand(strand);
+    const double* weights = _Weights(tables);
+    _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Best,
+          "-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
+          "SelectBestInstanceStart : distribution not normalized!!");
 }
 
 // --- score ------------------------------------------------------------------------------
+
+namespace {
+
+// Every cache line of a block (at most the first 16 KB of it).
+void PrefetchBlock(const void* data, std::size_t bytes) {
+    const char* begin = static_cast<const char*>(data);
+    const std::size_t end = std::min<std::size_t>(bytes, 16384);
+    for (std::size_t offset = 0; offset < end; offset += 64)
+        __builtin_prefetch(begin + offset);
+}
+
+} // namespace
+
+void SequenceComputation::Prefetch(int stage) const {
+    if (stage == 0) {
+        __builtin_prefetch(_sequence);
+        for (const StrandTables& tables : _strands)
+            __builtin_prefetch(tables.mask.get());
+        return;
+    }
+    const std::size_t L = static_cast<std::size_t>(_length);
+    if (_sequence != nullptr)
+        PrefetchBlock(_sequence->Codes(plus_strand).data(), 2 * L);
+    for (const StrandTables& tables : _strands) {
+        PrefetchBlock(tables.background.data(), L * sizeof(double));
+        if (!tables.wx.empty())
+            PrefetchBlock(tables.wx.data(), L * sizeof(double));
+        PrefetchBlock(tables.mask->GetMask().data(), L);
+        __builtin_prefetch(tables.copyProbabilities.data());
+    }
+}
 
 double SequenceComputation::LogLikelihoodScore(const std::vector<int>& starts,
                                                strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return kNegativeInfinity;
-    const std::vector<double>& probabilities = _CopyProbabilities(strand);
+    const StrandTables& tables = _Strand(strand);
+    const std::vector<double>& probabilities = tables.copyProbabilities;
     const int N = static_cast<int>(probabilities.size());
-    // Site i counts with the probability that the strand holds more than i sites.
+    // Site i counts with the probability that the strand holds more than i sites. Scaled
+    // weights are summed as they are held, and the scale is put back in logarithms.
+    const double c = tables.logScale;
+    const double* weights = _Weights(tables);
     double total = EntryOrZero(probabilities, 0);
+    if (c != 0.0)
+        total *= std::exp(-c);
     for (int i = 0; i < static_cast<int>(starts.size()); ++i) {
         double tail = 0.0;
         for (int k = i + 1; k < N; ++k)
             tail += probabilities[k];
-        total += tail * GetWxAt(starts[i], strand);
+        const int start = starts[i];
+        total +=
+            tail * (weights == nullptr || start < 0 || start >= _length ? 0.0 : weights[start]);
     }
-    return std::log(total);
+    return c == 0.0 ? std::log(total) : c + std::log(total);
+}
+
+double SequenceComputation::LogLikelihoodScoreOfWeights(const std::vector<double>& heldWeights,
+                                                        strand_modes strand) const {
+    if (!IsPlusOrMinus(strand))
+        return kNegativeInfinity;
+    const StrandTables& tables = _Strand(strand);
+    const std::vector<double>& probabilities = tables.copyProbabilities;
+    const int N = static_cast<int>(probabilities.size());
+    const double c = tables.logScale;
+    double total = EntryOrZero(probabilities, 0);
+    if (c != 0.0)
+        total *= std::exp(-c);
+    for (int i = 0; i < static_cast<int>(heldWeights.size()); ++i) {
+        double tail = 0.0;
+        for (int k = i + 1; k < N; ++k)
+            tail += probabilities[k];
+        total += tail * heldWeights[i];
+    }
+    return c == 0.0 ? std::log(total) : c + std::log(total);
 }

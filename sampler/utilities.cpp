@@ -20,7 +20,7 @@ constexpr double kUnknownMotifProbability = 0.001;
 
 // Codes of a strand, or null when the strand value names neither strand: every position then
 // reads as unknown, as it does through SequenceObject::GetNucleotideAt.
-const int* StrandCodes(const SequenceObject& sequence, strand_modes strand) {
+const std::int8_t* StrandCodes(const SequenceObject& sequence, strand_modes strand) {
     if (strand != plus_strand && strand != minus_strand)
         return nullptr;
     return sequence.Codes(strand).data();
@@ -141,7 +141,7 @@ class BackgroundPositionScorer {
     strand_modes _strand;
     const BackgroundModel& _model;
     BackgroundRule _rule;
-    const int* _codes;
+    const std::int8_t* _codes;
     int _length;
     // An empty model (negative order) has no tables at all: it is scored as an order-0 model
     // whose every probability is 0.25, so no lookup ever reaches the absent arrays.
@@ -244,7 +244,10 @@ void SegmentLogBackgroundScore(std::vector<double>& scores, const SequenceObject
     // The empty model counts as order 0 here too (every position then scores 0.25).
     const int k = model.IsEmpty() ? 0 : model.GetOrder();
     const int L = sequence.Length();
-    if (k >= L || L < W || W < k)
+    // Every window that fits is scored, whatever the order: a window shorter than the order
+    // (or a strand no longer than it) takes the context of each position from the letters
+    // before it, or the single-nucleotide frequencies where there are not k of them.
+    if (L < W)
         return;
 
     // The window rule gives each position a probability that does not depend on the window,
@@ -357,7 +360,7 @@ void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& se
     // The logarithm of every matrix cell is computed once by the matrix itself; the windows
     // only add table entries, in motif-position order.
     const double* logs = matrix.LogValues();
-    const int* codes = StrandCodes(sequence, strand);
+    const std::int8_t* codes = StrandCodes(sequence, strand);
     for (int i = 0; i <= L - W; ++i) {
         double s = 0.0;
         for (int j = 0; j < W; ++j) {
@@ -376,6 +379,18 @@ void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& se
     }
 }
 
+double LogPlacementCount(int L, int W, int n) {
+    // ln K + sum over i = 2..n of (ln(L - nW + i) - ln i), each difference formed first.
+    const int K = L - n * W + 1;
+    double lnC = std::log(static_cast<double>(K));
+    for (int i = 2; i <= n; ++i) {
+        const double term =
+            std::log(static_cast<double>(L - n * W + i)) - std::log(static_cast<double>(i));
+        lnC += term;
+    }
+    return lnC;
+}
+
 double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W) {
     CopyNumberScratch scratch;
     return ComputeNInstancesProbability(Wx, n, L, W, scratch);
@@ -383,21 +398,16 @@ double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L,
 
 double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W,
                                     CopyNumberScratch& scratch) {
-    // K: the number of offsets the first of n non-overlapping sites can take.
+    // K: the number of offsets the first of n non-overlapping sites can take; one offset
+    // (n * W = L, the sites filling the strand) is one placement.
     const int K = L - n * W + 1;
-    if (K <= 1) {
+    if (K < 1) {
         Log::Stream() << "Warning\n CopyProbability: sequence too short: " << L << " < " << n << "x"
                       << W << std::endl;
         return -std::numeric_limits<double>::infinity();
     }
 
-    // ln of the number of placements, C(K - 1 + n, n).
-    double lnC = std::log(static_cast<double>(K));
-    for (int i = 2; i <= n; ++i) {
-        const double term =
-            std::log(static_cast<double>(L - n * W + i)) - std::log(static_cast<double>(i));
-        lnC += term;
-    }
+    const double lnC = LogPlacementCount(L, W, n);
 
     // With offsets y_j = x_j - (j-1)W the placements are the non-decreasing sequences
     // 0 <= y_1 <= ... <= y_n <= K-1. Working from the last site back, weight[y] holds the

@@ -52,6 +52,10 @@ struct CopyNumberScratch {
     std::vector<double> weight;
 };
 
+// ln of the number of placements of n >= 1 non-overlapping sites of width W on a strand of
+// length L, C(K - 1 + n, n) with K = L - nW + 1, accumulated term by term.
+double LogPlacementCount(int L, int W, int n);
+
 // ln R(n): the log of the mean, over every placement of n non-overlapping sites, of the
 // product of their weights; -infinity when none fits or all weigh 0.
 double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W);

@@ -235,22 +235,50 @@ TEST(BackgroundScores, NoStrandAndEmptySequence) {
     EXPECT_EQ(SequenceLogBackgroundScore(SequenceObject(std::string()), plus_strand, model), 0.0);
 }
 
-TEST(BackgroundScores, WindowsThatCannotBeScoredLeaveTheVectorAlone) {
+TEST(BackgroundScores, OnlyAWindowLongerThanTheSequenceLeavesTheVectorAlone) {
     const SequenceObject sequence(std::string("ACGTACG"));
+    const BackgroundModel model = MakeModel(1, kOrder1Rows, kSnf);
+    std::vector<double> scores(7, 42.0);
+    SegmentLogBackgroundScore(scores, sequence, plus_strand, model, 8);
+    EXPECT_EQ(scores, std::vector<double>(7, 42.0));
+}
+
+TEST(BackgroundScores, WindowsShorterThanTheOrderAreScoredLikeAnyOther) {
+    // Each position takes its probability from the k letters before it, or the
+    // single-nucleotide frequencies where there are not k of them, whatever the window
+    // length; a window is the sum of its positions' terms (positions past the end of a
+    // window starting within the first k count as unknown).
+    const SequenceObject sequence(std::string("ACGTACG"));
+    const int codes[] = {A, C, G, T, A, C, G};
     struct Case {
         int order;
         int W;
     };
-    // Order not below the length; window longer than the sequence; window shorter than the
-    // order.
-    const Case cases[] = {{7, 7}, {1, 8}, {3, 2}};
+    // Windows shorter than the order, as long as the order, and a strand no longer than it.
+    const Case cases[] = {{3, 2}, {5, 4}, {4, 4}, {7, 7}, {7, 3}, {9, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "order " << c.order << " W " << c.W);
-        const int rows = c.order == 0 ? 4 : static_cast<int>(std::pow(4.0, c.order));
-        const BackgroundModel model = MakeModel(c.order, Rows(rows, {0.1, 0.2, 0.3, 0.4}), kSnf);
-        std::vector<double> scores(7, 42.0);
+        const int rows = static_cast<int>(std::pow(4.0, c.order));
+        const std::array<double, 4> row = {0.15, 0.25, 0.35, 0.25};
+        const BackgroundModel model = MakeModel(c.order, Rows(rows, row), kSnf);
+        const int L = sequence.Length();
+        std::vector<double> terms;
+        for (int m = 0; m < L; ++m)
+            terms.push_back(std::log(m < c.order ? kSnf[codes[m]] : row[codes[m]]));
+        std::vector<double> expected(L);
+        for (int start = 0; start < L; ++start) {
+            if (start < c.order || start <= L - c.W) {
+                double sum = 0.0;
+                for (int m = start; m < start + c.W; ++m)
+                    sum += m < L ? terms[m] : kLogQuarter;
+                expected[start] = sum;
+            } else {
+                expected[start] = c.W * kLogQuarter;
+            }
+        }
+        std::vector<double> scores(L, 42.0);
         SegmentLogBackgroundScore(scores, sequence, plus_strand, model, c.W);
-        EXPECT_EQ(scores, std::vector<double>(7, 42.0));
+        EXPECT_EQ(scores, expected);
     }
 }
 

@@ -68,7 +68,6 @@ TEST(ComputeNInstancesProbability, TooManySitesForTheSequence) {
     };
     const Case cases[] = {
         {4, 10, 3, "Warning\n CopyProbability: sequence too short: 10 < 4x3\n"},
-        {3, 9, 3, "Warning\n CopyProbability: sequence too short: 9 < 3x3\n"}, // one placement
         {1, 3, 5, "Warning\n CopyProbability: sequence too short: 3 < 1x5\n"},
     };
     for (const Case& c : cases) {
@@ -76,9 +75,14 @@ TEST(ComputeNInstancesProbability, TooManySitesForTheSequence) {
         EXPECT_EQ(ComputeNInstancesProbability(ones, c.n, c.L, c.W), kMinusInfinity);
         EXPECT_EQ(err.Text(), c.message);
     }
-    // Three sites of 3 on 10 positions still fit in 4 ways, all of weight 1.
+    // Three sites of 3 on 10 positions still fit in 4 ways, all of weight 1; on 9 positions
+    // they fill the strand in exactly one way (0, 3, 6), and a site as long as the strand
+    // fits once.
     testsupport::CaptureStream err(std::cerr);
     EXPECT_NEAR(ComputeNInstancesProbability(ones, 3, 10, 3), 0.0, 1e-15);
+    const std::vector<double> Wx = {2.0, 7.0, 7.0, 3.0, 7.0, 7.0, 0.5, 7.0, 7.0};
+    EXPECT_EQ(ComputeNInstancesProbability(Wx, 3, 9, 3), std::log(2.0 * 3.0 * 0.5));
+    EXPECT_EQ(ComputeNInstancesProbability(Wx, 1, 9, 9), std::log(2.0));
     EXPECT_EQ(err.Text(), "");
 }
 

@@ -130,30 +130,50 @@ TEST_F(DiscoveryEndToEnd, FindsAPlantedMotifTheSameOnAnyNumberOfThreads) {
     }
 }
 
-// The same kind of sequences with nothing planted: whatever the search settles on is not
+// Sequences with nothing planted, drawn from the background or shuffled from the planted set
+// (every dinucleotide kept, the motif destroyed): whatever the search settles on is not
 // significant, and it is said so instead of reported.
 TEST_F(DiscoveryEndToEnd, NothingPlantedReportsNoMotif) {
-    const std::string fasta = SourcePath("tests/data/unplanted_small.fa");
-    const std::string model = Background(fasta);
-    for (const std::vector<std::string>& rule :
-         {std::vector<std::string>{}, std::vector<std::string>{"--fdr", "0.05"}}) {
-        std::vector<std::string> args = {"-f",
-                                         fasta,
-                                         "-b",
-                                         model,
-                                         "-w",
-                                         "10",
-                                         "-S",
-                                         "1",
-                                         "--discover",
-                                         "-o",
-                                         dir.File("result.gff")};
-        args.insert(args.end(), rule.begin(), rule.end());
-        const RunResult run = testsupport::Run(testsupport::Plovane(), args);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(ReadFile(dir.File("result.gff")), "#Veldarine GFF File\n");
-        EXPECT_NE(run.err.find("Motif 1: not found"), std::string::npos) << run.err;
+    for (const char* input : {"tests/data/unplanted_small.fa", "tests/data/shuffled_small.fa"}) {
+        SCOPED_TRACE(input);
+        const std::string fasta = SourcePath(input);
+        const std::string model = Background(fasta);
+        for (const std::vector<std::string>& rule :
+             {std::vector<std::string>{}, std::vector<std::string>{"--fdr", "0.05"}}) {
+            std::vector<std::string> args = {"-f",
+                                             fasta,
+                                             "-b",
+                                             model,
+                                             "-w",
+                                             "10",
+                                             "-S",
+                                             "1",
+                                             "--discover",
+                                             "-o",
+                                             dir.File("result.gff")};
+            args.insert(args.end(), rule.begin(), rule.end());
+            const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ReadFile(dir.File("result.gff")), "#Veldarine GFF File\n");
+            EXPECT_NE(run.err.find("Motif 1: not found"), std::string::npos) << run.err;
+        }
     }
+}
+
+// With several motifs wanted, the calls of each are closed and the search goes on until no
+// significant motif is left.
+TEST_F(DiscoveryEndToEnd, SeveralMotifsStopWhenNoneIsLeft) {
+    const std::string fasta = SourcePath("tests/data/planted_small.fa");
+    const std::string model = Background(fasta);
+    const RunResult run = testsupport::Run(testsupport::Plovane(),
+                                           {"-f", fasta, "-b", model, "-w", "10", "-S", "1",
+                                            "--discover", "-n", "3", "-o", dir.File("result.gff")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string result = ReadFile(dir.File("result.gff"));
+    EXPECT_EQ(std::count(result.begin(), result.end(), '#'), 2) << result; // header, one motif
+    EXPECT_NE(result.find("#id: box_1_1_"), std::string::npos);
+    EXPECT_NE(run.err.find("Motif 2: not found"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Motif 3:"), std::string::npos);
 }
 
 TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {

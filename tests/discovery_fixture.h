@@ -27,8 +27,9 @@ inline std::string RandomLetters(int length, unsigned seed) {
 }
 
 // An order-0 model: every letter has the given probability, in windows as in sequences.
+// The model holds four transition rows at order 0 (all alike), so four are handed over.
 inline BackgroundModel OrderZero(const std::array<double, 4>& p = {0.25, 0.25, 0.25, 0.25}) {
-    return BackgroundModel(0, {p}, {p[0], p[1], p[2], p[3]}, p);
+    return BackgroundModel(0, {p, p, p, p}, {p[0], p[1], p[2], p[3]}, p);
 }
 
 // Sequences from their letters; owns them and hands out the pointers the units take.

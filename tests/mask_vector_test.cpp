@@ -15,18 +15,23 @@ const std::string kSetWarning =
 
 MaskVector MaskOf(const std::vector<int>& values) {
     MaskVector mask(static_cast<int>(values.size()));
-    mask.GetMask() = values;
+    mask.GetMask().assign(values.begin(), values.end());
     return mask;
+}
+
+// The mask's values, widened for comparison with literal tables.
+std::vector<int> Values(const MaskVector& mask) {
+    return std::vector<int>(mask.GetMask().begin(), mask.GetMask().end());
 }
 
 TEST(MaskVectorTest, StartsOpenAndCanBeClosedAndReopened) {
     MaskVector mask(6);
     EXPECT_EQ(mask.Size(), 6);
-    EXPECT_EQ(mask.GetMask(), std::vector<int>(6, 1));
+    EXPECT_EQ(Values(mask), std::vector<int>(6, 1));
     mask.ClearMask();
-    EXPECT_EQ(mask.GetMask(), std::vector<int>(6, 0));
+    EXPECT_EQ(Values(mask), std::vector<int>(6, 0));
     mask.ResetMask();
-    EXPECT_EQ(mask.GetMask(), std::vector<int>(6, 1));
+    EXPECT_EQ(Values(mask), std::vector<int>(6, 1));
 
     // GetMask and begin hand out the mask's own values, not a copy.
     mask.GetMask()[2] = 0;
@@ -52,18 +57,23 @@ TEST(MaskVectorTest, UpdateMaskSetsOnlyTheOverlapWithTheMask) {
         SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.length));
         MaskVector mask(10);
         mask.UpdateMask(c.start, c.length, 0);
-        EXPECT_EQ(mask.GetMask(), c.expected);
+        EXPECT_EQ(Values(mask), c.expected);
     }
 
     MaskVector mask(4);
     mask.ClearMask();
     mask.UpdateMask(1, 2, 1);
-    EXPECT_EQ(mask.GetMask(), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(Values(mask), (std::vector<int>{0, 1, 1, 0}));
+
+    // One byte per start: values outside 0..255 are clamped.
+    mask.UpdateMask(0, 1, -1);
+    mask.UpdateMask(3, 1, 300);
+    EXPECT_EQ(Values(mask), (std::vector<int>{0, 1, 1, 255}));
 }
 
 TEST(MaskVectorTest, ValueAccessOutsideTheMask) {
     MaskVector mask = MaskOf({1, 0, 1, 1, 0, 1, 1, 1, 1, 0});
-    const std::vector<int> before = mask.GetMask();
+    const std::vector<int> before = Values(mask);
     EXPECT_EQ(mask.GetValueAt(10), 0);
     EXPECT_EQ(mask.GetValueAt(-1), 0);
     EXPECT_EQ(mask.GetValueAt(0), 1);
@@ -78,22 +88,22 @@ TEST(MaskVectorTest, ValueAccessOutsideTheMask) {
         CaptureStream err(std::cerr);
         mask.SetValueAt(c.position, c.value);
         EXPECT_EQ(err.Text(), kSetWarning);
-        EXPECT_EQ(mask.GetMask(), before);
+        EXPECT_EQ(Values(mask), before);
     }
 
     CaptureStream err(std::cerr);
     mask.SetValueAt(3, 0);
     mask.SetValueAt(1, 1);
     EXPECT_EQ(err.Text(), "");
-    EXPECT_EQ(mask.GetMask(), (std::vector<int>{1, 1, 1, 0, 0, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(Values(mask), (std::vector<int>{1, 1, 1, 0, 0, 1, 1, 1, 1, 0}));
 }
 
 TEST(MaskVectorTest, ReverseMaskMirrorsPositionByPosition) {
     const MaskVector mask = MaskOf({1, 0, 0, 1, 1});
     const auto reversed = mask.ReverseMask();
     ASSERT_NE(reversed, nullptr);
-    EXPECT_EQ(reversed->GetMask(), (std::vector<int>{1, 1, 0, 0, 1}));
-    EXPECT_EQ(mask.GetMask(), (std::vector<int>{1, 0, 0, 1, 1}));
+    EXPECT_EQ(Values(*reversed), (std::vector<int>{1, 1, 0, 0, 1}));
+    EXPECT_EQ(Values(mask), (std::vector<int>{1, 0, 0, 1, 1}));
 
     EXPECT_EQ(MaskVector(0).ReverseMask()->Size(), 0);
 }
@@ -106,7 +116,7 @@ TEST(MaskVectorTest, ReverseMaskOnlyCarriesZeroAndOne) {
     CaptureStream err(std::cerr);
     const auto reversed = mask.ReverseMask();
     EXPECT_EQ(err.Text(), kSetWarning);
-    EXPECT_EQ(reversed->GetMask(), (std::vector<int>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(Values(*reversed), (std::vector<int>{0, 0, 0, 1, 0}));
 }
 
 } // namespace

@@ -771,4 +771,24 @@ TEST_F(PlovaneE2ETest, CompressedAndPipedSequencesGiveTheSameResult) {
     EXPECT_TRUE(Contains(modelPiped.err, "cannot be read from standard input"));
 }
 
+// At a terminal the progress is one line rewritten in place; --verbose asks for the full
+// log there too. The result is the same either way.
+TEST_F(PlovaneE2ETest, AtATerminalProgressIsOneLine) {
+    if (system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the program a terminal";
+    TempDir dir;
+    auto atTerminal = [&](const std::string& extra, const std::string& result) {
+        const std::string command = "\"" + testsupport::Plovane() + "\" -S 3 -w 16 -f \"" + Crp0() +
+                                    "\" -b \"" + background + "\" -o \"" + result + "\" " + extra;
+        return testsupport::Run("/usr/bin/env", {"script", "-qec", command, "/dev/null"});
+    };
+    const RunResult line = atTerminal("", dir.File("a.gff"));
+    ASSERT_EQ(line.status, 0) << line.out;
+    EXPECT_TRUE(Contains(line.out, "run 1 of 1, motif 1, ")) << line.out;
+    EXPECT_FALSE(Contains(line.out, "Initialize Instance Map"));
+    const RunResult full = atTerminal("--verbose", dir.File("b.gff"));
+    EXPECT_TRUE(Contains(full.out, "Initialize Instance Map"));
+    EXPECT_EQ(ReadFile(dir.File("a.gff")), ReadFile(dir.File("b.gff")));
+}
+
 } // namespace

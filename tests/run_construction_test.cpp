@@ -24,7 +24,8 @@ using testsupport::TempDir;
 const std::string kSixty = "ACGTTGCAAGCTTCGAGGATCCATGCATCGTACGATGCAAGTCTAGCTAGGCTTACGATC";
 
 std::vector<int> MaskValues(PlovaneRun& run, int sequence, strand_modes strand) {
-    return run.GetComputation(sequence).GetMask(strand)->GetMask();
+    const auto& mask = run.GetComputation(sequence).GetMask(strand)->GetMask();
+    return std::vector<int>(mask.begin(), mask.end());
 }
 
 // Mask of length L that is 1 everywhere except on the given inclusive ranges.

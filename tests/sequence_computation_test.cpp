@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -64,12 +65,18 @@ PWM RandomMatrix(int W, unsigned seed) {
     return PWM(W, rows);
 }
 
+// The mask of a strand, widened for comparison with literal tables.
+std::vector<int> MaskValues(SequenceComputation& table, strand_modes strand) {
+    const std::vector<std::uint8_t>& mask = table.GetMask(strand)->GetMask();
+    return std::vector<int>(mask.begin(), mask.end());
+}
+
 // Site weights laid out directly: while the motif and background tables of a new object
 // are still all 0, UpdateInstanceExpWx makes every Wx equal to the mask value there.
 void SetWeights(SequenceComputation& table, strand_modes strand, const std::vector<int>& weights) {
-    std::vector<int>& mask = table.GetMask(strand)->GetMask();
+    std::vector<std::uint8_t>& mask = table.GetMask(strand)->GetMask();
     ASSERT_EQ(mask.size(), weights.size());
-    mask = weights;
+    mask.assign(weights.begin(), weights.end());
     table.UpdateInstanceExpWx(strand);
 }
 
@@ -143,8 +150,11 @@ TEST(SequenceComputationTables, NewObjectHoldsZeroTablesOpenMasksAndTenCopyEntri
     EXPECT_EQ(table.MotifWidth(), 0);
     for (strand_modes strand : {plus_strand, minus_strand}) {
         ASSERT_NE(table.GetMask(strand), nullptr);
-        EXPECT_EQ(table.GetMask(strand)->GetMask(), std::vector<int>(20, 1));
-        EXPECT_EQ(table.WxTable(strand), std::vector<double>(20, 0.0));
+        EXPECT_EQ(MaskValues(table, strand), std::vector<int>(20, 1));
+        // No weights are kept before the first scoring: every one reads 0.
+        EXPECT_TRUE(table.WxTable(strand).empty());
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(table.GetWxAt(i, strand), 0.0);
         EXPECT_EQ(table.GetLogBackgroundScore(strand), 0.0);
         EXPECT_EQ(table.GetCopyProbabilityAt(9, strand), 0.0);
         EXPECT_EQ(table.GetCopyProbabilityAt(10, strand), 0.0);
@@ -319,8 +329,8 @@ TEST(SequenceComputationTables, SetMotifLengthBlocksTheTrailingStartsOnlyWhenThe
     fresh.SetMotifLength(1);
     fresh.UpdateInstanceMotifScore(RandomMatrix(5, 1), plus_strand);
     fresh.SetMotifLength(5);
-    EXPECT_EQ(fresh.GetMask(plus_strand)->GetMask(), std::vector<int>(L, 1));
-    EXPECT_EQ(fresh.GetMask(minus_strand)->GetMask(), std::vector<int>(L, 1));
+    EXPECT_EQ(MaskValues(fresh, plus_strand), std::vector<int>(L, 1));
+    EXPECT_EQ(MaskValues(fresh, minus_strand), std::vector<int>(L, 1));
 }
 
 TEST(SequenceComputationTables, SetMaskTakesOverOnlyANonNullMaskForOneStrand) {
@@ -401,7 +411,7 @@ TEST(SequenceComputationCopyNumber, OpenEndedUpdateMatchesEveryPlacementEnumerat
             // The pass stops after the first copy number whose posterior is below 0.001,
             // or when the next one no longer fits.
             std::vector<double> expected;
-            for (int n = 1; n * W < L; ++n) {
+            for (int n = 1; n * W <= L; ++n) {
                 expected = BruteForcePosterior(table.WxTable(strand), n, L, W, p);
                 if (expected[n] < 0.001)
                     break;
@@ -464,7 +474,7 @@ TEST(SequenceComputationCopyNumber, ImpossibleCopyNumbersLeaveOnlyNoSite) {
         // A plus strand with probability 0 under the background makes every copy number
         // from 1 on impossible, on both strands.
         {"background gives the sequence probability 0", 12, {}, {0.5, 0.5, 0.0, 0.0}},
-        {"strand no longer than the motif", 3, {}, {0.25, 0.25, 0.25, 0.25}},
+        {"strand shorter than the motif", 2, {}, {0.25, 0.25, 0.25, 0.25}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,7 +652,7 @@ TEST(SequenceComputationChoosers, StartsVectorIsExtendedToNAndEveryOtherEntryCle
         table.SetMotifLength(4);
         table.UpdateInstanceExpWx(both_strands);
         const std::vector<double> WxBefore = table.WxTable(plus_strand);
-        const std::vector<int> maskBefore = table.GetMask(plus_strand)->GetMask();
+        const std::vector<int> maskBefore = MaskValues(table, plus_strand);
 
         std::vector<int> starts = {99, 99, 99, 99, 99};
         (table.*chooser.choose)(starts, 2, plus_strand);
@@ -663,7 +673,7 @@ TEST(SequenceComputationChoosers, StartsVectorIsExtendedToNAndEveryOtherEntryCle
 
         // Drawing never changes the weights or the mask.
         EXPECT_EQ(table.WxTable(plus_strand), WxBefore);
-        EXPECT_EQ(table.GetMask(plus_strand)->GetMask(), maskBefore);
+        EXPECT_EQ(MaskValues(table, plus_strand), maskBefore);
     }
 }
 
@@ -735,8 +745,8 @@ TEST(SequenceComputationChoosers, UniformDrawIgnoresWxAndPicksEveryOpenStartEqua
     SequenceObject sequence(RandomDna(L, 71));
     SequenceComputation table(&sequence);
     table.SetMotifLength(3);
-    std::vector<int>& mask = table.GetMask(minus_strand)->GetMask();
-    mask = WeightsAt(L, {{3, 1}, {9, 1}, {15, 1}});
+    const std::vector<int> open = WeightsAt(L, {{3, 1}, {9, 1}, {15, 1}});
+    table.GetMask(minus_strand)->GetMask().assign(open.begin(), open.end());
     // Wx is still 0 everywhere: the uniform draw reads the mask alone.
 
     // Cumulative probabilities 1/3, 2/3, 1: the uniforms 0.8188 and 0.5419 give 15 then 9.

@@ -87,12 +87,14 @@ def suites(folder, quick):
                                      strands="both", centred=True,
                                      at_content=0.45 + 0.1 * (i % 3) / 2))
     result["realistic"] = realistic
-    # The large set: 2,000 x 500 bp, AT-rich, a 12-mer in half of the sequences.
+    # The large set: 2,000 x 500 bp, AT-rich, a 12-mer in half of the sequences, held as
+    # firmly as in the planted sets, and a weaker one (each letter at 0.8, 11.5 bits).
     if not quick:
-        result["large"] = [planted_set(folder, "large", 400, 2, 12, sequences=2000, length=500,
-                                       matrix=planted.consensus_matrix("TGACCTAGGCAT", 0.8),
-                                       fraction=0.5, copies=(1,), strands="both",
-                                       at_content=0.62)]
+        for name, strength in (("large", 0.9), ("large_weak", 0.8)):
+            result[name] = [planted_set(folder, name, 400, 2, 12, sequences=2000, length=500,
+                                        matrix=planted.consensus_matrix("TGACCTAGGCAT", strength),
+                                        fraction=0.5, copies=(1,), strands="both",
+                                        at_content=0.62)]
     return result
 
 
@@ -140,7 +142,7 @@ def run(command):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--suites", default="crp,planted,mixed,realistic,large")
+    parser.add_argument("--suites", default="crp,planted,mixed,realistic,large,large_weak")
     parser.add_argument("--modes", default="spec,discover")
     parser.add_argument("--seeds", type=int, default=4, help="search seeds per data set")
     parser.add_argument("--quick", action="store_true", help="fewer and smaller data sets")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both programs and runs them on the bundled example (CRP binding sites, E. coli):
-# a background model of order 1, then a motif search of length 16 in 3 runs, seed 1.
+# Builds both programs and runs them on the bundled example (CRP binding sites, E. coli): a
+# background model of order 1, then the specified search (motif length 16, 3 runs, seed 1)
+# and discovery mode on the same input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -9,5 +10,9 @@ cmake --build build -j2
 ./build/bin/Dunsoral -f examples/crp0.fa -b build/crp0.bg -o 1 -n "Escherichia coli" 2>build/dunsoral.log
 echo "== background model: build/crp0.bg (report in build/dunsoral.log)"
 ./build/bin/Plovane -f examples/crp0.fa -b build/crp0.bg -w 16 -r 3 -S 1 -o build/crp0.gff -m build/crp0.mat 2>build/plovane.log
-echo "== motifs found (build/crp0.gff; matrices in build/crp0.mat, progress in build/plovane.log)"
+echo "== specified search: motifs found (build/crp0.gff; matrices in build/crp0.mat, progress in build/plovane.log)"
 cat build/crp0.gff
+./build/bin/Plovane -f examples/crp0.fa -b build/crp0.bg -w 16 -S 1 --discover -o build/crp0.discover.gff -m build/crp0.discover.mat --html build/crp0.html --meme build/crp0.meme 2>build/discover.log
+echo "== discovery mode: the CRP motif and its sites (build/crp0.discover.gff; report build/crp0.html, progress in build/discover.log)"
+cat build/crp0.discover.gff
+echo "== both programs are in build/bin/: export PATH=\"$PWD/build/bin:\$PATH\""

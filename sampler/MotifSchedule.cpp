@@ -1,0 +1,40 @@
+#include "MotifSchedule.h"
+
+#include <ostream>
+
+#include "Log.h"
+
+namespace {
+constexpr int kInitializationIterations = 20;
+constexpr int kCoreIterations = 70;
+constexpr int kShiftPeriod = 15;
+constexpr int kShiftRange = 3;
+constexpr int kConvergenceIterations = 10;
+} // namespace
+
+MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
+    std::ostream& log = Log::Stream();
+    log << "Initialization step" << std::endl;
+    run.InitializationStep(kInitializationIterations);
+
+    log << std::endl;
+    log << "Starting core sampling steps" << std::endl;
+    if (maxSites)
+        run.CoreMaxSizeSamplingStep(*maxSites, kCoreIterations, kShiftPeriod, kShiftRange);
+    else
+        run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kShiftRange);
+    if (run.NumberOfInstances() <= 1 && run.NumberOfSequencesWithInstances() <= 1) {
+        log << "Warning: 0 or 1 instance found => stopping iteration" << std::endl;
+        return MotifSearchEnd::Stopped;
+    }
+
+    log << std::endl;
+    log << "Starting convergence step" << std::endl;
+    if (maxSites)
+        run.MaxSizeConvergenceStep(*maxSites, kConvergenceIterations);
+    else
+        run.ConvergenceStep(kConvergenceIterations);
+    if (run.NumberOfInstances() > 1 && run.NumberOfSequencesWithInstances() > 1)
+        return MotifSearchEnd::Reportable;
+    return MotifSearchEnd::TooFewSites;
+}
