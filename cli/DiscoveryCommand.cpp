@@ -106,6 +106,8 @@ bool Prepare(const PlovaneOptions& options, std::int64_t seed, Prepared& prepare
     }
     if (!MotifFits(options.motifLength, longest))
         return false;
+    if (!TablesFitInMemory(letters, kDiscoveryBytesPerLetter, AvailableMemoryBytes()))
+        return false;
     const PlovaneOptions effective = EffectiveSettings(options, longest);
     prepared.background = LoadSearchBackground(*options.bgFile);
     if (!prepared.background)

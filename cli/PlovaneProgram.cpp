@@ -209,6 +209,11 @@ int SearchSpecified(const Options& options, GFFWriter& gff, PWMIO* matrixWriter,
     const int longest = LongestSequence(*run);
     if (!MotifFits(options.motifLength, longest))
         return kRefused;
+    long long letters = 0;
+    for (int i = 0; i < run->NumberOfSequences(); ++i)
+        letters += run->GetSequence(i).Length();
+    if (!TablesFitInMemory(letters, kSearchBytesPerLetter, AvailableMemoryBytes()))
+        return kRefused;
     const Options settings = EffectiveSettings(options, longest);
 
     run->SetMotifLength(settings.motifLength);

@@ -1,7 +1,13 @@
 #include "SearchInputs.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
 
 #include "BackgroundIO.h"
 #include "Log.h"
@@ -53,6 +59,48 @@ bool MotifFits(int motifLength, int longestSequence) {
     std::cerr << "Error: motif length " << motifLength
               << " is longer than every sequence (the longest has " << longestSequence
               << " positions); no motif site can fit." << std::endl;
+    return false;
+}
+
+long long AvailableMemoryBytes() {
+    long long available = -1;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        long long kilobytes = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %lld kB", &kilobytes) == 1) {
+            available = kilobytes * 1024;
+            break;
+        }
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        long long mapped = 0;
+        std::ifstream status("/proc/self/status");
+        while (std::getline(status, line)) {
+            long long kilobytes = 0;
+            if (std::sscanf(line.c_str(), "VmSize: %lld kB", &kilobytes) == 1)
+                mapped = kilobytes * 1024;
+        }
+        const long long left = std::max(0LL, static_cast<long long>(limit.rlim_cur) - mapped);
+        available = available < 0 ? left : std::min(available, left);
+    }
+    return available;
+}
+
+bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available) {
+    const long long needed = letters * bytesPerLetter;
+    if (available < 0 || needed <= available)
+        return true;
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    std::ostringstream message;
+    message.setf(std::ios::fixed);
+    message.precision(0);
+    message << "Error: the search needs about " << needed / kMegabyte << " MB of memory for "
+            << letters << " letters, but only " << available / kMegabyte
+            << " MB are available; search fewer or shorter sequences, or run it on a machine "
+               "with more memory.";
+    std::cerr << message.str() << std::endl;
     return false;
 }
 

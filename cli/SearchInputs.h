@@ -15,6 +15,23 @@ void ReportTooFewSequences();
 // False, with a message, when a motif of this length fits in no sequence.
 bool MotifFits(int motifLength, int longestSequence);
 
+// Bytes of memory the tables of a search take per input letter, measured as peak memory
+// over letters with a margin: the specified search (codes, masks, copy-number and score
+// tables) and discovery mode (restarts, refinement, shuffled controls and site calls).
+constexpr long long kSearchBytesPerLetter = 32;
+constexpr long long kDiscoveryBytesPerLetter = 120;
+
+// Memory this process may still take: the kernel's estimate of available memory, bounded
+// by the address-space limit (ulimit -v) less what the process already maps. -1 when
+// neither can be read.
+long long AvailableMemoryBytes();
+
+// False, with a message giving the estimate and the memory available, when the tables for
+// this many letters would not fit; true when they fit or nothing is known of the memory
+// (available < 0). Asked before the tables are made, so that a search too large for the
+// machine stops at once instead of being killed, or swapping, part way through.
+bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available);
+
 // Values past what the sequences can use brought down to the smallest value with the same
 // effect, so huge numbers cost neither memory nor integer overflow: every overlap beyond the
 // motif length masks nothing, like one position beyond it; no strand holds more sites than
