@@ -357,6 +357,18 @@ void PlovaneRun::UpdateMotifScores() {
     for (auto& computation : _computations)
         _RescoreWithMotif(*computation, _motif.get());
 }
+// The motif of the whole alignment, built at most once per pass (wholeBuilt), into the
+// matrix kept from the previous pass where there is one.
+PWM* PlovaneRun::_WholeMotif(bool& wholeBuilt) {
+    if (!wholeBuilt) {
+        if (_wholeMotif)
+            _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+        else
+            _wholeMotif = std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+        wholeBuilt = true;
+    }
+    return _wholeMotif.get();
+}
 
 // Every sequence rescored with the motif of all other sequences' sites, and, when asked,
 // its copy numbers updated right after. A sequence without sites is scored with the motif
@@ -381,15 +393,7 @@ void PlovaneRun::_RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxS
                 lastWasWhole = false;
             } else {
                 _ReportEmptyEntries();
-                if (!wholeBuilt) {
-                    if (_wholeMotif)
-                        _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
-                    else
-                        _wholeMotif =
-                            std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
-                    wholeBuilt = true;
-                }
-                motif = _wholeMotif.get();
+                motif = _WholeMotif(wholeBuilt);
                 lastWasWhole = true;
             }
         } else {
@@ -536,15 +540,7 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
                 motif = _motif.get();
                 lastWasWhole = false;
             } else {
-                if (!wholeBuilt) {
-                    if (_wholeMotif)
-                        _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
-                    else
-                        _wholeMotif =
-                            std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
-                    wholeBuilt = true;
-                }
-                motif = _wholeMotif.get();
+                motif = _WholeMotif(wholeBuilt);
                 lastWasWhole = true;
             }
         }

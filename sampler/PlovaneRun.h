@@ -163,6 +163,7 @@ class PlovaneRun {
     std::unique_ptr<PWM> _motif;
     // The motif of the whole alignment while sequences without sites are rescored.
     std::unique_ptr<PWM> _wholeMotif;
+    PWM* _WholeMotif(bool& wholeBuilt);
     // The alignment a shift builds, kept with its sites for the next shift.
     std::unique_ptr<InstanceMap> _spareMap;
     // The alignment a one-pass sampling step builds while the current one gives the motifs.
