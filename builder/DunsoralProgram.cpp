@@ -17,7 +17,7 @@
 
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
-#include "BufferedErrorStream.h"
+#include "BufferedStandardError.h"
 #include "DunsoralProgram.h"
 #include "FastaIO.h"
 #include "Log.h"
@@ -337,11 +337,9 @@ int RunDunsoral(int argc, char** argv) {
 
     int status;
     {
-        // Progress, report, warnings and errors in large writes; everything the library
-        // writes goes the same way, so the order of lines is kept.
-        BufferedErrorStream err;
-        Log::Redirect redirect(err);
-        status = BuildModel(order, organism ? *organism : std::string("unknown"), quiet, err);
+        // Progress, report, warnings and errors in large writes, in the order written.
+        BufferedStandardError buffered;
+        status = BuildModel(order, organism ? *organism : std::string("unknown"), quiet, std::cerr);
     }
     cleanup();
     return status;

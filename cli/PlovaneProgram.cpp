@@ -19,6 +19,7 @@
 
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
+#include "BufferedStandardError.h"
 #include "DiscoveryCommand.h"
 #include "Exports.h"
 #include "GFFWriter.h"
@@ -197,6 +198,9 @@ void SearchMotifs(PlovaneRun& run, const Options& options, const BackgroundModel
 // The specified search: runs of the Gibbs sampler, each searching options.motifs motifs.
 int SearchSpecified(const Options& options, GFFWriter& gff, PWMIO* matrixWriter,
                     ReportCollector* report) {
+    // The sampler's progress is a line per iteration and sequence: written in large pieces.
+    // The search runs on this thread alone.
+    BufferedStandardError buffered;
     const std::string programName = kProgramName;
     Log::Stream() << "Create Plovane run." << std::endl;
     auto run = std::make_unique<PlovaneRun>(*options.fastaFile, options.strand);
