@@ -143,7 +143,8 @@ def run(command):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--suites", default="crp,planted,mixed,realistic,large,large_weak")
-    parser.add_argument("--modes", default="spec,discover")
+    parser.add_argument("--modes", default="sampler,discover",
+                        help="comma-separated: sampler (the plain search), discover")
     parser.add_argument("--seeds", type=int, default=4, help="search seeds per data set")
     parser.add_argument("--quick", action="store_true", help="fewer and smaller data sets")
     parser.add_argument("--extra", default="", help="further options for discovery mode")
@@ -151,6 +152,9 @@ def main():
     parser.add_argument("--dunsoral", default=os.path.join(ROOT, "build", "bin", "Dunsoral"))
     parser.add_argument("--verbose", action="store_true", help="one line per data set and seed")
     args = parser.parse_args()
+    unknown = set(args.modes.split(",")) - {"sampler", "discover"}
+    if unknown:
+        parser.error("unknown mode(s): %s (sampler, discover)" % ", ".join(sorted(unknown)))
 
     wanted = args.suites.split(",")
     with tempfile.TemporaryDirectory() as folder:
