@@ -6,9 +6,9 @@
 // any sampler must do to weigh every possible site once. The sampler's iteration is one
 // core iteration of PlovaneRun on the same sequences (leave-one-out motifs, rescoring,
 // copy-number distributions, drawing the new alignment and the progress line), in a
-// steady state reached by the initialization phase and a few core iterations.
+// steady state reached by the initialization phase and kWarmUpCoreIterations core iterations.
 //
-// bench/report.py runs this program and prints the ratio of the two.
+// bench/performance.sh runs this program and prints the ratio of the two.
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +34,11 @@ namespace {
 
 using benchdata::kMotifWidth;
 
+// Core iterations before measuring. At 100,000 x 200 a search starts from some 160,000
+// weak sites and settles to its steady alignment of some 58,000 within about 25 core
+// iterations; most of a search's 70 core iterations are spent in that steady state.
+constexpr int kWarmUpCoreIterations = 30;
+
 // A stream buffer that throws away what is written to it, after it has been formatted:
 // the progress lines cost what they cost, without the terminal or file behind them.
 class SinkBuffer : public std::streambuf {
@@ -53,7 +58,7 @@ struct SamplerState {
         run->UpdateBackgroundScores();
         RandomNumber::InitRandomNumber(3);
         run->InitializationStep(20);
-        run->CoreSamplingStep(5, 15, 3);
+        run->CoreSamplingStep(kWarmUpCoreIterations, 15, 3);
     }
 
     benchdata::DataSet data;
