@@ -48,11 +48,9 @@ PWM::PWM(const PWM& other)
         _pseudoCounts[j] = other.GetPseudoCountAt(j);
     if (other._id)
         _id = *other._id;
-    // Every construction leaves a consensus behind, so the source normally has one.
+    // A consensus not worked out yet is worked out from the same rows when asked for.
     if (other._consensus)
         _consensus = *other._consensus;
-    else
-        _ComputeConsensus();
 }
 
 PWM::PWM(int W, const ValueRows& values) : _pseudoCounts(Uniform(kValuePseudoCount)) {
@@ -116,30 +114,57 @@ PWM& PWM::RebuildMatrix(int W, const ValueRows& values) {
 // Each row becomes (c + pc) / sum of (c + pc), the sum accumulated in A, C, G, T order with
 // counts widened to double first; without pseudo-counts pc is 0. A width that did not
 // change reuses the storage; a negative width, which no caller means, gives an empty matrix.
+namespace {
+
+// One row: (c + pc) / sum of (c + pc), then the logarithm of every cell.
+template <typename Row> void BuildRow(const Row& row, const double* pc, double* values) {
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j)
+        sum += static_cast<double>(row[j]) + pc[j];
+    for (int j = 0; j < 4; ++j)
+        values[j] = (static_cast<double>(row[j]) + pc[j]) / sum;
+}
+
+double CellLog(double p) {
+    return std::log(p == -1 ? kMissingCellProbability : p);
+}
+
+} // namespace
+
 template <typename Rows> void PWM::_BuildRows(int W, const Rows& rows, const double* pc) {
     static constexpr double kNoPseudoCounts[4] = {0.0, 0.0, 0.0, 0.0};
     if (pc == nullptr)
         pc = kNoPseudoCounts;
     _length = std::max(W, 0);
     _matrix.resize(4 * static_cast<std::size_t>(_length));
-    for (int i = 0; i < _length; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < 4; ++j)
-            sum += static_cast<double>(rows[i][j]) + pc[j];
-        double* row = &_matrix[4 * static_cast<std::size_t>(i)];
-        for (int j = 0; j < 4; ++j)
-            row[j] = (static_cast<double>(rows[i][j]) + pc[j]) / sum;
-    }
+    for (int i = 0; i < _length; ++i)
+        BuildRow(rows[i], pc, &_matrix[4 * static_cast<std::size_t>(i)]);
     _UpdateLogs();
-    _ComputeConsensus();
+    // The consensus is worked out when first asked for: the sampler rebuilds matrices far
+    // more often than anything reads their consensus.
+    _consensus.reset();
 }
 
 void PWM::_UpdateLogs() {
     _logMatrix.resize(_matrix.size());
-    for (std::size_t k = 0; k < _matrix.size(); ++k) {
-        const double p = _matrix[k] == -1 ? kMissingCellProbability : _matrix[k];
-        _logMatrix[k] = std::log(p);
-    }
+    for (std::size_t k = 0; k < _matrix.size(); ++k)
+        _logMatrix[k] = CellLog(_matrix[k]);
+}
+
+void PWM::CountRow(const std::array<int, 4>& counts, const std::array<double, 4>& pseudoCounts,
+                   double* values, double* logs) {
+    BuildRow(counts, pseudoCounts.data(), values);
+    for (int j = 0; j < 4; ++j)
+        logs[j] = CellLog(values[j]);
+}
+
+PWM& PWM::BeginRows(int W, const std::array<double, 4>& pseudoCounts) {
+    _pseudoCounts = pseudoCounts;
+    _length = std::max(W, 0);
+    _matrix.resize(4 * static_cast<std::size_t>(_length));
+    _logMatrix.resize(_matrix.size());
+    _consensus.reset();
+    return *this;
 }
 
 // --- Access ---------------------------------------------------------------------------
@@ -199,7 +224,7 @@ void PWM::_ComputeConsensus() {
     static constexpr char kSingle[] = "ACGT";
     // Indexed by 2*lo + hi - 1 for the pair (lo, hi), lo < hi.
     static constexpr char kPair[] = "mrwsy.k";
-    // Rebuilt in place: the sampler recomputes it after every rebuild of the rows.
+    // Worked out in place of the previous one, whose storage is reused.
     std::string& consensus = _consensus ? *_consensus : _consensus.emplace();
     consensus.assign(static_cast<std::size_t>(_length), 'n');
     int bestIndex = 0;
@@ -388,6 +413,9 @@ std::unique_ptr<PWM> PWM::ReverseSubMatrix(int end, int len) const {
 // Each position in turn is exchanged with one drawn from the whole matrix. The consensus
 // is deliberately left as it was.
 void PWM::ShuffleMatrix() {
+    // The consensus stays that of the rows before the shuffle.
+    if (!_consensus)
+        _ComputeConsensus();
     for (int i = 0; i < _length; ++i) {
         const int r = RandomPosition(_length);
         if (r == i)

@@ -36,6 +36,21 @@ class PWM {
     PWM& RebuildMatrix(int W, const CountRows& counts);
     PWM& RebuildMatrix(int W, const ValueRows& values);
 
+    // One row built from counts, with the same operations as a build from count rows: the
+    // four probabilities and their logarithms.
+    static void CountRow(const std::array<int, 4>& counts,
+                         const std::array<double, 4>& pseudoCounts, double* values, double* logs);
+    // Makes the matrix W rows long with the given pseudo-counts; every row is then to be set
+    // with SetRow before the matrix is used.
+    PWM& BeginRows(int W, const std::array<double, 4>& pseudoCounts);
+    // Row i (0 <= i < W, no range check): four probabilities and their logarithms.
+    void SetRow(int i, const double* values, const double* logs) {
+        for (int j = 0; j < 4; ++j) {
+            _matrix[4 * i + j] = values[j];
+            _logMatrix[4 * i + j] = logs[j];
+        }
+    }
+
     // Probability of nucleotide j at position i; -1 with a message outside the matrix.
     double GetValueAt(int i, int j) const;
     // ln of the probability at (i, j) for 0 <= i < W, 0 <= j <= 3 (no range check);

@@ -302,6 +302,12 @@ void PlovaneRun::_BuildReducedMotifFromGroups(int group, bool reportEmptyEntries
         _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
 }
 
+void PlovaneRun::_CountGroupSites(int group, CountRows& counts) const {
+    counts.assign(static_cast<std::size_t>(_motifLength), {0, 0, 0, 0});
+    for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
+        _AddSiteCounts(counts, *_groupMembers[k], 1);
+}
+
 namespace {
 void ReportMissingAlignmentForReducedMotif() {
     Log::Stream() << "--Error-- PlovaneRun::MotifFromInstanceMap():  Trying to make motif model "
@@ -530,14 +536,21 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
     _numberOfSequencesWithInstances = 0;
     bool wholeBuilt = false;
     bool lastWasWhole = false;
+    int lastGroup = -1;
+    if (leaveOneOut)
+        _leaveOneOut.Begin(_alignmentCounts, _pseudoCounts, _motifLength);
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const PWM* motif = _motif.get();
         if (leaveOneOut) {
             const int group = _groupOfSequence[i];
             if (_groupStart[group] < _groupStart[group + 1]) {
-                _BuildReducedMotifFromGroups(group, false);
+                _CountGroupSites(group, _removedCounts);
+                if (!_motif)
+                    _motif = std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                _leaveOneOut.Build(_removedCounts, *_motif);
                 motif = _motif.get();
+                lastGroup = group;
                 lastWasWhole = false;
             } else {
                 motif = _WholeMotif(wholeBuilt);
@@ -550,8 +563,11 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
             _UpdateCopyNumbers(computation, maxSites);
         _PlaceSites(i, rule, limit, chooser, *_nextMap);
     }
+    // _counts and _motif end as a rebuild for the last sequence leaves them.
     if (lastWasWhole)
         _BuildReducedMotifFromGroups(-1, false);
+    else if (lastGroup >= 0)
+        _BuildReducedMotifFromGroups(lastGroup, false);
     std::swap(_instanceMap, _nextMap);
     _nextMap->ClearMap();
 }

@@ -9,6 +9,7 @@
 
 #include "BackgroundModel.h"
 #include "InstanceMap.h"
+#include "LeaveOneOutMotif.h"
 #include "PWM.h"
 #include "SequenceComputation.h"
 #include "SequenceObject.h"
@@ -129,6 +130,8 @@ class PlovaneRun {
     // counts of that identifier's sites (exact, the counts being integers).
     void _GroupSitesForReducedMotifs();
     void _BuildReducedMotifFromGroups(int group, bool reportEmptyEntries = true);
+    // The letters of a group's sites counted by motif position.
+    void _CountGroupSites(int group, CountRows& counts) const;
     void _ReportEmptyEntries() const;
     void _RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites);
     void _ShiftInstanceMap(int range, bool rescore);
@@ -183,6 +186,9 @@ class PlovaneRun {
 
     // Work space of the grouping passes, reused from call to call.
     CountRows _alignmentCounts;
+    // Leave-one-out matrices of a pass, and the counts of the sites left out.
+    LeaveOneOutMotif _leaveOneOut;
+    CountRows _removedCounts;
     int _emptyEntries = 0;
     std::vector<int> _groupStart; // instances of group g: _groupMembers[_groupStart[g]..[g+1])
     std::vector<const Instance*> _groupMembers;

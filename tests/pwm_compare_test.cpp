@@ -271,6 +271,27 @@ TEST(PWMSubMatrix, AWidthZeroMatrixIsSafeEverywhere) {
 
 // --- Shuffles -------------------------------------------------------------------------
 
+// The consensus is worked out when first read; a shuffle still keeps the consensus of the
+// rows it started from, read before or after it.
+TEST(PWMShuffle, KeepsTheConsensusOfTheRowsBeforeTheShuffle) {
+    const CountRows rows = {{9, 0, 0, 0}, {0, 9, 0, 0}, {0, 0, 9, 0}, {0, 0, 0, 9}, {9, 0, 0, 0}};
+    const unsigned seed = 20240611;
+    PWM readBefore(5, rows);
+    ASSERT_EQ(readBefore.GetConsensus(), "ACGTA");
+    srandom(seed);
+    readBefore.ShuffleMatrix();
+    PWM neverRead(5, rows);
+    srandom(seed);
+    neverRead.ShuffleMatrix();
+    ASSERT_FALSE(neverRead.GetValueAt(1, 1) > 0.5 && neverRead.GetValueAt(2, 2) > 0.5)
+        << "pick a seed that moves something";
+    EXPECT_EQ(neverRead.GetConsensus(), "ACGTA");
+    EXPECT_EQ(readBefore.GetConsensus(), "ACGTA");
+    // A copy of a matrix whose consensus was never read works it out from the same rows.
+    PWM fresh(5, rows);
+    EXPECT_EQ(PWM(fresh).GetConsensus(), "ACGTA");
+}
+
 TEST(PWMShuffle, AWidthOneMatrixStaysAsItIs) {
     PWM m = Make({2});
     for (int round = 0; round < 20; ++round) {
