@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every performance figure of the README in one run:
-#   1. the sampler's iteration against the floor loop (Google Benchmark, ratios measured
-#      side by side in this run) on 2,000 x 500 and 100,000 x 200 letters;
+#   1. the sampler against the floor loop, one steady iteration and one whole search (Google
+#      Benchmark, ratios measured side by side in this run) on 2,000 x 500 and 100,000 x 200;
 #   2. the peak memory of one search on 100,000 x 200 letters, in bytes per input letter;
 #   3. Dunsoral's throughput (bench/builder_throughput.sh);
 #   4. discovery mode's time and growth with the input (bench/discovery_scale.sh).
@@ -17,9 +17,14 @@ bench=build-bench/bench
 work=${WORK:-$(mktemp -d)}
 trap 'rm -rf "$work"' EXIT
 
-echo "== 1. sampler iteration against the floor loop (goal: ratio at most 1.8)"
-"$bench/sampler_iteration_bench" --benchmark_filter=SamplerOverFloor 2>/dev/null |
-  awk '/SamplerOverFloor/ { for (i = 1; i <= NF; ++i) if ($i ~ /^(ratio|floor_ms|sampler_ms)=/) printf "%s  ", $i; split($1, a, "/"); printf " %s x %s\n", a[2], a[3] }'
+echo "== 1. sampler against the floor loop (goal: ratio at most 1.8)"
+echo "   one iteration: a core iteration in the steady state, against one floor pass"
+echo "   whole search: the 100 scoring passes of one search, against 100 floor passes"
+"$bench/sampler_iteration_bench" --benchmark_filter=OverFloor 2>/dev/null |
+  awk '/OverFloor/ {
+    printf "%-15s", ($1 ~ /Search/ ? "whole search" : "one iteration")
+    for (i = 1; i <= NF; ++i) if ($i ~ /^(ratio|floor_ms|sampler_ms|search_ms)=/) printf "%s  ", $i
+    split($1, a, "/"); printf " %s x %s\n", a[2], a[3] }'
 
 echo
 echo "== 2. peak memory of one search on 100,000 x 200 letters (goal: at most 40 bytes per letter)"

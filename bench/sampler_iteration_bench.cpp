@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <utility>
@@ -26,6 +27,7 @@
 
 #include "BenchData.h"
 #include "Log.h"
+#include "MotifSchedule.h"
 #include "PWM.h"
 #include "PlovaneRun.h"
 #include "RandomNumber.h"
@@ -212,8 +214,55 @@ void BM_SamplerOverFloor(benchmark::State& state) {
     state.counters["sampler_ms"] = 1e3 * samplerSeconds / static_cast<double>(state.iterations());
 }
 
+// A whole search (initialization, core and convergence steps: 100 scoring passes) against
+// 100 floor passes, each timed on this thread's CPU clock. Unlike one steady iteration this
+// includes the first core iterations, where the alignment still holds many weak sites. The
+// floor passes are split around the search, so that a change in the machine's load during
+// the search weighs on both alike.
+void BM_SearchOverFloor(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int length = static_cast<int>(state.range(1));
+    SamplerState& sampler = Sampler(count, length);
+    FloorState floor(sampler);
+    Log::Redirect quiet(sampler.sink);
+    constexpr int kPasses = 100;
+    double floorSeconds = 0.0;
+    double searchSeconds = 0.0;
+    for (auto _ : state) {
+        auto floorPasses = [&](int passes) {
+            const double t0 = ThreadSeconds();
+            for (int pass = 0; pass < passes; ++pass) {
+                FloorPass(floor);
+                benchmark::DoNotOptimize(floor.weights[1].data());
+                benchmark::ClobberMemory();
+            }
+            floorSeconds += ThreadSeconds() - t0;
+        };
+        floorPasses(kPasses / 2);
+        PlovaneRun run(sampler.data.Sequences(), both_strands);
+        run.SetMotifLength(kMotifWidth);
+        run.SetOneInstancePrior(0.5);
+        run.SetBackgroundModel(sampler.data.background.get());
+        run.UpdateBackgroundScores();
+        RandomNumber::InitRandomNumber(3);
+        const double t0 = ThreadSeconds();
+        const MotifSearchEnd end = SearchOneMotif(run, std::nullopt);
+        searchSeconds += ThreadSeconds() - t0;
+        benchmark::DoNotOptimize(end);
+        floorPasses(kPasses - kPasses / 2);
+    }
+    state.counters["ratio"] = floorSeconds > 0.0 ? searchSeconds / floorSeconds : 0.0;
+    state.counters["floor_ms"] = 1e3 * floorSeconds / static_cast<double>(state.iterations());
+    state.counters["search_ms"] = 1e3 * searchSeconds / static_cast<double>(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_SearchOverFloor)
+    ->Args({2000, 500})
+    ->Args({100000, 200})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SamplerOverFloor)
     ->Args({2000, 500})
     ->Args({100000, 200})
