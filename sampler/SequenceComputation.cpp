@@ -62,30 +62,59 @@ double WindowScore(const std::int8_t* codes, int i, int W, const PWM& matrix, do
 // VELDARINE::SegmentLogMatrixScore, in the same order for each window, four windows at a
 // time so that their chains of additions overlap (and overlap with whatever the sink does).
 // A group of four that meets anything but A, C, G or T is redone window by window.
+//
+// Sequences of plain letters (every code 0..3) go through PlainWindowBlocks, where the usual
+// motif widths are compile-time constants: the loop over the positions unrolls and the four
+// sums stay in registers.
+constexpr int kMinKernelWidth = 4;
+constexpr int kMaxKernelWidth = 32;
+
+// Windows 0, 4, 8, ... while a whole group of four fits in 0..last; returns the first start
+// not handled. W is the motif width, kW the same width when known at compile time (else 0).
+template <int kW, typename Sink>
+int PlainWindowBlocks(const std::int8_t* codes, const double* background, int last, int W,
+                      const double* logs, Sink& sink) {
+    const int width = kW > 0 ? kW : W;
+    int i = 0;
+    for (; i + 3 <= last; i += 4) {
+        const std::int8_t* c = codes + i;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int j = 0; j < width; ++j) {
+            const double* row = logs + 4 * j;
+            s0 += row[c[j]];
+            s1 += row[c[j + 1]];
+            s2 += row[c[j + 2]];
+            s3 += row[c[j + 3]];
+        }
+        sink(i, s0 - background[i]);
+        sink(i + 1, s1 - background[i + 1]);
+        sink(i + 2, s2 - background[i + 2]);
+        sink(i + 3, s3 - background[i + 3]);
+    }
+    return i;
+}
+
+template <int kW = kMinKernelWidth, typename Sink>
+int PlainWindowBlocksOfWidth(const std::int8_t* codes, const double* background, int last, int W,
+                             const double* logs, Sink& sink) {
+    if constexpr (kW > kMaxKernelWidth) {
+        return PlainWindowBlocks<0>(codes, background, last, W, logs, sink);
+    } else {
+        if (W == kW)
+            return PlainWindowBlocks<kW>(codes, background, last, W, logs, sink);
+        return PlainWindowBlocksOfWidth<kW + 1>(codes, background, last, W, logs, sink);
+    }
+}
+
 template <typename Sink>
 void ForEachWindowLogRatio(const std::int8_t* codes, const double* background, int last, int W,
                            const PWM& matrix, bool onlyNucleotides, Sink sink) {
     const double logUnknown = std::log(kUnknownMotifProbability);
     const double* logs = matrix.LogValues();
     int i = 0;
-    if (onlyNucleotides) {
-        // Every code is 0..3: no window needs a closer look.
-        for (; i + 3 <= last; i += 4) {
-            const std::int8_t* c = codes + i;
-            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-            for (int j = 0; j < W; ++j) {
-                const double* row = logs + 4 * j;
-                s0 += row[c[j]];
-                s1 += row[c[j + 1]];
-                s2 += row[c[j + 2]];
-                s3 += row[c[j + 3]];
-            }
-            sink(i, s0 - background[i]);
-            sink(i + 1, s1 - background[i + 1]);
-            sink(i + 2, s2 - background[i + 2]);
-            sink(i + 3, s3 - background[i + 3]);
-        }
-    }
+    // Every code is 0..3: no window needs a closer look.
+    if (onlyNucleotides)
+        i = PlainWindowBlocksOfWidth(codes, background, last, W, logs, sink);
     for (; i + 3 <= last; i += 4) {
         const std::int8_t* c = codes + i;
         double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -122,14 +151,18 @@ void ForEachWindowLogRatio(const std::int8_t* codes, const double* background, i
 // The weights of the whole windows 0..last of a strand, each as soon as its score is known;
 // returns their sum, added from window 0 up.
 double WindowWeights(const std::int8_t* codes, const double* background, const std::uint8_t* open,
-                     double* wx, int last, int W, const PWM& matrix, bool onlyNucleotides) {
+                     double* wx, double* logRatios, int last, int W, const PWM& matrix,
+                     bool onlyNucleotides) {
+    // Scores first, exponentials after: a loop that calls exp keeps no sums in registers
+    // across the calls, so the scoring loop is kept free of them.
+    ForEachWindowLogRatio(codes, background, last, W, matrix, onlyNucleotides,
+                          [&](int i, double logRatio) { logRatios[i] = logRatio; });
     double sum = 0.0;
-    ForEachWindowLogRatio(
-        codes, background, last, W, matrix, onlyNucleotides, [&](int i, double logRatio) {
-            const double w = open[i] == 0 ? 0.0 : static_cast<double>(open[i]) * std::exp(logRatio);
-            wx[i] = w;
-            sum += w;
-        });
+    for (int i = 0; i <= last; ++i) {
+        const double w = open[i] == 0 ? 0.0 : static_cast<double>(open[i]) * std::exp(logRatios[i]);
+        wx[i] = w;
+        sum += w;
+    }
     return sum;
 }
 
@@ -400,9 +433,14 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
         double* wx = _WeightsForWriting(tables, keep);
         // The common case in one pass: each window's weight as soon as its score is known.
         double sum = 0.0;
-        if (last >= 0)
-            sum = WindowWeights(codes, tables.background.data(), open, wx, last, W, matrix,
+        if (last >= 0) {
+            ComputationScratch& scratch = _Scratch();
+            if (scratch.windowLogRatios.size() < static_cast<std::size_t>(_length))
+                scratch.windowLogRatios.resize(_length);
+            sum = WindowWeights(codes, tables.background.data(), open, wx,
+                                scratch.windowLogRatios.data(), last, W, matrix,
                                 tables.onlyNucleotides);
+        }
         // Every whole window lies in 0..last, or past the mask's end where it weighs 0.
         const double windowSum = sum;
         const int covered = std::min(_length, tables.mask->Size());

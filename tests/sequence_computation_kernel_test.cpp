@@ -66,7 +66,8 @@ void BlockRanges(std::mt19937& rng, SequenceComputation& table, int L) {
 
 TEST(WeightKernel, OnePassEqualsScoresThenExponentials) {
     std::mt19937 rng(31);
-    for (int W : {1, 3, 8, 12}) {
+    // Widths on either side of those with a kernel of their own (4 to 32), and within.
+    for (int W : {1, 3, 4, 8, 12, 32, 33}) {
         // Empty, shorter than W, exactly W, a few past W (every remainder of four windows),
         // and longer strands.
         for (int L : {0, 1, W - 1, W, W + 1, W + 2, W + 3, W + 4, 37, 500}) {
