@@ -23,21 +23,23 @@ void LeaveOneOutMotif::Build(const CountRows& removed, PWM& motif) {
             cached = cached && out[j] >= 0 && out[j] < kCachedRemovals;
             key = key * kCachedRemovals + out[j];
         }
-        std::array<int, 4> counts;
-        for (int j = 0; j < 4; ++j)
-            counts[j] = _whole[i][j] - out[j];
+        auto buildRow = [&](CachedRow& row) {
+            std::array<int, 4> counts;
+            for (int j = 0; j < 4; ++j)
+                counts[j] = _whole[i][j] - out[j];
+            PWM::CountRow(counts, _pseudoCounts, row.values, row.logs);
+        };
         if (!cached) {
             CachedRow row;
-            PWM::CountRow(counts, _pseudoCounts, row.values, row.logs);
+            buildRow(row);
             motif.SetRow(i, row.values, row.logs);
             continue;
         }
         const std::size_t slot = static_cast<std::size_t>(i) * kKeys + key;
-        CachedRow& row = _rows[slot];
         if (!_built[slot]) {
-            PWM::CountRow(counts, _pseudoCounts, row.values, row.logs);
+            buildRow(_rows[slot]);
             _built[slot] = 1;
         }
-        motif.SetRow(i, row.values, row.logs);
+        motif.SetRow(i, _rows[slot].values, _rows[slot].logs);
     }
 }

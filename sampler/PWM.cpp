@@ -111,12 +111,9 @@ PWM& PWM::RebuildMatrix(int W, const ValueRows& values) {
     return *this;
 }
 
-// Each row becomes (c + pc) / sum of (c + pc), the sum accumulated in A, C, G, T order with
-// counts widened to double first; without pseudo-counts pc is 0. A width that did not
-// change reuses the storage; a negative width, which no caller means, gives an empty matrix.
 namespace {
 
-// One row: (c + pc) / sum of (c + pc), then the logarithm of every cell.
+// One row: (c + pc) / sum of (c + pc). Every build of count or value rows goes through it.
 template <typename Row> void BuildRow(const Row& row, const double* pc, double* values) {
     double sum = 0.0;
     for (int j = 0; j < 4; ++j)
@@ -125,12 +122,16 @@ template <typename Row> void BuildRow(const Row& row, const double* pc, double* 
         values[j] = (static_cast<double>(row[j]) + pc[j]) / sum;
 }
 
+// The logarithm kept beside a cell.
 double CellLog(double p) {
     return std::log(p == -1 ? kMissingCellProbability : p);
 }
 
 } // namespace
 
+// Each row becomes (c + pc) / sum of (c + pc), the sum accumulated in A, C, G, T order with
+// counts widened to double first; without pseudo-counts pc is 0. A width that did not
+// change reuses the storage; a negative width, which no caller means, gives an empty matrix.
 template <typename Rows> void PWM::_BuildRows(int W, const Rows& rows, const double* pc) {
     static constexpr double kNoPseudoCounts[4] = {0.0, 0.0, 0.0, 0.0};
     if (pc == nullptr)

@@ -60,7 +60,7 @@ double WindowScore(const std::int8_t* codes, int i, int W, const PWM& matrix, do
 // Hands the motif log-likelihood minus background log-likelihood of every window start
 // 0..last to sink(i, logRatio), in increasing order of i: the same sums as
 // VELDARINE::SegmentLogMatrixScore, in the same order for each window, four windows at a
-// time so that their chains of additions overlap (and overlap with whatever the sink does).
+// time so that their chains of additions overlap.
 // A group of four that meets anything but A, C, G or T is redone window by window.
 //
 // Sequences of plain letters (every code 0..3) go through PlainWindowBlocks, where the usual
@@ -148,8 +148,8 @@ void ForEachWindowLogRatio(const std::int8_t* codes, const double* background, i
         sink(i, WindowScore(codes, i, W, matrix, logUnknown) - background[i]);
 }
 
-// The weights of the whole windows 0..last of a strand, each as soon as its score is known;
-// returns their sum, added from window 0 up.
+// The weights of the whole windows 0..last of a strand, their log ratios left in
+// logRatios[0..last]; returns the sum of the weights, added from window 0 up.
 double WindowWeights(const std::int8_t* codes, const double* background, const std::uint8_t* open,
                      double* wx, double* logRatios, int last, int W, const PWM& matrix,
                      bool onlyNucleotides) {
@@ -243,6 +243,13 @@ SequenceComputation::SequenceComputation(const SequenceObject* sequence)
 }
 
 SequenceComputation::~SequenceComputation() = default;
+
+double* SequenceComputation::_LogRatioBuffer() {
+    std::vector<double>& buffer = _Scratch().windowLogRatios;
+    if (buffer.size() < static_cast<std::size_t>(_length))
+        buffer.resize(_length);
+    return buffer.data();
+}
 
 ComputationScratch& SequenceComputation::_Scratch() {
     if (_sharedScratch != nullptr)
@@ -409,14 +416,10 @@ void SequenceComputation::UpdateInstanceExpWx(strand_modes strand) {
             continue;
         StrandTables& tables = _Strand(s);
         // Every start reads its motif score from the table (0 before the first scoring).
-        ComputationScratch& scratch = _Scratch();
-        if (scratch.windowLogRatios.size() < static_cast<std::size_t>(_length))
-            scratch.windowLogRatios.resize(_length);
+        double* logRatios = _LogRatioBuffer();
         for (int i = 0; i < _length; ++i)
-            scratch.windowLogRatios[i] =
-                (tables.motif.empty() ? 0.0 : tables.motif[i]) - tables.background[i];
-        _WeightsFromLogRatios(tables, _WeightsForWriting(tables, true),
-                              scratch.windowLogRatios.data(), _length - 1);
+            logRatios[i] = (tables.motif.empty() ? 0.0 : tables.motif[i]) - tables.background[i];
+        _WeightsFromLogRatios(tables, _WeightsForWriting(tables, true), logRatios, _length - 1);
     }
 }
 
@@ -431,16 +434,11 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
         const std::int8_t* codes = _sequence->Codes(s).data();
         const std::uint8_t* open = tables.mask->GetMask().data();
         double* wx = _WeightsForWriting(tables, keep);
-        // The common case in one pass: each window's weight as soon as its score is known.
+        // The common case: every window's weight, unscaled.
         double sum = 0.0;
-        if (last >= 0) {
-            ComputationScratch& scratch = _Scratch();
-            if (scratch.windowLogRatios.size() < static_cast<std::size_t>(_length))
-                scratch.windowLogRatios.resize(_length);
-            sum = WindowWeights(codes, tables.background.data(), open, wx,
-                                scratch.windowLogRatios.data(), last, W, matrix,
-                                tables.onlyNucleotides);
-        }
+        if (last >= 0)
+            sum = WindowWeights(codes, tables.background.data(), open, wx, _LogRatioBuffer(), last,
+                                W, matrix, tables.onlyNucleotides);
         // Every whole window lies in 0..last, or past the mask's end where it weighs 0.
         const double windowSum = sum;
         const int covered = std::min(_length, tables.mask->Size());
@@ -463,10 +461,7 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
             continue;
         }
         // Some weight overflowed: keep the log ratios and take the scaled form.
-        ComputationScratch& scratch = _Scratch();
-        if (scratch.windowLogRatios.size() < static_cast<std::size_t>(_length))
-            scratch.windowLogRatios.resize(_length);
-        double* logRatios = scratch.windowLogRatios.data();
+        double* logRatios = _LogRatioBuffer();
         const int wholeWindows = _length - W;
         if (wholeWindows >= 0)
             ForEachWindowLogRatio(codes, tables.background.data(), wholeWindows, W, matrix,

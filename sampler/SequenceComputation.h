@@ -136,6 +136,8 @@ class SequenceComputation {
         return _strands[strand == plus_strand ? 0 : 1];
     }
     ComputationScratch& _Scratch();
+    // The shared work space's log ratios, at least L entries long.
+    double* _LogRatioBuffer();
     // The current weights of a strand (L entries), or null when there are none.
     const double* _Weights(const StrandTables& tables) const;
     double* _Weights(StrandTables& tables);
