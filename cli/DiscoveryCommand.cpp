@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "Discovery.h"
-#include "FastaIO.h"
 #include "Instance.h"
 #include "Log.h"
 #include "OutputFile.h"
 #include "PWM.h"
 #include "SearchInputs.h"
-#include "SharedIdentifiers.h"
+#include "SequenceLoader.h"
 
 namespace {
 
@@ -35,23 +34,6 @@ constexpr long long kRestartLetters = 150000;
 constexpr double kMaxEValue = 0.05;
 // Posterior a site must reach to be called, unless --posterior says otherwise.
 constexpr double kPosteriorThreshold = 0.7;
-
-std::vector<std::unique_ptr<SequenceObject>> LoadSequences(const std::string& path) {
-    std::vector<std::unique_ptr<SequenceObject>> sequences;
-    FastaIO reader(path);
-    while (reader.HasNext()) {
-        std::unique_ptr<SequenceObject> sequence = reader.NextSequence();
-        if (!sequence)
-            break;
-        sequences.push_back(std::move(sequence));
-    }
-    // A file that breaks off partway gives no sequences rather than a shorter set passed off
-    // as the whole file.
-    if (reader.Failed())
-        sequences.clear();
-    WarnSharedIdentifiers(sequences);
-    return sequences;
-}
 
 std::string Formatted(const char* format, double value) {
     char text[64];
@@ -90,7 +72,7 @@ struct Prepared {
 };
 
 bool Prepare(const PlovaneOptions& options, std::int64_t seed, Prepared& prepared) {
-    prepared.sequences = LoadSequences(*options.fastaFile);
+    prepared.sequences = SequenceLoader::Load(*options.fastaFile, SequenceLoader::Echo::Silent);
     long long letters = 0;
     int longest = 0;
     for (const auto& sequence : prepared.sequences) {

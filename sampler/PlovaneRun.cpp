@@ -5,10 +5,9 @@
 #include <iostream>
 #include <optional>
 
-#include "FastaIO.h"
 #include "GFFWriter.h"
 #include "Log.h"
-#include "SharedIdentifiers.h"
+#include "SequenceLoader.h"
 
 namespace {
 
@@ -53,29 +52,10 @@ PlovaneRun::PlovaneRun(std::vector<std::unique_ptr<SequenceObject>> sequences, s
 PlovaneRun::~PlovaneRun() = default;
 
 void PlovaneRun::_LoadSequences(const std::string& fastaFile) {
-    Log::Stream() << "Open sequence file for reading." << std::endl;
-    {
-        FastaIO reader(fastaFile);
-        while (reader.HasNext()) {
-            Log::Stream() << "Next sequence: ";
-            std::unique_ptr<SequenceObject> sequence = reader.NextSequence();
-            if (!sequence)
-                break;
-            _sequences.push_back(std::move(sequence));
-            ++_numberOfSequences;
-            const SequenceObject* loaded = _sequences.back().get();
-            Log::Stream() << loaded->GetID() << std::endl;
-            _computations.push_back(std::make_unique<SequenceComputation>(loaded));
-        }
-        // A file that breaks off partway (truncated or damaged compressed data) gives no
-        // sequences rather than a shorter set passed off as the whole file.
-        if (reader.Failed()) {
-            _computations.clear();
-            _sequences.clear();
-            _numberOfSequences = 0;
-        }
-    }
-    WarnSharedIdentifiers(_sequences);
+    _sequences = SequenceLoader::Load(fastaFile, SequenceLoader::Echo::EachRecord);
+    _numberOfSequences = static_cast<int>(_sequences.size());
+    for (const auto& sequence : _sequences)
+        _computations.push_back(std::make_unique<SequenceComputation>(sequence.get()));
     _IndexSequences();
 }
 

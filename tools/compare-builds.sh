@@ -64,6 +64,9 @@ discover-quiet|P|-f F/crp0.fa -b F/crp0.bg -w 16 -S 1 -q --threads 2 --discover 
 shard-a|P|-f F/crp0.fa -b F/crp0.bg -w 16 -S 1 --threads 2 --restart-range 1-3 --shard-out O/a.shard
 shard-b|P|-f F/crp0.fa -b F/crp0.bg -w 16 -S 1 --threads 1 --restart-range 4-8 --shard-out O/b.shard
 too-few|P|-f F/one.fa -b F/crp0.bg -w 8 -S 1 -o O/r.gff
+too-few-stdout|P|-f F/one.fa -b F/crp0.bg -w 8 -S 1
+too-few-discover-stdout|P|-f F/one.fa -b F/crp0.bg -w 8 -S 1 --discover
+missing-bg-stdout|P|-f F/crp0.fa -b F/nothing.bg -w 8 -S 1
 empty|P|-f F/empty.fa -b F/crp0.bg -w 8 -S 1 -o O/r.gff
 too-long|P|-f F/crp0.fa -b F/crp0.bg -w 500 -S 1 -o O/r.gff
 too-long-discover|P|-f F/crp0.fa -b F/crp0.bg -w 500 -S 1 --discover -o O/r.gff
