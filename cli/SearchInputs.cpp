@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <sys/resource.h>
 
+#include "BackgroundChain.h"
 #include "BackgroundIO.h"
 #include "Log.h"
 
@@ -20,29 +22,20 @@ namespace {
 // message that says which probability is 0.
 bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
     static constexpr char kLetters[] = "ACGT";
-    for (int c = 0; c < 4; ++c) {
-        if (model.GetSnfValueAt(c) <= 0.0) {
-            std::cerr << "Error: the background model gives probability 0 to nucleotide "
-                      << kLetters[c]
-                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
-            return false;
-        }
+    const BackgroundChain chain(model);
+    const std::optional<BackgroundChain::Impossible> impossible = chain.FirstImpossibleLetter();
+    if (!impossible)
+        return true;
+    std::string after;
+    if (impossible->context && chain.Order() > 0) {
+        after = " after ";
+        for (int i = chain.Order() - 1; i >= 0; --i)
+            after.push_back(kLetters[(*impossible->context >> (2 * i)) & 3]);
     }
-    const int order = model.GetOrder();
-    for (int row = 0; row < model.GetRowCount(); ++row) {
-        for (int c = 0; c < 4; ++c) {
-            if (model.GetTransitionMatrixValueAt(row, c) > 0.0)
-                continue;
-            std::string context;
-            for (int i = order - 1; i >= 0; --i)
-                context.push_back(kLetters[(row >> (2 * i)) & 3]);
-            std::cerr << "Error: the background model gives probability 0 to nucleotide "
-                      << kLetters[c] << (order > 0 ? " after " + context : std::string())
-                      << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
-            return false;
-        }
-    }
-    return true;
+    std::cerr << "Error: the background model gives probability 0 to nucleotide "
+              << kLetters[impossible->letter] << after
+              << "; rebuild it from sequences that hold all four nucleotides." << std::endl;
+    return false;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <thread>
 
+#include "BackgroundChain.h"
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
 #include "PhaseAdjustment.h"
@@ -151,13 +152,8 @@ std::uint64_t Discovery::_Fingerprint() const {
         for (int p = 0; p < sequence->Length(); ++p)
             mix(static_cast<std::uint64_t>(sequence->GetNucleotideAt(plus_strand, p) + 1));
     }
-    const BackgroundModel& background = *_background;
-    mix(static_cast<std::uint64_t>(background.GetOrder() + 1));
-    for (int row = 0; row < background.GetRowCount(); ++row)
-        for (int c = 0; c < 4; ++c)
-            mixDouble(background.GetTransitionMatrixValueAt(row, c));
-    for (int c = 0; c < 4; ++c)
-        mixDouble(background.GetSnfValueAt(c));
+    mix(static_cast<std::uint64_t>(_background->GetOrder() + 1));
+    BackgroundChain(*_background).ForEachProbability(mixDouble);
     const RestartSettings& r = _settings.restart;
     mix(static_cast<std::uint64_t>(r.width));
     mix(static_cast<std::uint64_t>(r.strand + 2));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "BackgroundChain.h"
+
 namespace {
 
 constexpr double kSeedLetter = 0.7;
@@ -18,36 +20,6 @@ int ReverseComplementIndex(int index, int k) {
         index >>= 2;
     }
     return reversed;
-}
-
-// Probability of a word at a given place under the background chain: the model's frequency
-// of its first `order` letters (or the sum over the words that extend a shorter one), then
-// one transition per further letter.
-double WordProbability(const BackgroundModel& model, int index, int k) {
-    const int order = model.IsEmpty() ? 0 : model.GetOrder();
-    std::vector<int> letters(static_cast<std::size_t>(k));
-    for (int i = k - 1, x = index; i >= 0; --i, x >>= 2)
-        letters[i] = x & 3;
-    if (order == 0) {
-        double p = 1.0;
-        for (int c : letters)
-            p *= model.GetTransitionMatrixValueAt(0, c);
-        return p;
-    }
-    const int head = std::min(order, k);
-    int prefix = 0;
-    for (int i = 0; i < head; ++i)
-        prefix = prefix * 4 + letters[i];
-    double p = 0.0;
-    const int extensions = 1 << (2 * (order - head));
-    for (int x = 0; x < extensions; ++x)
-        p += model.GetOligoFrequencyValueAt(prefix * extensions + x);
-    int context = prefix;
-    for (int i = head; i < k; ++i) {
-        p *= model.GetTransitionMatrixValueAt(context, letters[i]);
-        context = (context * 4 + letters[i]) % (1 << (2 * order));
-    }
-    return p;
 }
 
 ProbabilityRows SeedMatrix(int index, int k, int width, const std::array<double, 4>& background) {
@@ -75,6 +47,7 @@ std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set,
                                            const BackgroundModel& background,
                                            const std::vector<int>& lengths, int count) {
     std::vector<WordSeed> seeds;
+    const BackgroundChain chain(background);
     const int width = set.Width();
     for (int k : lengths) {
         if (k > width || k < 1 || k > 12)
@@ -111,10 +84,10 @@ std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set,
             if (set.BothStrands() && reverse < w)
                 continue; // counted with its reverse complement
             double seen = observed[w];
-            double expected = places * WordProbability(background, w, k);
+            double expected = places * chain.WordProbability(w, k);
             if (set.BothStrands() && reverse != w) {
                 seen += observed[reverse];
-                expected += places * WordProbability(background, reverse, k);
+                expected += places * chain.WordProbability(reverse, k);
             }
             if (seen < kMinOccurrences || expected <= 0.0)
                 continue;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "BackgroundChain.h"
 #include "FormatText.h"
 #include "Log.h"
 
@@ -39,11 +40,10 @@ bool MemeBackgroundWriter::Write(const BackgroundModel& model, std::ostream& out
                       << std::endl;
         return false;
     }
-    const int order = model.GetOrder();
-    const auto kmers = static_cast<std::size_t>(model.GetRowCount());
-    auto kmer = [&model](std::size_t i) {
-        return model.GetOligoFrequencyValueAt(static_cast<int>(i));
-    };
+    const BackgroundChain chain(model);
+    const int order = chain.Order();
+    const auto kmers = static_cast<std::size_t>(chain.Contexts());
+    auto kmer = [&chain](std::size_t i) { return chain.ContextFrequency(static_cast<int>(i)); };
 
     // Words shorter than k, from the k-mer frequencies by summing the four words that
     // extend each by one trailing letter; shorter[j] holds the words of length j + 1. Only
@@ -68,10 +68,8 @@ bool MemeBackgroundWriter::Write(const BackgroundModel& model, std::ostream& out
     // Longest words: k-mer frequency times transition. For order 0 the empty context has
     // frequency 1 and its transitions are row 0.
     const std::size_t contexts = order == 0 ? 1 : kmers;
-    WriteSection(out, order + 1, contexts * 4, [&model, order](std::size_t i) {
-        const int context = static_cast<int>(i / 4);
-        const double frequency = order == 0 ? 1.0 : model.GetOligoFrequencyValueAt(context);
-        return frequency * model.GetTransitionMatrixValueAt(context, static_cast<int>(i % 4));
+    WriteSection(out, order + 1, contexts * 4, [&chain](std::size_t i) {
+        return chain.ExtendedWordFrequency(static_cast<int>(i / 4), static_cast<int>(i % 4));
     });
     out.flush();
     return static_cast<bool>(out);

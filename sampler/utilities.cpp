@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "BackgroundChain.h"
 #include "Log.h"
 #include "PWM.h"
 
@@ -49,9 +50,9 @@ class BackgroundPositionScorer {
   public:
     BackgroundPositionScorer(const SequenceObject& sequence, strand_modes strand,
                              const BackgroundModel& model, BackgroundRule rule)
-        : _sequence(sequence), _strand(strand), _model(model), _rule(rule),
-          _codes(StrandCodes(sequence, strand)), _length(sequence.Length()),
-          _order(model.IsEmpty() ? 0 : model.GetOrder()), _rowCount(model.GetRowCount()) {
+        : _sequence(sequence), _strand(strand), _chain(model), _rule(rule),
+          _codes(StrandCodes(sequence, strand)), _length(sequence.Length()), _order(_chain.Order()),
+          _rowCount(_chain.Contexts()) {
         _contextMask = _order >= 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * _order)) - 1;
     }
 
@@ -59,7 +60,7 @@ class BackgroundPositionScorer {
     // starting at 0 or after SkipTo.
     double ProbabilityAt(int m) {
         const int code = _CodeAt(m);
-        const double p = _model.IsEmpty() ? kUniform : _Probability(m, code);
+        const double p = _chain.Model().IsEmpty() ? kUniform : _Probability(m, code);
         _Push(m, code);
         return p;
     }
@@ -85,11 +86,10 @@ class BackgroundPositionScorer {
     double _SequenceRule(int m, int code) const {
         double p;
         if (_order == 0 || m < _order) {
-            p = _model.GetSnfValueAt(code);
+            p = _chain.LetterFrequency(code);
         } else {
             const int row = _ContextIndex(m);
-            p = row == -1 ? _model.GetSnfValueAt(code)
-                          : _model.GetTransitionMatrixValueAt(row, code);
+            p = row == -1 ? _chain.LetterFrequency(code) : _chain.Transition(row, code);
         }
         return p == -1.0 ? kUniform : p;
     }
@@ -105,12 +105,12 @@ class BackgroundPositionScorer {
         }
         // For order 0 this is row 0, the builder's pseudo-counted nucleotide frequencies,
         // rather than the raw single-nucleotide frequencies.
-        const double p = _model.GetTransitionMatrixValueAt(row, code);
+        const double p = _chain.Transition(row, code);
         return p == -1.0 ? _SnfOrUniform(code) : p;
     }
 
     double _SnfOrUniform(int code) const {
-        const double p = _model.GetSnfValueAt(code);
+        const double p = _chain.LetterFrequency(code);
         return p == -1.0 ? kUniform : p;
     }
 
@@ -139,7 +139,7 @@ class BackgroundPositionScorer {
 
     const SequenceObject& _sequence;
     strand_modes _strand;
-    const BackgroundModel& _model;
+    BackgroundChain _chain;
     BackgroundRule _rule;
     const std::int8_t* _codes;
     int _length;
