@@ -1,20 +1,16 @@
 #include "Discovery.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <iomanip>
-#include <mutex>
-#include <optional>
 #include <ostream>
-#include <thread>
 
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
 #include "PhaseAdjustment.h"
 #include "SplitMix64.h"
+#include "ThreadRestartRunner.h"
 
 namespace {
 
@@ -94,7 +90,8 @@ const RestartCandidate* Best(const std::vector<RestartCandidate>& candidates) {
 
 Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                      const BackgroundModel& background, DiscoverySettings settings)
-    : _sequences(std::move(sequences)), _background(&background), _settings(settings) {
+    : _sequences(std::move(sequences)), _background(&background), _settings(settings),
+      _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)) {
     const bool both = _settings.restart.strand == both_strands;
     const int width = _settings.restart.width;
     long long letters = 0;
@@ -225,11 +222,6 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
             closed.push_back(site);
     }
 
-    std::vector<std::optional<RestartCandidate>> results(static_cast<std::size_t>(total));
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<int> next{0};
-    std::atomic<int> stopAt{total};
     // Restarts merged from elsewhere stand in for the first motif's own.
     const bool given = motif == 1 && search == 0 && !_givenRestarts.empty();
     auto compute = [&](int k) {
@@ -240,23 +232,6 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
             return _givenRestarts[restart - 1];
         return _ComputeRestart(motif, search, restart, learning, closed);
     };
-    auto work = [&] {
-        for (;;) {
-            const int k = next.fetch_add(1);
-            if (k >= stopAt.load())
-                return;
-            RestartCandidate candidate = compute(k);
-            std::lock_guard<std::mutex> lock(mutex);
-            results[k] = std::move(candidate);
-            ready.notify_all();
-        }
-    };
-    // With one thread the calling thread computes each candidate when its turn comes.
-    const int threads = std::max(1, std::min(_settings.threads, total));
-    std::vector<std::thread> workers;
-    if (threads > 1)
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back(work);
 
     // Decisions in candidate order: each candidate joins the first group whose best member
     // it resembles; restarting stops once the best group was reached by enough restarts.
@@ -264,14 +239,7 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
     std::vector<int> groupBest;  // candidate index of each group's best member
     std::vector<int> groupSize;  // restarts in each group
     std::vector<int> groupFirst; // candidate that opened each group
-    for (int k = 0; k < total; ++k) {
-        if (threads == 1) {
-            results[k] = compute(k);
-        } else {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return results[k].has_value(); });
-        }
-        RestartCandidate candidate = std::move(*results[k]);
+    auto decide = [&](int k, RestartCandidate candidate) {
         const int index = static_cast<int>(candidates.size());
         if (candidate.found) {
             for (std::size_t g = 0; g < groupBest.size(); ++g) {
@@ -305,15 +273,14 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
                 best = static_cast<int>(g);
         if (_settings.stopAtSupport > 0 && !given && best >= 0 &&
             groupSize[best] >= _settings.stopAtSupport && k + 1 < total) {
-            stopAt.store(k + 1);
             if (log != nullptr)
                 *log << "  candidate " << best + 1 << " reached by " << groupSize[best]
                      << " restarts: no further restarts" << std::endl;
-            break;
+            return false;
         }
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+        return true;
+    };
+    RunInItemOrder(*_runner, total, compute, decide);
     return candidates;
 }
 
@@ -328,23 +295,14 @@ RestartCandidate Discovery::_ComputeRestart(int motif, int search, int restart,
 }
 
 std::vector<RestartCandidate> Discovery::RunRestarts(int first, int last) const {
-    const int count = std::max(0, last - first + 1);
-    std::vector<std::optional<RestartCandidate>> results(static_cast<std::size_t>(count));
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1))
-            results[k] = _ComputeRestart(1, 0, first + k, _SearchPart(), {});
-    };
-    const int threads = std::max(1, std::min(_settings.threads, count));
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
     std::vector<RestartCandidate> restarts;
-    for (auto& result : results)
-        restarts.push_back(std::move(*result));
+    RunInItemOrder(
+        *_runner, std::max(0, last - first + 1),
+        [&](int k) { return _ComputeRestart(1, 0, first + k, _SearchPart(), {}); },
+        [&](int, RestartCandidate candidate) {
+            restarts.push_back(std::move(candidate));
+            return true;
+        });
     return restarts;
 }
 

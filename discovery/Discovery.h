@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BackgroundModel.h"
+#include "RestartRunner.h"
 #include "RestartSearch.h"
 #include "ScoringMatrix.h"
 #include "SequenceObject.h"
@@ -116,6 +117,9 @@ class Discovery {
     // search share it.
     std::uint64_t Fingerprint() const { return _fingerprint; }
     bool CrossValidates() const { return _tests.size() > 1; }
+    // Where restarts and word seeds are computed: on settings.threads threads unless another
+    // runner is given. Results never depend on the runner.
+    void UseRunner(std::unique_ptr<RestartRunner> runner) { _runner = std::move(runner); }
 
   private:
     // One test of generalisation: what is learnt from `learning` is tested on `heldOut`.
@@ -147,6 +151,7 @@ class Discovery {
     std::vector<HeldOutTest> _tests;        // one hold-out, five folds, or none
     std::vector<SiteLocation> _closedSites; // input indices
     std::vector<RestartCandidate> _givenRestarts;
+    std::unique_ptr<RestartRunner> _runner;
     std::uint64_t _fingerprint = 0;
 
     RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,
