@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "CandidateGroups.h"
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
 #include "PhaseAdjustment.h"
@@ -76,14 +77,6 @@ void ReportCandidate(std::ostream& log, const RestartCandidate& candidate, bool 
         << candidate.refined.logLikelihoodRatio << " (" << candidate.excess << " over the control)"
         << std::defaultfloat << std::setprecision(6) << ", candidate " << candidate.group + 1
         << (newGroup ? " (new)" : "") << std::endl;
-}
-
-const RestartCandidate* Best(const std::vector<RestartCandidate>& candidates) {
-    const RestartCandidate* best = nullptr;
-    for (const RestartCandidate& candidate : candidates)
-        if (candidate.found && (best == nullptr || candidate.excess > best->excess))
-            best = &candidate;
-    return best;
 }
 
 } // namespace
@@ -236,49 +229,20 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
     // Decisions in candidate order: each candidate joins the first group whose best member
     // it resembles; restarting stops once the best group was reached by enough restarts.
     std::vector<RestartCandidate> candidates;
-    std::vector<int> groupBest;  // candidate index of each group's best member
-    std::vector<int> groupSize;  // restarts in each group
-    std::vector<int> groupFirst; // candidate that opened each group
-    auto decide = [&](int k, RestartCandidate candidate) {
-        const int index = static_cast<int>(candidates.size());
-        if (candidate.found) {
-            for (std::size_t g = 0; g < groupBest.size(); ++g) {
-                if (SameMotif(candidates[groupBest[g]].refined.probabilities,
-                              candidate.refined.probabilities)) {
-                    candidate.group = static_cast<int>(g);
-                    break;
-                }
-            }
-            if (candidate.group < 0) {
-                candidate.group = static_cast<int>(groupBest.size());
-                groupBest.push_back(index);
-                groupSize.push_back(0);
-                groupFirst.push_back(index);
-            } else if (candidate.excess > candidates[groupBest[candidate.group]].excess) {
-                groupBest[candidate.group] = index;
-            }
-            if (candidate.seedWord.empty())
-                ++groupSize[candidate.group];
-        }
-
-        if (log != nullptr)
-            ReportCandidate(*log, candidate,
-                            candidate.group >= 0 && groupFirst[candidate.group] == index,
-                            _settings.restart.keepLog);
+    CandidateGroups groups;
+    auto decide = [&](int, RestartCandidate candidate) {
         candidates.push_back(std::move(candidate));
-
-        int best = -1;
-        for (std::size_t g = 0; g < groupBest.size(); ++g)
-            if (best < 0 || candidates[groupBest[g]].excess > candidates[groupBest[best]].excess)
-                best = static_cast<int>(g);
-        if (_settings.stopAtSupport > 0 && !given && best >= 0 &&
-            groupSize[best] >= _settings.stopAtSupport && k + 1 < total) {
-            if (log != nullptr)
-                *log << "  candidate " << best + 1 << " reached by " << groupSize[best]
-                     << " restarts: no further restarts" << std::endl;
-            return false;
-        }
-        return true;
+        const bool opened = JoinGroup(groups, candidates, SameMotif);
+        if (log != nullptr)
+            ReportCandidate(*log, candidates.back(), opened, _settings.restart.keepLog);
+        const int stopping =
+            GroupThatStops(groups, candidates, total, _settings.stopAtSupport, given);
+        if (stopping < 0)
+            return true;
+        if (log != nullptr)
+            *log << "  candidate " << stopping + 1 << " reached by " << groups.restarts[stopping]
+                 << " restarts: no further restarts" << std::endl;
+        return false;
     };
     RunInItemOrder(*_runner, total, compute, decide);
     return candidates;
@@ -400,13 +364,9 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         motif.probabilities = best->refined.probabilities;
         motif.origin = best->seedWord.empty() ? "restart " + std::to_string(best->restart.number)
                                               : "word " + best->seedWord;
-        for (const RestartCandidate& candidate : candidates) {
-            if (!candidate.seedWord.empty())
-                continue;
-            ++motif.restartsRun;
-            if (candidate.group == best->group)
-                ++motif.support;
-        }
+        const Support support = SupportOf(candidates, *best);
+        motif.support = support.support;
+        motif.restartsRun = support.restartsRun;
         motif.candidatesTried = static_cast<int>(candidates.size());
         if (!_CallSites(*best, motif)) {
             log << "Motif " << j << ": not found (no site passes the threshold)" << std::endl;
