@@ -24,8 +24,6 @@ constexpr int kRestartNumbersPerMotif = 1000000;
 // The control keeps word counts up to this length; longer would leave short sequences
 // nearly unshuffled.
 constexpr int kLongestKeptWord = 4;
-// Rounds of fitting the site rate of the posterior rule.
-constexpr int kRateRounds = 5;
 // Inputs of at least this many sequences hold every fifth one out of the search; smaller
 // ones of at least kMinSequencesToTest are tested by five further searches, each leaving
 // one fifth out.
@@ -36,17 +34,17 @@ constexpr int kFolds = 5;
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;
 
-// The site rate that a fraction of sequences holding one site suggests.
-double StartRate(const SequenceSet& set, double fraction) {
-    double windows = 0.0;
-    int eligible = 0;
-    for (int i = 0; i < set.Size(); ++i) {
-        if (set.Windows(i) > 0) {
-            windows += set.Windows(i);
-            ++eligible;
-        }
+// The rule and value the settings choose, whichever way they were set.
+SiteCallChoice ChosenCalls(const DiscoverySettings& settings) {
+    switch (settings.rule) {
+    case CallRule::Posterior:
+        return {"posterior", settings.posteriorThreshold};
+    case CallRule::QValue:
+        return {"fdr", settings.fdrLevel};
+    case CallRule::FromCalls:
+        break;
     }
-    return windows > 0 ? fraction * eligible / windows : 0.0;
+    return settings.calls;
 }
 
 int SequencesWithSites(const std::vector<CalledSite>& sites) {
@@ -84,7 +82,8 @@ void ReportCandidate(std::ostream& log, const RestartCandidate& candidate, bool 
 Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                      const BackgroundModel& background, DiscoverySettings settings)
     : _sequences(std::move(sequences)), _background(&background), _settings(settings),
-      _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)) {
+      _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)),
+      _siteCaller(MakeSiteCaller(ChosenCalls(_settings))) {
     const bool both = _settings.restart.strand == both_strands;
     const int width = _settings.restart.width;
     long long letters = 0;
@@ -271,18 +270,9 @@ std::vector<RestartCandidate> Discovery::RunRestarts(int first, int last) const 
 }
 
 bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const {
-    const ScoringMatrix matrix(best.refined.probabilities);
-    const SequencePart& all = *_all;
-    if (_settings.rule == CallRule::QValue) {
-        motif.calls =
-            CallByQValue(all.Set(), all.Control(), all.Copies(), matrix, _settings.fdrLevel);
-    } else {
-        motif.siteRates =
-            FitSiteRates(all.Set(), matrix, StartRate(all.Set(), best.refined.fraction),
-                         _settings.rateParts, kRateRounds);
-        motif.calls = CallByPosteriorWithControl(all.Set(), all.Control(), all.Copies(), matrix,
-                                                 motif.siteRates, _settings.posteriorThreshold);
-    }
+    MotifCalls calls = _siteCaller->CallAll(*_all, best.refined);
+    motif.calls = std::move(calls.summary);
+    motif.siteRates = std::move(calls.siteRates);
     return !motif.calls.sites.empty();
 }
 
@@ -296,34 +286,18 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
         copies = held.Copies();
         // With one hold-out the reported motif itself never saw the held-out sequences;
         // with several folds, each fold's own search supplies the motif it is tested with.
-        ProbabilityRows probabilities = motif.probabilities;
-        double fraction = motif.refined.fraction;
+        std::vector<RestartCandidate> candidates;
+        const RefinedMotif* tested = &motif.refined;
         if (_tests.size() > 1) {
-            const std::vector<RestartCandidate> candidates =
-                _SearchCandidates(motifNumber, static_cast<int>(t) + 1, learning, nullptr);
+            candidates = _SearchCandidates(motifNumber, static_cast<int>(t) + 1, learning, nullptr);
             const RestartCandidate* best = Best(candidates);
             if (best == nullptr)
                 continue;
-            probabilities = best->refined.probabilities;
-            fraction = best->refined.fraction;
+            tested = &best->refined;
         }
-        const ScoringMatrix matrix(probabilities);
-        if (_settings.rule == CallRule::QValue) {
-            const CallSummary summary =
-                CallByQValue(held.Set(), held.Control(), held.Copies(), matrix, _settings.fdrLevel);
-            calls += static_cast<int>(summary.sites.size());
-            controlCalls += summary.controlCalls;
-        } else {
-            // The site rates too are learnt from the sequences the search saw.
-            const SiteRates rates =
-                FitSiteRates(learning.Set(), matrix, StartRate(learning.Set(), fraction),
-                             _settings.rateParts, kRateRounds);
-            calls += static_cast<int>(
-                CallByPosterior(held.Set(), matrix, rates, _settings.posteriorThreshold).size());
-            controlCalls += static_cast<int>(
-                CallByPosterior(held.Control(), matrix, rates, _settings.posteriorThreshold)
-                    .size());
-        }
+        const HeldOutCalls heldOutCalls = _siteCaller->CallHeldOut(learning, held, *tested);
+        calls += heldOutCalls.calls;
+        controlCalls += heldOutCalls.controlCalls;
     }
     motif.heldOut = true;
     motif.heldOutCalls = calls;
@@ -348,6 +322,11 @@ void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
 
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
+    if (_siteCaller == nullptr) {
+        log << "Error: no site-calling rule named \"" << ChosenCalls(_settings).rule << "\"."
+            << std::endl;
+        return found;
+    }
     for (int j = 1; j <= _settings.motifs; ++j) {
         log << "Motif " << j << ":" << std::endl;
         const std::vector<RestartCandidate> candidates =

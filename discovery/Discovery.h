@@ -13,6 +13,8 @@
 #include "ScoringMatrix.h"
 #include "SequenceObject.h"
 #include "SequencePart.h"
+#include "SiteCallRules.h"
+#include "SiteCaller.h"
 #include "SiteCalls.h"
 #include "WordSeeds.h"
 #include "ZoopsRefinement.h"
@@ -33,10 +35,13 @@
 // them, and five further searches, each without one fifth of the sequences, are tested on
 // the fifth they left out, so that every sequence is tested once.
 //
-// Results never depend on the number of threads: restart k draws from its own seed, every
-// candidate is refined alone, and all decisions (grouping, early stopping) are taken in
-// candidate order.
-enum class CallRule { Posterior, QValue };
+// Results never depend on the number of threads, nor on what runs the restarts: restart k
+// draws from its own seed, every candidate is refined alone, and all decisions (grouping,
+// early stopping; see CandidateGroups) are taken in candidate order.
+
+// The command line's present way of choosing the site-calling rule, until it names a rule of
+// SiteCallRules() in DiscoverySettings::calls (FromCalls: it does).
+enum class CallRule { FromCalls, Posterior, QValue };
 
 struct DiscoverySettings {
     RestartSettings restart;
@@ -44,18 +49,21 @@ struct DiscoverySettings {
     int restarts = 8;
     int threads = 1;
     std::int64_t seed = 1;
-    CallRule rule = CallRule::Posterior;
-    double posteriorThreshold = 0.7;
-    double fdrLevel = 0.05;
+    // How sites are called: a rule of SiteCallRules() and its value.
+    SiteCallChoice calls{"posterior", 0.7};
     // Stop restarting once the best motif was found by this many restarts (0: never).
     int stopAtSupport = 3;
-    // Parts of a sequence with a site rate of their own in the posterior rule.
-    int rateParts = 10;
     // Over-represented words of these lengths, this many of each, also start refinements.
     std::vector<int> seedWordLengths{6, 8};
     int seedWordsPerLength = 4;
     // A motif whose E-value exceeds this is reported as not found.
     double maxEValue = 0.05;
+
+    // Set by the command line as it chooses the rule today: once `rule` is set, it and its
+    // value decide instead of `calls`.
+    CallRule rule = CallRule::FromCalls;
+    double posteriorThreshold = 0.0;
+    double fdrLevel = 0.0;
 };
 
 struct DiscoveredMotif {
@@ -138,6 +146,7 @@ class Discovery {
     std::vector<SiteLocation> _closedSites; // input indices
     std::vector<RestartCandidate> _givenRestarts;
     std::unique_ptr<RestartRunner> _runner;
+    std::unique_ptr<SiteCaller> _siteCaller; // null when the settings name no rule
     std::uint64_t _fingerprint = 0;
 
     RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,
