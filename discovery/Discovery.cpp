@@ -1,21 +1,18 @@
 #include "Discovery.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <iomanip>
-#include <mutex>
-#include <optional>
 #include <ostream>
-#include <thread>
 
 #include "BackgroundChain.h"
+#include "CandidateGroups.h"
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
 #include "PhaseAdjustment.h"
 #include "SplitMix64.h"
+#include "ThreadRestartRunner.h"
 
 namespace {
 
@@ -28,8 +25,6 @@ constexpr int kRestartNumbersPerMotif = 1000000;
 // The control keeps word counts up to this length; longer would leave short sequences
 // nearly unshuffled.
 constexpr int kLongestKeptWord = 4;
-// Rounds of fitting the site rate of the posterior rule.
-constexpr int kRateRounds = 5;
 // Inputs of at least this many sequences hold every fifth one out of the search; smaller
 // ones of at least kMinSequencesToTest are tested by five further searches, each leaving
 // one fifth out.
@@ -40,17 +35,17 @@ constexpr int kFolds = 5;
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;
 
-// The site rate that a fraction of sequences holding one site suggests.
-double StartRate(const SequenceSet& set, double fraction) {
-    double windows = 0.0;
-    int eligible = 0;
-    for (int i = 0; i < set.Size(); ++i) {
-        if (set.Windows(i) > 0) {
-            windows += set.Windows(i);
-            ++eligible;
-        }
+// The rule and value the settings choose, whichever way they were set.
+SiteCallChoice ChosenCalls(const DiscoverySettings& settings) {
+    switch (settings.rule) {
+    case CallRule::Posterior:
+        return {"posterior", settings.posteriorThreshold};
+    case CallRule::QValue:
+        return {"fdr", settings.fdrLevel};
+    case CallRule::FromCalls:
+        break;
     }
-    return windows > 0 ? fraction * eligible / windows : 0.0;
+    return settings.calls;
 }
 
 int SequencesWithSites(const std::vector<CalledSite>& sites) {
@@ -83,19 +78,13 @@ void ReportCandidate(std::ostream& log, const RestartCandidate& candidate, bool 
         << (newGroup ? " (new)" : "") << std::endl;
 }
 
-const RestartCandidate* Best(const std::vector<RestartCandidate>& candidates) {
-    const RestartCandidate* best = nullptr;
-    for (const RestartCandidate& candidate : candidates)
-        if (candidate.found && (best == nullptr || candidate.excess > best->excess))
-            best = &candidate;
-    return best;
-}
-
 } // namespace
 
 Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                      const BackgroundModel& background, DiscoverySettings settings)
-    : _sequences(std::move(sequences)), _background(&background), _settings(settings) {
+    : _sequences(std::move(sequences)), _background(&background), _settings(settings),
+      _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)),
+      _siteCaller(MakeSiteCaller(ChosenCalls(_settings))) {
     const bool both = _settings.restart.strand == both_strands;
     const int width = _settings.restart.width;
     long long letters = 0;
@@ -221,11 +210,6 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
             closed.push_back(site);
     }
 
-    std::vector<std::optional<RestartCandidate>> results(static_cast<std::size_t>(total));
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<int> next{0};
-    std::atomic<int> stopAt{total};
     // Restarts merged from elsewhere stand in for the first motif's own.
     const bool given = motif == 1 && search == 0 && !_givenRestarts.empty();
     auto compute = [&](int k) {
@@ -236,80 +220,26 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
             return _givenRestarts[restart - 1];
         return _ComputeRestart(motif, search, restart, learning, closed);
     };
-    auto work = [&] {
-        for (;;) {
-            const int k = next.fetch_add(1);
-            if (k >= stopAt.load())
-                return;
-            RestartCandidate candidate = compute(k);
-            std::lock_guard<std::mutex> lock(mutex);
-            results[k] = std::move(candidate);
-            ready.notify_all();
-        }
-    };
-    // With one thread the calling thread computes each candidate when its turn comes.
-    const int threads = std::max(1, std::min(_settings.threads, total));
-    std::vector<std::thread> workers;
-    if (threads > 1)
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back(work);
 
     // Decisions in candidate order: each candidate joins the first group whose best member
     // it resembles; restarting stops once the best group was reached by enough restarts.
     std::vector<RestartCandidate> candidates;
-    std::vector<int> groupBest;  // candidate index of each group's best member
-    std::vector<int> groupSize;  // restarts in each group
-    std::vector<int> groupFirst; // candidate that opened each group
-    for (int k = 0; k < total; ++k) {
-        if (threads == 1) {
-            results[k] = compute(k);
-        } else {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return results[k].has_value(); });
-        }
-        RestartCandidate candidate = std::move(*results[k]);
-        const int index = static_cast<int>(candidates.size());
-        if (candidate.found) {
-            for (std::size_t g = 0; g < groupBest.size(); ++g) {
-                if (SameMotif(candidates[groupBest[g]].refined.probabilities,
-                              candidate.refined.probabilities)) {
-                    candidate.group = static_cast<int>(g);
-                    break;
-                }
-            }
-            if (candidate.group < 0) {
-                candidate.group = static_cast<int>(groupBest.size());
-                groupBest.push_back(index);
-                groupSize.push_back(0);
-                groupFirst.push_back(index);
-            } else if (candidate.excess > candidates[groupBest[candidate.group]].excess) {
-                groupBest[candidate.group] = index;
-            }
-            if (candidate.seedWord.empty())
-                ++groupSize[candidate.group];
-        }
-
-        if (log != nullptr)
-            ReportCandidate(*log, candidate,
-                            candidate.group >= 0 && groupFirst[candidate.group] == index,
-                            _settings.restart.keepLog);
+    CandidateGroups groups;
+    auto decide = [&](int, RestartCandidate candidate) {
         candidates.push_back(std::move(candidate));
-
-        int best = -1;
-        for (std::size_t g = 0; g < groupBest.size(); ++g)
-            if (best < 0 || candidates[groupBest[g]].excess > candidates[groupBest[best]].excess)
-                best = static_cast<int>(g);
-        if (_settings.stopAtSupport > 0 && !given && best >= 0 &&
-            groupSize[best] >= _settings.stopAtSupport && k + 1 < total) {
-            stopAt.store(k + 1);
-            if (log != nullptr)
-                *log << "  candidate " << best + 1 << " reached by " << groupSize[best]
-                     << " restarts: no further restarts" << std::endl;
-            break;
-        }
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+        const bool opened = JoinGroup(groups, candidates, SameMotif);
+        if (log != nullptr)
+            ReportCandidate(*log, candidates.back(), opened, _settings.restart.keepLog);
+        const int stopping =
+            GroupThatStops(groups, candidates, total, _settings.stopAtSupport, given);
+        if (stopping < 0)
+            return true;
+        if (log != nullptr)
+            *log << "  candidate " << stopping + 1 << " reached by " << groups.restarts[stopping]
+                 << " restarts: no further restarts" << std::endl;
+        return false;
+    };
+    RunInItemOrder(*_runner, total, compute, decide);
     return candidates;
 }
 
@@ -324,39 +254,21 @@ RestartCandidate Discovery::_ComputeRestart(int motif, int search, int restart,
 }
 
 std::vector<RestartCandidate> Discovery::RunRestarts(int first, int last) const {
-    const int count = std::max(0, last - first + 1);
-    std::vector<std::optional<RestartCandidate>> results(static_cast<std::size_t>(count));
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1))
-            results[k] = _ComputeRestart(1, 0, first + k, _SearchPart(), {});
-    };
-    const int threads = std::max(1, std::min(_settings.threads, count));
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
     std::vector<RestartCandidate> restarts;
-    for (auto& result : results)
-        restarts.push_back(std::move(*result));
+    RunInItemOrder(
+        *_runner, std::max(0, last - first + 1),
+        [&](int k) { return _ComputeRestart(1, 0, first + k, _SearchPart(), {}); },
+        [&](int, RestartCandidate candidate) {
+            restarts.push_back(std::move(candidate));
+            return true;
+        });
     return restarts;
 }
 
 bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const {
-    const ScoringMatrix matrix(best.refined.probabilities);
-    const SequencePart& all = *_all;
-    if (_settings.rule == CallRule::QValue) {
-        motif.calls =
-            CallByQValue(all.Set(), all.Control(), all.Copies(), matrix, _settings.fdrLevel);
-    } else {
-        motif.siteRates =
-            FitSiteRates(all.Set(), matrix, StartRate(all.Set(), best.refined.fraction),
-                         _settings.rateParts, kRateRounds);
-        motif.calls = CallByPosteriorWithControl(all.Set(), all.Control(), all.Copies(), matrix,
-                                                 motif.siteRates, _settings.posteriorThreshold);
-    }
+    MotifCalls calls = _siteCaller->CallAll(*_all, best.refined);
+    motif.calls = std::move(calls.summary);
+    motif.siteRates = std::move(calls.siteRates);
     return !motif.calls.sites.empty();
 }
 
@@ -370,34 +282,18 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
         copies = held.Copies();
         // With one hold-out the reported motif itself never saw the held-out sequences;
         // with several folds, each fold's own search supplies the motif it is tested with.
-        ProbabilityRows probabilities = motif.probabilities;
-        double fraction = motif.refined.fraction;
+        std::vector<RestartCandidate> candidates;
+        const RefinedMotif* tested = &motif.refined;
         if (_tests.size() > 1) {
-            const std::vector<RestartCandidate> candidates =
-                _SearchCandidates(motifNumber, static_cast<int>(t) + 1, learning, nullptr);
+            candidates = _SearchCandidates(motifNumber, static_cast<int>(t) + 1, learning, nullptr);
             const RestartCandidate* best = Best(candidates);
             if (best == nullptr)
                 continue;
-            probabilities = best->refined.probabilities;
-            fraction = best->refined.fraction;
+            tested = &best->refined;
         }
-        const ScoringMatrix matrix(probabilities);
-        if (_settings.rule == CallRule::QValue) {
-            const CallSummary summary =
-                CallByQValue(held.Set(), held.Control(), held.Copies(), matrix, _settings.fdrLevel);
-            calls += static_cast<int>(summary.sites.size());
-            controlCalls += summary.controlCalls;
-        } else {
-            // The site rates too are learnt from the sequences the search saw.
-            const SiteRates rates =
-                FitSiteRates(learning.Set(), matrix, StartRate(learning.Set(), fraction),
-                             _settings.rateParts, kRateRounds);
-            calls += static_cast<int>(
-                CallByPosterior(held.Set(), matrix, rates, _settings.posteriorThreshold).size());
-            controlCalls += static_cast<int>(
-                CallByPosterior(held.Control(), matrix, rates, _settings.posteriorThreshold)
-                    .size());
-        }
+        const HeldOutCalls heldOutCalls = _siteCaller->CallHeldOut(learning, held, *tested);
+        calls += heldOutCalls.calls;
+        controlCalls += heldOutCalls.controlCalls;
     }
     motif.heldOut = true;
     motif.heldOutCalls = calls;
@@ -422,6 +318,11 @@ void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
 
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
+    if (_siteCaller == nullptr) {
+        log << "Error: no site-calling rule named \"" << ChosenCalls(_settings).rule << "\"."
+            << std::endl;
+        return found;
+    }
     for (int j = 1; j <= _settings.motifs; ++j) {
         log << "Motif " << j << ":" << std::endl;
         const std::vector<RestartCandidate> candidates =
@@ -438,13 +339,9 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         motif.probabilities = best->refined.probabilities;
         motif.origin = best->seedWord.empty() ? "restart " + std::to_string(best->restart.number)
                                               : "word " + best->seedWord;
-        for (const RestartCandidate& candidate : candidates) {
-            if (!candidate.seedWord.empty())
-                continue;
-            ++motif.restartsRun;
-            if (candidate.group == best->group)
-                ++motif.support;
-        }
+        const Support support = SupportOf(candidates, *best);
+        motif.support = support.support;
+        motif.restartsRun = support.restartsRun;
         motif.candidatesTried = static_cast<int>(candidates.size());
         if (!_CallSites(*best, motif)) {
             log << "Motif " << j << ": not found (no site passes the threshold)" << std::endl;

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "BackgroundModel.h"
+#include "RestartCandidate.h"
+#include "RestartRunner.h"
 #include "RestartSearch.h"
 #include "ScoringMatrix.h"
 #include "SequenceObject.h"
 #include "SequencePart.h"
+#include "SiteCallRules.h"
+#include "SiteCaller.h"
 #include "SiteCalls.h"
 #include "WordSeeds.h"
 #include "ZoopsRefinement.h"
@@ -31,44 +35,47 @@
 // them, and five further searches, each without one fifth of the sequences, are tested on
 // the fifth they left out, so that every sequence is tested once.
 //
-// Results never depend on the number of threads: restart k draws from its own seed, every
-// candidate is refined alone, and all decisions (grouping, early stopping) are taken in
-// candidate order.
-enum class CallRule { Posterior, QValue };
+// Results never depend on the number of threads, nor on what runs the restarts: restart k
+// draws from its own seed, every candidate is refined alone, and all decisions (grouping,
+// early stopping; see CandidateGroups) are taken in candidate order.
 
+// The command line's present way of choosing the site-calling rule, until it names a rule of
+// SiteCallRules() in DiscoverySettings::calls (FromCalls: it does).
+enum class CallRule { FromCalls, Posterior, QValue };
+
+// Every default of discovery mode lives here: the command line overrides only what it was
+// given.
 struct DiscoverySettings {
-    RestartSettings restart;
+    // Restarts search a random subset of about 150,000 letters when the input is larger;
+    // refinement, calls and controls always use every sequence. Measured on 2,000 x 500
+    // letters with a motif in half the sequences: at 100,000 two restarts in five missed the
+    // motif, at 150,000 none; 300,000 and all 1,000,000 gave the same calls in 2 to 4 times
+    // the time. (A restart costs time in proportion to the letters it searches.)
+    RestartSettings restart = [] {
+        RestartSettings restart;
+        restart.subsetLetters = 150000;
+        return restart;
+    }();
     int motifs = 1;
-    int restarts = 8;
+    int restarts = 8; // per motif
     int threads = 1;
     std::int64_t seed = 1;
-    CallRule rule = CallRule::Posterior;
-    double posteriorThreshold = 0.7;
-    double fdrLevel = 0.05;
+    // How sites are called: a rule of SiteCallRules() and its value.
+    SiteCallChoice calls{"posterior", 0.7};
     // Stop restarting once the best motif was found by this many restarts (0: never).
     int stopAtSupport = 3;
-    // Parts of a sequence with a site rate of their own in the posterior rule.
-    int rateParts = 10;
     // Over-represented words of these lengths, this many of each, also start refinements.
     std::vector<int> seedWordLengths{6, 8};
     int seedWordsPerLength = 4;
-    // A motif whose E-value exceeds this is reported as not found.
+    // A motif whose E-value exceeds this is reported as not found: motifs are reported when
+    // significant at 5%.
     double maxEValue = 0.05;
-};
 
-// One candidate motif after refinement: a restart's, or an over-represented word's.
-struct RestartCandidate {
-    RestartOutcome restart; // number 0 for a word seed
-    std::string seedWord;   // the word, for a word seed
-    int phaseShift = 0;
-    RefinedMotif refined;
-    // The refined model's log-likelihood ratio on the shuffled control, per copy, and what
-    // the input has beyond it: candidates are ranked by this excess, so that a pattern the
-    // background model merely fits badly (which shuffles keep) cannot outrank a motif.
-    double controlLogLikelihoodRatio = 0.0;
-    double excess = 0.0;
-    bool found = false; // the sampler reported a motif, or the word seeded one
-    int group = -1;     // which motif (in order of first appearance) it refined to
+    // Set by the command line as it chooses the rule today: once `rule` is set, it and its
+    // value decide instead of `calls`.
+    CallRule rule = CallRule::FromCalls;
+    double posteriorThreshold = 0.0;
+    double fdrLevel = 0.0;
 };
 
 struct DiscoveredMotif {
@@ -116,6 +123,9 @@ class Discovery {
     // search share it.
     std::uint64_t Fingerprint() const { return _fingerprint; }
     bool CrossValidates() const { return _tests.size() > 1; }
+    // Where restarts and word seeds are computed: on settings.threads threads unless another
+    // runner is given. Results never depend on the runner.
+    void UseRunner(std::unique_ptr<RestartRunner> runner) { _runner = std::move(runner); }
 
   private:
     // One test of generalisation: what is learnt from `learning` is tested on `heldOut`.
@@ -147,6 +157,8 @@ class Discovery {
     std::vector<HeldOutTest> _tests;        // one hold-out, five folds, or none
     std::vector<SiteLocation> _closedSites; // input indices
     std::vector<RestartCandidate> _givenRestarts;
+    std::unique_ptr<RestartRunner> _runner;
+    std::unique_ptr<SiteCaller> _siteCaller; // null when the settings name no rule
     std::uint64_t _fingerprint = 0;
 
     RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ScoringMatrix.h"
@@ -36,6 +37,9 @@ struct CallSummary {
     int controlCalls = 0;          // calls made in all shuffled copies together
     int controlCopies = 0;
     double pValue = 1.0; // of as many calls as in the input, given the shuffled copies
+    // The rule and its threshold as the result file prints them after "threshold: "
+    // ("posterior>=0.70", "q<=0.05"); set by the rule that made the calls.
+    std::string label;
 };
 
 // Number of shuffled copies of the input for a control: enough for about 200,000 letters,

@@ -1,0 +1,159 @@
+// Discovery as a library: the runner of the restarts changes no result, and the settings
+// choose the site-calling rule by name.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Discovery.h"
+#include "SequenceLoader.h"
+#include "TestSupport.h"
+#include "ThreadRestartRunner.h"
+#include "discovery_fixture.h"
+
+namespace {
+
+// Computes every item first, last to first, then delivers them in order: as far from the
+// order of a plain loop as a runner can be.
+class BackwardsRunner final : public RestartRunner {
+  public:
+    void Run(int count, const std::function<void(int)>& compute,
+             const std::function<bool(int)>& deliver) const override {
+        for (int k = count - 1; k >= 0; --k)
+            compute(k);
+        for (int k = 0; k < count; ++k)
+            if (!deliver(k))
+                return;
+    }
+};
+
+// 40 sequences of 200 letters with a 10-letter motif planted in most of them.
+class PlantedDiscovery : public ::testing::Test {
+  protected:
+    PlantedDiscovery()
+        : _owned(SequenceLoader::Load(testsupport::SourcePath("tests/data/planted_small.fa"),
+                                      SequenceLoader::Echo::Silent)),
+          _background(discoveryfixture::OrderZero()) {
+        for (const auto& sequence : _owned)
+            _sequences.push_back(sequence.get());
+        _settings.restart.width = 10;
+        _settings.restarts = 4;
+    }
+
+    struct Outcome {
+        std::vector<DiscoveredMotif> motifs;
+        std::string log;
+    };
+    Outcome Discover(const DiscoverySettings& settings,
+                     std::unique_ptr<RestartRunner> runner = nullptr) const {
+        Discovery discovery(_sequences, _background, settings);
+        if (runner)
+            discovery.UseRunner(std::move(runner));
+        std::ostringstream log;
+        Outcome outcome;
+        outcome.motifs = discovery.Run(log);
+        outcome.log = log.str();
+        return outcome;
+    }
+
+    std::vector<std::unique_ptr<SequenceObject>> _owned;
+    std::vector<const SequenceObject*> _sequences;
+    BackgroundModel _background;
+    DiscoverySettings _settings;
+};
+
+std::vector<SiteLocation> Sites(const DiscoveredMotif& motif) {
+    std::vector<SiteLocation> sites;
+    for (const CalledSite& site : motif.calls.sites)
+        sites.push_back(site.location);
+    return sites;
+}
+
+TEST_F(PlantedDiscovery, NoRunnerChangesAResult) {
+    // Stopping at the first restart to reach the best motif, so that the stop, and the work
+    // under way when it comes, are part of what must not change.
+    _settings.stopAtSupport = 1;
+    const Outcome reference = Discover(_settings);
+    ASSERT_EQ(reference.motifs.size(), 1u) << reference.log;
+    const DiscoveredMotif& motif = reference.motifs[0];
+    EXPECT_GE(motif.calls.sites.size(), 30u);
+    EXPECT_NE(reference.log.find("no further restarts"), std::string::npos) << reference.log;
+
+    struct Case {
+        const char* name;
+        int threads;
+        std::unique_ptr<RestartRunner> runner;
+    };
+    Case cases[] = {
+        {"three threads", 3, nullptr},
+        {"computed backwards", 1, std::make_unique<BackwardsRunner>()},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscoverySettings settings = _settings;
+        settings.threads = c.threads;
+        const Outcome outcome = Discover(settings, std::move(c.runner));
+        EXPECT_EQ(outcome.log, reference.log);
+        ASSERT_EQ(outcome.motifs.size(), 1u);
+        EXPECT_EQ(outcome.motifs[0].probabilities, motif.probabilities);
+        EXPECT_EQ(Sites(outcome.motifs[0]), Sites(motif));
+        EXPECT_EQ(outcome.motifs[0].support, motif.support);
+        EXPECT_EQ(outcome.motifs[0].eValue, motif.eValue);
+    }
+
+    // The restarts of one shard, too.
+    Discovery discovery(_sequences, _background, _settings);
+    const std::vector<RestartCandidate> restarts = discovery.RunRestarts(2, 4);
+    discovery.UseRunner(std::make_unique<BackwardsRunner>());
+    const std::vector<RestartCandidate> backwards = discovery.RunRestarts(2, 4);
+    ASSERT_EQ(restarts.size(), 3u);
+    ASSERT_EQ(backwards.size(), 3u);
+    for (std::size_t k = 0; k < restarts.size(); ++k) {
+        EXPECT_EQ(restarts[k].restart.number, static_cast<int>(k) + 2);
+        EXPECT_EQ(backwards[k].restart.number, restarts[k].restart.number);
+        EXPECT_EQ(backwards[k].refined.probabilities, restarts[k].refined.probabilities);
+    }
+}
+
+TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
+    struct Case {
+        const char* name;
+        SiteCallChoice calls;
+        CallRule rule; // as the command line sets it today
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {"the default", _settings.calls, CallRule::FromCalls, "posterior>=0.70"},
+        {"q-values by name", {"fdr", 0.05}, CallRule::FromCalls, "q<=0.05"},
+        {"a posterior by name", {"posterior", 0.9}, CallRule::FromCalls, "posterior>=0.90"},
+        {"the command line's fields decide when set",
+         {"posterior", 0.9},
+         CallRule::QValue,
+         "q<=0.1"},
+    };
+    // Four sequences are enough to call sites, and too few for held-out tests, which are
+    // not what this is about; any motif with sites is reported.
+    _sequences.resize(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscoverySettings settings = _settings;
+        settings.maxEValue = 1.0;
+        settings.calls = c.calls;
+        settings.rule = c.rule;
+        settings.fdrLevel = 0.1;
+        const Outcome outcome = Discover(settings);
+        ASSERT_EQ(outcome.motifs.size(), 1u) << outcome.log;
+        EXPECT_EQ(outcome.motifs[0].calls.label, c.label);
+    }
+
+    DiscoverySettings unknown = _settings;
+    unknown.calls = {"bayes", 0.5};
+    const Outcome outcome = Discover(unknown);
+    EXPECT_TRUE(outcome.motifs.empty());
+    EXPECT_EQ(outcome.log, "Error: no site-calling rule named \"bayes\".\n");
+}
+
+} // namespace
