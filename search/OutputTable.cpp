@@ -103,7 +103,7 @@ const std::optional<std::string>& OutputPaths::Of(OutputUse use) const {
 bool OutputsAreSeparate(const OutputPaths& paths, const std::vector<NamedFile>& inputs) {
     std::vector<NamedFile> outputs;
     for (const OutputRow& row : kRows)
-        if (row.use != OutputUse::Logos && paths[row] && !IsCharacterDevice(*paths[row]))
+        if (paths[row] && !IsCharacterDevice(*paths[row]))
             outputs.push_back({*paths[row], row.role});
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         for (const NamedFile& input : inputs) {
