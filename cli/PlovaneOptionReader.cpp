@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "OutputTable.h"
 #include "ProgramInfo.h"
 
 namespace {
@@ -73,22 +76,14 @@ void instructions() {
               << std::endl;
     std::cout << "  --verbose           Show the sampler's progress for every restart."
               << std::endl;
-    std::cout << "  --restart-range A-B --shard-out <file>" << std::endl;
-    std::cout << "                      Run restarts A to B only and write them to a shard file."
-              << std::endl;
+    PrintOutputUsage(UsageSection::Discovery, std::cout);
     std::cout << "  --merge <shard>...  Combine shard files into the result of the whole search."
               << std::endl;
     std::cout << " Other formats" << std::endl;
-    std::cout << "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format."
-              << std::endl;
-    std::cout << "  --gff3, --bed <file>  The sites, for genome browsers." << std::endl;
-    std::cout << "  --html <file>       A self-contained report; --logo <folder>: SVG logos."
-              << std::endl;
+    PrintOutputUsage(UsageSection::Formats, std::cout);
     std::cout << "  -q, --quiet         No progress on standard error." << std::endl;
     std::cout << " Output formatting Arguments" << std::endl;
-    std::cout << "  -o <outFile>        Output file to write results (default stdout)."
-              << std::endl;
-    std::cout << "  -m <matrixFile>     Output file to write retrieved motif models." << std::endl;
+    PrintOutputUsage(UsageSection::Results, std::cout);
     PrintUsageClosing();
 }
 
@@ -170,7 +165,8 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
     return std::nullopt;
 }
 
-// Long options of discovery mode, beside the single-letter options of the search.
+// Long options of discovery mode, beside the single-letter options of the search. Output
+// options are the rows of the output table, numbered from kFirstOutput in table order.
 enum LongOption {
     kDiscover = 1000,
     kThreads,
@@ -179,46 +175,64 @@ enum LongOption {
     kPosterior,
     kNoEarlyStop,
     kEValue,
-    kMeme,
-    kJaspar,
-    kTransfac,
-    kHomer,
-    kGff3,
-    kBed,
-    kHtml,
-    kLogo,
     kHelp,
     kVersion,
     kQuiet,
     kRestartRange,
-    kShardOut,
     kMerge,
+    kFirstOutput = 2000,
 };
 
-const struct option kLongOptions[] = {
-    {"discover", no_argument, nullptr, kDiscover},
-    {"threads", required_argument, nullptr, kThreads},
-    {"verbose", no_argument, nullptr, kVerbose},
-    {"fdr", required_argument, nullptr, kFdr},
-    {"posterior", required_argument, nullptr, kPosterior},
-    {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
-    {"evalue", required_argument, nullptr, kEValue},
-    {"meme", required_argument, nullptr, kMeme},
-    {"jaspar", required_argument, nullptr, kJaspar},
-    {"transfac", required_argument, nullptr, kTransfac},
-    {"homer", required_argument, nullptr, kHomer},
-    {"gff3", required_argument, nullptr, kGff3},
-    {"bed", required_argument, nullptr, kBed},
-    {"html", required_argument, nullptr, kHtml},
-    {"logo", required_argument, nullptr, kLogo},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"restart-range", required_argument, nullptr, kRestartRange},
-    {"shard-out", required_argument, nullptr, kShardOut},
-    {"merge", required_argument, nullptr, kMerge},
-    {nullptr, 0, nullptr, 0},
-};
+// getopt's table, the output options among the others. getopt names the candidates of an
+// ambiguous abbreviation in table order ("--h": --homer, --html, --help).
+const std::vector<struct option>& LongOptions() {
+    static const std::vector<struct option> options = [] {
+        std::vector<struct option> list = {
+            {"discover", no_argument, nullptr, kDiscover},
+            {"threads", required_argument, nullptr, kThreads},
+            {"verbose", no_argument, nullptr, kVerbose},
+            {"fdr", required_argument, nullptr, kFdr},
+            {"posterior", required_argument, nullptr, kPosterior},
+            {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
+            {"evalue", required_argument, nullptr, kEValue},
+        };
+        const std::span<const OutputRow> rows = OutputRows();
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            if (rows[k].longOption != nullptr)
+                list.push_back({rows[k].longOption, required_argument, nullptr,
+                                kFirstOutput + static_cast<int>(k)});
+        list.insert(list.end(), {
+                                    {"help", no_argument, nullptr, kHelp},
+                                    {"version", no_argument, nullptr, kVersion},
+                                    {"quiet", no_argument, nullptr, kQuiet},
+                                    {"restart-range", required_argument, nullptr, kRestartRange},
+                                    {"merge", required_argument, nullptr, kMerge},
+                                    {nullptr, 0, nullptr, 0},
+                                });
+        return list;
+    }();
+    return options;
+}
+
+// getopt's letters: the search's own, then those of the output table's rows.
+const std::string& ShortOptions() {
+    static const std::string letters = [] {
+        std::string list = "f:b:p:w:n:s:x:r:M:vS:q";
+        for (const OutputRow& row : OutputRows())
+            if (row.shortOption != 0)
+                list += std::string(1, row.shortOption) + ":";
+        return list;
+    }();
+    return letters;
+}
+
+// The output row an option returned by getopt names; null when it names none.
+const OutputRow* OutputRowOf(int option) {
+    const std::span<const OutputRow> rows = OutputRows();
+    if (option >= kFirstOutput && option < kFirstOutput + static_cast<int>(rows.size()))
+        return &rows[option - kFirstOutput];
+    return OutputRowOfShortOption(option);
+}
 
 // A whole number written in decimal, nothing else.
 std::optional<int> ParseCount(const char* text) {
@@ -277,30 +291,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kNoEarlyStop:
         options.earlyStop = false;
         break;
-    case kMeme:
-        options.memeFile = argument;
-        break;
-    case kJaspar:
-        options.jasparFile = argument;
-        break;
-    case kTransfac:
-        options.transfacFile = argument;
-        break;
-    case kHomer:
-        options.homerFile = argument;
-        break;
-    case kGff3:
-        options.gff3File = argument;
-        break;
-    case kBed:
-        options.bedFile = argument;
-        break;
-    case kHtml:
-        options.htmlFile = argument;
-        break;
-    case kLogo:
-        options.logoFolder = argument;
-        break;
     case kQuiet:
         options.quiet = true;
         break;
@@ -321,10 +311,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         options.discover = true;
         break;
     }
-    case kShardOut:
-        options.shardOut = argument;
-        options.discover = true;
-        break;
     case kMerge:
         options.mergeFiles.push_back(argument);
         options.discover = true;
@@ -357,8 +343,15 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
 // (a faulty value, -v, an unknown option or a missing argument).
 std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     int option;
-    while ((option = getopt_long(argc, argv, "f:b:p:m:o:w:n:s:x:r:M:vS:q", kLongOptions,
+    while ((option = getopt_long(argc, argv, ShortOptions().c_str(), LongOptions().data(),
                                  nullptr)) != -1) {
+        if (const OutputRow* row = OutputRowOf(option)) {
+            options.outputs.Set(*row, optarg);
+            // A shard is always of a discovery search.
+            if (row->use == OutputUse::Shard)
+                options.discover = true;
+            continue;
+        }
         if (option >= kDiscover) {
             if (std::optional<int> status = ReadLongOption(option, optarg, options))
                 return status;
@@ -370,12 +363,6 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             break;
         case 'b':
             options.bgFile = optarg;
-            break;
-        case 'o':
-            options.outputFile = optarg;
-            break;
-        case 'm':
-            options.matrixFile = optarg;
             break;
         case 's':
             options.strand = std::atoi(optarg) == 0 ? plus_strand : both_strands;

@@ -39,7 +39,8 @@ struct SearchReport {
         std::optional<int> support;  // restarts that found this motif
         std::optional<int> restarts; // restarts run
         std::optional<double> fdr;   // false-discovery rate estimated for the site calls
-        std::optional<double> threshold;
+        // How the sites were called, with its threshold: "posterior>=0.70", "q<=0.1".
+        std::optional<std::string> callingRule;
         std::vector<Site> sites;
 
         int Width() const { return static_cast<int>(probabilities.size()); }

@@ -99,8 +99,8 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
                         (motif.restarts ? std::to_string(*motif.restarts) : std::string("?")));
     if (motif.fdr)
         html += Row("false-discovery rate", MarkupText::Number(*motif.fdr));
-    if (motif.threshold)
-        html += Row("threshold", MarkupText::Number(*motif.threshold));
+    if (motif.callingRule)
+        html += Row("threshold", MarkupText::Escape(*motif.callingRule));
     return html + "</table>\n";
 }
 

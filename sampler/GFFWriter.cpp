@@ -67,17 +67,27 @@ void GFFWriter::WriteInstance(const Instance& instance, const std::string& sourc
     const long long w = instance.Length();
     const long long L = sequence->Length();
     const bool reverse = instance.Strand() == minus_strand;
-    const long long first = reverse ? L - s - w + 1 : s + 1;
-    const long long last = reverse ? L - s : s + w;
-
     const std::string* id = instance.ID();
-    const std::string* site = instance.PrintSite();
-    std::ostream& out = _Out();
-    out << sequence->GetID() << "\t" << source << "\t"
-        << "misc_feature\t" << first << "\t" << last << "\t" << instance.Score() << "\t"
-        << (reverse ? "-\t" : "+\t") << ".\t"
-        << "id \"" << (id ? *id : std::string()) << "\"; "
-        << "site \"" << (site ? *site : std::string()) << "\"; " << std::endl;
+    const std::string* letters = instance.PrintSite();
+    SiteLine line;
+    line.sequence = sequence->GetID();
+    line.first = reverse ? L - s - w + 1 : s + 1;
+    line.last = reverse ? L - s : s + w;
+    line.reverse = reverse;
+    line.score = instance.Score();
+    line.motif = id ? std::string_view(*id) : std::string_view();
+    line.letters = letters ? std::string_view(*letters) : std::string_view();
+    WriteSite(line, source);
+}
+
+void GFFWriter::WriteSite(const SiteLine& site, const std::string& source) {
+    if (!_isOpen)
+        return;
+    _Out() << site.sequence << "\t" << source << "\t"
+           << "misc_feature\t" << site.first << "\t" << site.last << "\t" << site.score << "\t"
+           << (site.reverse ? "-\t" : "+\t") << ".\t"
+           << "id \"" << site.motif << "\"; "
+           << "site \"" << site.letters << "\"; " << std::endl;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "Instance.h"
 
@@ -20,6 +21,21 @@ class GFFWriter {
     bool Good() const;
     // Writes text (which must begin with "#") and an end of line; nothing for null.
     void AddComment(const std::string* text);
+
+    // One site line from plain values. Positions count from the first letter of the input
+    // strand, 1-based, with first <= last, whichever strand the site lies on.
+    struct SiteLine {
+        std::string_view sequence; // the identifier of the site's sequence
+        long long first = 0;
+        long long last = 0;
+        bool reverse = false;
+        double score = 0.0;
+        std::string_view motif;   // the motif's identifier
+        std::string_view letters; // the site read on its own strand
+    };
+    void WriteSite(const SiteLine& site, const std::string& source);
+    // The line of a site held by the engine (as WriteSite, from the site's own strand
+    // coordinates, its identifier and letters).
     void WriteInstance(const Instance& instance, const std::string& source);
 
     // Identifier of motif number `motif` of run `run`: "box_<run>_<motif>_<consensus>".

@@ -331,6 +331,19 @@ TEST_F(DiscoveryEndToEnd, FaultyShardsAreRefusedAndNothingIsWritten) {
     EXPECT_NE(mixed.err.find("made from other sequences, background or settings"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.File("m.gff")));
+    // A merge whose outputs name the shards it reads would write over them: refused before
+    // anything is opened, the shards kept byte for byte.
+    const std::string shardA = ReadFile(dir.File("a.shard")),
+                      shardB = ReadFile(dir.File("b.shard"));
+    const RunResult overwriting = run("5", {"--merge", dir.File("a.shard"), dir.File("b.shard"),
+                                            "-o", dir.File("a.shard"), "-m", dir.File("b.shard")});
+    EXPECT_EQ(overwriting.status, 255);
+    EXPECT_EQ(overwriting.err, "Error: the result file (-o) " + dir.File("a.shard") +
+                                   " is the same file as the shard (--merge) " +
+                                   dir.File("a.shard") + "; refusing to overwrite it.\n");
+    EXPECT_EQ(overwriting.out, "");
+    EXPECT_EQ(ReadFile(dir.File("a.shard")), shardA);
+    EXPECT_EQ(ReadFile(dir.File("b.shard")), shardB);
     // One motif only.
     const RunResult several =
         run("5", {"-n", "2", "--restart-range", "1-2", "--shard-out", dir.File("x.shard")});

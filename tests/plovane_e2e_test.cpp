@@ -404,28 +404,53 @@ TEST_F(PlovaneE2ETest, OutputNamingAnInputIsRefusedAndTheInputKept) {
     ASSERT_EQ(::link(fasta.c_str(), link.c_str()), 0);
     const std::string viaDot = (dir.path() / "." / "model.bg").string();
     const std::string other = dir.File("other.txt");
+    // Shards hold hours of restarts; they are only read, so any bytes stand in for them here.
+    const std::string shardA = dir.File("a.shard");
+    const std::string shardB = dir.File("b.shard");
+    WriteFile(shardA, "restarts 1 to 4\n");
+    WriteFile(shardB, "restarts 5 to 8\n");
+    const std::string logos = dir.File("logos");
 
-    const std::vector<std::vector<std::string>> cases = {
-        {"-o", fasta},
-        {"-m", fasta},
-        {"-o", bg},
-        {"-m", bg},
-        {"-o", link},
-        {"-m", viaDot},
-        {"-o", other, "-m", other},
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // part of standard error
     };
-    for (const auto& extra : cases) {
+    const Case cases[] = {
+        {{"-o", fasta}, "same file"},
+        {{"-m", fasta}, "same file"},
+        {{"-o", bg}, "same file"},
+        {{"-m", bg}, "same file"},
+        {{"-o", link}, "same file"},
+        {{"-m", viaDot}, "same file"},
+        {{"-o", other, "-m", other}, "same file"},
+        // A merge that would write its result over the shards it reads.
+        {{"--merge", shardA, shardB, "-o", shardA, "-m", shardB},
+         "Error: the result file (-o) " + shardA + " is the same file as the shard (--merge) " +
+             shardA + "; refusing to overwrite it.\n"},
+        {{"--merge", shardB, shardA, "--bed", shardA}, "the BED file (--bed) " + shardA},
+        // The logo folder is an output like the others.
+        {{"-o", logos, "--logo", logos},
+         "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
+             " are the same file; give them different names.\n"},
+        {{"--logo", fasta},
+         "Error: the logo folder (--logo) " + fasta + " is the same file as the sequence file " +
+             "(-f) " + fasta + "; refusing to overwrite it.\n"},
+    };
+    for (const Case& c : cases) {
         std::vector<std::string> args = {"-S", "3", "-f", fasta, "-b", bg};
-        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(args));
         const RunResult result = Plovane(args);
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(Contains(result.err, "same file")) << result.err;
+        EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
         EXPECT_FALSE(Contains(result.err, "Create Plovane run."));
         EXPECT_EQ(ReadFile(fasta), ReadFile(Crp0()));
         EXPECT_EQ(ReadFile(bg), ReadFile(background));
+        EXPECT_EQ(ReadFile(shardA), "restarts 1 to 4\n");
+        EXPECT_EQ(ReadFile(shardB), "restarts 5 to 8\n");
         EXPECT_FALSE(std::filesystem::exists(other));
+        EXPECT_FALSE(std::filesystem::exists(logos));
     }
 }
 

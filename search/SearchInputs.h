@@ -1,13 +1,32 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "BackgroundModel.h"
-#include "PlovaneOptions.h"
+#include "SearchRequest.h"
+#include "SequenceObject.h"
 
-// Checks and loading shared by the specified search and discovery mode; each prints its
+// The input of a search, read and checked the same way in the specified search and in
+// discovery mode: the sequences first, then the background model. Every check prints its
 // own message when it refuses.
+
+enum class SearchMode { Specified, Discovery };
+
+// The sequences of a search, in file order, and the settings brought within what they can
+// use (EffectiveSettings).
+struct SearchSequences {
+    std::vector<std::unique_ptr<SequenceObject>> sequences;
+    SearchRequest settings;
+};
+
+// Reads the sequence file and checks that it can be searched: more than one sequence, a
+// motif that fits in one, tables that fit in memory. The specified search announces the
+// file and every record on the log stream as they are read; discovery mode says how many
+// sequences and letters it read. Absent, with a message, when the input is refused.
+std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode);
 
 // "Too few sequences" on standard error.
 void ReportTooFewSequences();
@@ -36,7 +55,7 @@ bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long av
 // effect, so huge numbers cost neither memory nor integer overflow: every overlap beyond the
 // motif length masks nothing, like one position beyond it; no strand holds more sites than
 // it has positions.
-PlovaneOptions EffectiveSettings(const PlovaneOptions& options, int longestSequence);
+SearchRequest EffectiveSettings(const SearchRequest& request, int longestSequence);
 
 // Reads the background model, announcing it as the search does; null, with a message, when
 // it cannot be read, declares no model, or gives some nucleotide probability 0.

@@ -4,7 +4,9 @@
 
 #include "InstanceMap.h"
 
-ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed) {
+ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
+                                 ReportListener* listener)
+    : _listener(listener) {
     _report.commandLine = std::move(commandLine);
     _report.seed = seed;
 }
@@ -64,7 +66,10 @@ void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std:
             site.forward = instance->Strand() == plus_strand;
             site.start = instance->Start();
             site.score = instance->Score();
-            site.letters = _Letters(site.sequence, site.forward, site.start, width);
+            // As the site shows them: the same letters as the sequence's wherever the site
+            // fits, nothing where it does not.
+            if (const std::string* letters = instance->PrintSite())
+                site.letters = *letters;
             if (const std::vector<int>* codes = instance->Site())
                 for (int k = 0; k < width && k < static_cast<int>(codes->size()); ++k)
                     if ((*codes)[k] >= 0 && (*codes)[k] <= 3)
@@ -72,12 +77,12 @@ void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std:
             motif.sites.push_back(std::move(site));
         }
     }
-    _report.motifs.push_back(std::move(motif));
+    _Add(std::move(motif));
 }
 
 void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM& matrix,
                                          const std::string& identifier, const double* frequencies,
-                                         int width) {
+                                         int width, std::string callingRule) {
     SearchReport::Motif motif = _Figures(matrix, identifier, frequencies);
     motif.logLikelihood = discovered.refined.logLikelihoodRatio;
     motif.counts = discovered.siteCounts;
@@ -100,6 +105,12 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.support = discovered.support;
     motif.restarts = discovered.restartsRun;
     motif.fdr = discovered.calls.fdr;
-    motif.threshold = discovered.calls.threshold;
+    motif.callingRule = std::move(callingRule);
+    _Add(std::move(motif));
+}
+
+void ReportCollector::_Add(SearchReport::Motif motif) {
     _report.motifs.push_back(std::move(motif));
+    if (_listener != nullptr)
+        _listener->MotifAdded(_report, _report.motifs.back());
 }

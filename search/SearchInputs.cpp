@@ -13,6 +13,7 @@
 #include "BackgroundChain.h"
 #include "BackgroundIO.h"
 #include "Log.h"
+#include "SequenceLoader.h"
 
 namespace {
 
@@ -97,12 +98,42 @@ bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long av
     return false;
 }
 
-PlovaneOptions EffectiveSettings(const PlovaneOptions& options, int longestSequence) {
-    PlovaneOptions settings = options;
-    settings.overlap = std::min(options.overlap, options.motifLength + 1);
+SearchRequest EffectiveSettings(const SearchRequest& request, int longestSequence) {
+    SearchRequest settings = request;
+    settings.overlap = std::min(request.overlap, request.motifLength + 1);
     if (settings.maxSites)
         settings.maxSites = std::min(*settings.maxSites, longestSequence);
     return settings;
+}
+
+std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode) {
+    const bool specified = mode == SearchMode::Specified;
+    SearchSequences input;
+    input.sequences =
+        SequenceLoader::Load(*request.fastaFile, specified ? SequenceLoader::Echo::EachRecord
+                                                           : SequenceLoader::Echo::Silent);
+    long long letters = 0;
+    int longest = 0;
+    for (const auto& sequence : input.sequences) {
+        letters += sequence->Length();
+        longest = std::max(longest, sequence->Length());
+    }
+    if (!specified)
+        Log::Stream() << "Read " << input.sequences.size() << " sequences (" << letters
+                      << " letters)." << std::endl;
+    if (input.sequences.size() <= 1) {
+        ReportTooFewSequences();
+        return std::nullopt;
+    }
+    // A site must fit inside a sequence; a longer motif can never be placed, and its count
+    // table and mask arithmetic would only waste memory or overflow.
+    if (!MotifFits(request.motifLength, longest))
+        return std::nullopt;
+    const long long bytesPerLetter = specified ? kSearchBytesPerLetter : kDiscoveryBytesPerLetter;
+    if (!TablesFitInMemory(letters, bytesPerLetter, AvailableMemoryBytes()))
+        return std::nullopt;
+    input.settings = EffectiveSettings(request, longest);
+    return input;
 }
 
 std::unique_ptr<BackgroundModel> LoadSearchBackground(const std::string& path) {

@@ -1,0 +1,156 @@
+#include "DiscoverySearch.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "CallingRuleLabel.h"
+#include "GFFWriter.h"
+#include "Log.h"
+#include "PWM.h"
+#include "SearchInputs.h"
+
+namespace {
+
+// Restarts search a random subset of about this many letters when the input is larger;
+// refinement, calls and controls always use every sequence. Measured on 2,000 x 500 letters
+// with a motif in half the sequences: at 100,000 two restarts in five missed the motif, at
+// 150,000 none; 300,000 and all 1,000,000 gave the same calls in 2 to 4 times the time.
+// (A restart costs time in proportion to the letters it searches.)
+constexpr long long kRestartLetters = 150000;
+
+DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
+    DiscoverySettings settings;
+    settings.restart.width = request.motifLength;
+    settings.restart.strand = request.strand;
+    settings.restart.prior = request.prior;
+    settings.restart.maxSites = request.maxSites;
+    settings.restart.overlap = request.overlap;
+    settings.restart.subsetLetters = kRestartLetters;
+    settings.restart.keepLog = request.verbose;
+    settings.motifs = request.motifs;
+    if (request.runs)
+        settings.restarts = *request.runs;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    settings.threads = request.threads.value_or(std::max(cores, 1));
+    settings.seed = seed;
+    if (request.fdrLevel) {
+        settings.rule = CallRule::QValue;
+        settings.fdrLevel = *request.fdrLevel;
+    }
+    if (request.posterior)
+        settings.posteriorThreshold = *request.posterior;
+    if (!request.earlyStop)
+        settings.stopAtSupport = 0;
+    if (request.maxEValue)
+        settings.maxEValue = *request.maxEValue;
+    return settings;
+}
+
+// Sites and matrices of merged restarts must fit the input they claim to come from (a
+// fingerprint match makes that near certain; this keeps a forged shard from reading past a
+// sequence).
+bool ShardSitesFit(const std::vector<RestartCandidate>& restarts, const SequenceSet& set,
+                   const std::vector<std::string>& files) {
+    for (const RestartCandidate& candidate : restarts) {
+        bool fits =
+            candidate.refined.probabilities.size() == static_cast<std::size_t>(set.Width()) ||
+            !candidate.found;
+        for (const SiteLocation& site : candidate.restart.sites)
+            fits = fits && site.sequence >= 0 && site.sequence < set.Size() && site.start >= 0 &&
+                   site.start < set.Windows(site.sequence);
+        if (!fits) {
+            std::cerr << "Error: restart " << candidate.restart.number << " in the shards "
+                      << files[0] << " and the rest does not fit the input." << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Uses the restarts of the shards in place of the discovery's own; false, with a message,
+// when the shards are of another search or do not fit the input.
+bool UseShards(Discovery& discovery, const DiscoverySettings& settings,
+               const std::vector<Shard>& shards, const std::vector<std::string>& files) {
+    if (shards[0].fingerprint != discovery.Fingerprint()) {
+        std::cerr << "Error: the shards " << files[0]
+                  << " and the rest were made from other sequences, background or "
+                     "settings than this search."
+                  << std::endl;
+        return false;
+    }
+    std::vector<RestartCandidate> restarts(static_cast<std::size_t>(settings.restarts));
+    for (const Shard& shard : shards)
+        for (const RestartCandidate& candidate : shard.candidates)
+            restarts[candidate.restart.number - 1] = candidate;
+    if (!ShardSitesFit(restarts, discovery.Sequences(), files))
+        return false;
+    discovery.UseRestarts(std::move(restarts));
+    return true;
+}
+
+void AnnounceDiscovery(const Discovery& discovery, const DiscoverySettings& settings) {
+    std::ostream& log = Log::Stream();
+    log << "Discovery: motif length " << settings.restart.width << ", "
+        << (settings.restart.strand == both_strands ? "both strands" : "input strand") << ", up to "
+        << settings.restarts << " restarts per motif on " << settings.threads << " threads, "
+        << discovery.ControlCopyCount() << " shuffled copies as control; ";
+    if (discovery.CrossValidates())
+        log << "motifs tested by five further searches, each on four fifths of the input."
+            << std::endl;
+    else if (discovery.HeldOutCount() > 0)
+        log << discovery.HeldOutCount() << " sequences held out to test the motifs." << std::endl;
+    else
+        log << "too few sequences to hold any out: significance is measured on the "
+               "sequences the motif was learnt from."
+            << std::endl;
+}
+
+} // namespace
+
+std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std::int64_t seed) {
+    std::optional<SearchSequences> read = ReadSearchSequences(request, SearchMode::Discovery);
+    if (!read)
+        return std::nullopt;
+    DiscoveryInput prepared;
+    prepared.sequences = std::move(read->sequences);
+    for (const auto& sequence : prepared.sequences)
+        prepared.input.push_back(sequence.get());
+    prepared.background = LoadSearchBackground(*request.bgFile);
+    if (!prepared.background)
+        return std::nullopt;
+    prepared.settings = SettingsOf(read->settings, seed);
+    return prepared;
+}
+
+std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std::int64_t seed,
+                                               const std::vector<Shard>& shards,
+                                               ReportCollector report) {
+    std::optional<DiscoveryInput> prepared = PrepareDiscovery(request, seed);
+    if (!prepared)
+        return std::nullopt;
+    DiscoverySettings& settings = prepared->settings;
+    const BackgroundModel& background = *prepared->background;
+    if (!shards.empty()) {
+        // A merged search equals one process that ran every restart.
+        settings.restarts = shards[0].restarts;
+        settings.stopAtSupport = 0;
+    }
+    Discovery discovery(prepared->input, background, settings);
+    if (!shards.empty() && !UseShards(discovery, settings, shards, request.mergeFiles))
+        return std::nullopt;
+    AnnounceDiscovery(discovery, settings);
+    const std::vector<DiscoveredMotif> motifs = discovery.Run(Log::Stream());
+
+    report.DescribeInput(prepared->input, background, settings.restart.strand == both_strands);
+    const int width = settings.restart.width;
+    for (const DiscoveredMotif& motif : motifs) {
+        PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));
+        const std::string identifier =
+            GFFWriter::MotifIdentifier(1, motif.number, matrix.GetConsensus());
+        report.AddDiscoveredMotif(motif, matrix, identifier, background.GetSNF(), width,
+                                  CallingRuleLabel(settings.rule, motif.calls.threshold));
+    }
+    return report.Take();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "BackgroundModel.h"
+#include "Discovery.h"
+#include "ReportCollector.h"
+#include "SearchReport.h"
+#include "SearchRequest.h"
+#include "SequenceObject.h"
+#include "ShardFile.h"
+
+// The input of a discovery search, read and checked, and its settings: discovery's own
+// defaults, with what the request gives in their place.
+struct DiscoveryInput {
+    std::vector<std::unique_ptr<SequenceObject>> sequences;
+    std::vector<const SequenceObject*> input; // the same sequences, in file order
+    std::unique_ptr<BackgroundModel> background;
+    DiscoverySettings settings;
+};
+
+// Absent, with a message, when the input is refused.
+std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std::int64_t seed);
+
+// Discovery mode: reads and checks its input, runs the discovery (with the restarts of
+// merged shards in place of its own, when given) and adds every motif found to the
+// collector, its sites the calls. Returns the collector's report; absent, with a message,
+// when the input or the shards are refused.
+std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std::int64_t seed,
+                                               const std::vector<Shard>& shards,
+                                               ReportCollector report);

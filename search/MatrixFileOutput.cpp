@@ -1,0 +1,50 @@
+#include "MatrixFileOutput.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "PWM.h"
+
+MatrixFileOutput::MatrixFileOutput(std::string path) : _path(std::move(path)) {}
+
+bool MatrixFileOutput::Open() {
+    _file = std::make_unique<OutputFile>(_path);
+    _writer = std::make_unique<PWMIO>(_file->WritePath(), 1);
+    if (!_writer->IsOpen())
+        return false;
+    if (!_writer->Good()) {
+        std::cerr << "Error: unable to write to the matrix file " << _path << "." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void MatrixFileOutput::MotifAdded(const SearchReport&, const SearchReport::Motif& motif) {
+    // The rows are set exactly as reported: building a matrix from them would divide every
+    // row by its sum again, which can move a probability by its last bit.
+    const int width = motif.Width();
+    PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));
+    matrix.BeginRows(width, {0.0, 0.0, 0.0, 0.0});
+    for (int i = 0; i < width; ++i) {
+        const std::array<double, 4>& row = motif.probabilities[i];
+        const double logs[4] = {std::log(row[0]), std::log(row[1]), std::log(row[2]),
+                                std::log(row[3])};
+        matrix.SetRow(i, row.data(), logs);
+    }
+    matrix.SetConsensus(motif.consensus);
+    matrix.SetID(motif.id);
+    matrix.SetScore(motif.logLikelihood);
+    _writer->WriteMatrix(matrix);
+}
+
+bool MatrixFileOutput::Finish(const SearchReport&) {
+    const bool written = _writer->Good();
+    _writer.reset();
+    if (written && _file->Commit())
+        return true;
+    std::cerr << "Error: writing the matrix file " << _path << " failed; "
+              << (_file->WritePath() != _file->Path() ? "it was left as it was."
+                                                      : "it is incomplete.")
+              << std::endl;
+    return false;
+}

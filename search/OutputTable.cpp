@@ -1,0 +1,127 @@
+#include "OutputTable.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "BedWriter.h"
+#include "Gff3Writer.h"
+#include "HomerMotifWriter.h"
+#include "HtmlReportWriter.h"
+#include "JasparWriter.h"
+#include "LogoWriter.h"
+#include "MemeMotifWriter.h"
+#include "ProgramInfo.h"
+#include "TransfacWriter.h"
+
+namespace {
+
+bool WriteMeme(const SearchReport& report, std::ostream& out) {
+    return MemeMotifWriter().Write(report, out);
+}
+bool WriteJaspar(const SearchReport& report, std::ostream& out) {
+    return JasparWriter().Write(report, out);
+}
+bool WriteTransfac(const SearchReport& report, std::ostream& out) {
+    return TransfacWriter().Write(report, out);
+}
+bool WriteHomer(const SearchReport& report, std::ostream& out) {
+    return HomerMotifWriter().Write(report, out);
+}
+bool WriteGff3(const SearchReport& report, std::ostream& out) {
+    return Gff3Writer().Write(report, out);
+}
+bool WriteBed(const SearchReport& report, std::ostream& out) {
+    return BedWriter().Write(report, out);
+}
+// The report's logos are drawn against the background the motifs were searched with.
+bool WriteHtml(const SearchReport& report, std::ostream& out) {
+    const LogoWriter logos(LogoWriter::Reference::Background, report.backgroundFrequencies);
+    return HtmlReportWriter(logos).Write(report, out);
+}
+
+using enum OutputUse;
+using enum UsageSection;
+
+// In the order messages check them and the usage text lists them.
+const OutputRow kRows[] = {
+    {'o', nullptr, "result file (-o)", Result, Results,
+     "  -o <outFile>        Output file to write results (default stdout).", nullptr},
+    {'m', nullptr, "matrix file (-m)", Matrix, Results,
+     "  -m <matrixFile>     Output file to write retrieved motif models.", nullptr},
+    {0, "meme", "MEME file (--meme)", Report, Formats,
+     "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format.", WriteMeme},
+    {0, "jaspar", "JASPAR file (--jaspar)", Report, Formats, nullptr, WriteJaspar},
+    {0, "transfac", "TRANSFAC file (--transfac)", Report, Formats, nullptr, WriteTransfac},
+    {0, "homer", "HOMER file (--homer)", Report, Formats, nullptr, WriteHomer},
+    {0, "gff3", "GFF3 file (--gff3)", Report, Formats,
+     "  --gff3, --bed <file>  The sites, for genome browsers.", WriteGff3},
+    {0, "bed", "BED file (--bed)", Report, Formats, nullptr, WriteBed},
+    {0, "html", "report (--html)", Report, Formats,
+     "  --html <file>       A self-contained report; --logo <folder>: SVG logos.", WriteHtml},
+    {0, "logo", "logo folder (--logo)", Logos, Formats, nullptr, nullptr},
+    {0, "shard-out", "shard file (--shard-out)", Shard, Discovery,
+     "  --restart-range A-B --shard-out <file>\n"
+     "                      Run restarts A to B only and write them to a shard file.",
+     nullptr},
+};
+
+bool IsCharacterDevice(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+} // namespace
+
+std::span<const OutputRow> OutputRows() {
+    return kRows;
+}
+
+const OutputRow* OutputRowOfShortOption(int letter) {
+    for (const OutputRow& row : kRows)
+        if (row.shortOption != 0 && row.shortOption == letter)
+            return &row;
+    return nullptr;
+}
+
+void PrintOutputUsage(UsageSection section, std::ostream& out) {
+    for (const OutputRow& row : kRows)
+        if (row.section == section && row.usage != nullptr)
+            out << row.usage << std::endl;
+}
+
+OutputPaths::OutputPaths() : _paths(std::size(kRows)) {}
+
+const std::optional<std::string>& OutputPaths::Of(OutputUse use) const {
+    static const std::optional<std::string> kNone;
+    for (const OutputRow& row : kRows)
+        if (row.use == use)
+            return (*this)[row];
+    return kNone;
+}
+
+bool OutputsAreSeparate(const OutputPaths& paths, const std::vector<NamedFile>& inputs) {
+    std::vector<NamedFile> outputs;
+    for (const OutputRow& row : kRows)
+        if (paths[row] && !IsCharacterDevice(*paths[row]))
+            outputs.push_back({*paths[row], row.role});
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        for (const NamedFile& input : inputs) {
+            if (SameFile(outputs[k].path, input.path)) {
+                std::cerr << "Error: the " << outputs[k].role << " " << outputs[k].path
+                          << " is the same file as the " << input.role << " " << input.path
+                          << "; refusing to overwrite it." << std::endl;
+                return false;
+            }
+        }
+        for (std::size_t l = 0; l < k; ++l) {
+            if (SameFile(outputs[k].path, outputs[l].path)) {
+                std::cerr << "Error: the " << outputs[l].role << " " << outputs[l].path
+                          << " and the " << outputs[k].role << " " << outputs[k].path
+                          << " are the same file; give them different names." << std::endl;
+                return false;
+            }
+        }
+    }
+    return true;
+}

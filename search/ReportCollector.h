@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "BackgroundModel.h"
+#include "Discovery.h"
+#include "PWM.h"
+#include "PlovaneRun.h"
+#include "SearchReport.h"
+#include "SequenceObject.h"
+
+// Told of each motif as the search adds it to its report, so that outputs written as the
+// search goes need not wait for its end.
+class ReportListener {
+  public:
+    virtual void MotifAdded(const SearchReport& report, const SearchReport::Motif& motif) = 0;
+
+  protected:
+    ~ReportListener() = default;
+};
+
+// Gathers what a search reports, from the engine's objects, into the plain data every
+// output is written from.
+class ReportCollector {
+  public:
+    // listener, when given, hears of every motif added (and must outlive the collector).
+    ReportCollector(std::string commandLine, std::int64_t seed, ReportListener* listener);
+
+    // The searched sequences (in load order) and the background they were scored against.
+    void DescribeInput(const std::vector<const SequenceObject*>& sequences,
+                       const BackgroundModel& background, bool bothStrands);
+    // A motif of the specified search: the run's final alignment, in alignment order, and
+    // the matrix built from it. Each site keeps the letters the run's site shows.
+    void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
+                           double logLikelihood, const double* frequencies);
+    // A motif of discovery mode, its sites the calls in call order; callingRule describes
+    // how they were called ("posterior>=0.70").
+    void AddDiscoveredMotif(const DiscoveredMotif& motif, PWM& matrix,
+                            const std::string& identifier, const double* frequencies, int width,
+                            std::string callingRule);
+
+    const SearchReport& Report() const { return _report; }
+    // The report gathered, for the caller to keep; the collector is done with.
+    SearchReport Take() { return std::move(_report); }
+
+  private:
+    SearchReport::Motif _Figures(PWM& matrix, const std::string& identifier,
+                                 const double* frequencies) const;
+    std::string _Letters(int sequence, bool forward, int start, int width) const;
+    void _Add(SearchReport::Motif motif);
+
+    SearchReport _report;
+    ReportListener* _listener;
+    std::vector<const SequenceObject*> _sequences;
+    std::unordered_map<const SequenceObject*, int> _indexOf;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "OutputTable.h"
+#include "PendingFile.h"
+#include "SearchOutput.h"
+
+// A file in one of the other formats (an export, the HTML report), written from the whole
+// report once the search has completed.
+class ReportFileOutput : public SearchOutput {
+  public:
+    ReportFileOutput(std::string path, ReportFormat format)
+        : _path(std::move(path)), _format(format) {}
+
+    bool Open() override;
+    bool Finish(const SearchReport& report) override;
+
+  private:
+    std::string _path;
+    ReportFormat _format;
+    std::unique_ptr<PendingFile> _file;
+};

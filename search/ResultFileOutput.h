@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GFFWriter.h"
+#include "OutputFile.h"
+#include "SearchOutput.h"
+
+// The result file: its header line as soon as it is opened, then for each motif, as the
+// search reports it, a comment line with the motif's figures and one line per site, in the
+// report's order (alignment order in the specified search, call order in discovery mode).
+// Written to the named file, or to standard output. Fields are separated by tabs:
+//
+//   #Veldarine GFF File
+//   #id: box_1_1_TnTGA..  consensus: TnTGA..  sequences: 18  instances: 20  cs: 0.75  ic: 0.76
+//        ll: 71.98  E: 7.49e-04  support: 3/5  fdr: 0.163  threshold: posterior>=0.70
+//   ce1cg  Plovane  misc_feature  64  79  7.55205  +  .  id "box_1_1_TnTGA.."; site "TTTGA..";
+//
+// The comment line's figures after ll are those only discovery mode estimates. A site line
+// gives the site's first and last position on the input strand (1-based), its weight, its
+// strand, the motif's identifier and the site's letters read on its own strand.
+class ResultFileOutput : public SearchOutput {
+  public:
+    // Standard output when path is absent.
+    explicit ResultFileOutput(std::optional<std::string> path);
+
+    bool Open() override;
+    void MotifAdded(const SearchReport& report, const SearchReport::Motif& motif) override;
+    bool Finish(const SearchReport& report) override;
+
+    // The comment line that introduces a motif's sites.
+    static std::string MotifComment(const SearchReport::Motif& motif);
+
+  private:
+    std::string _Name() const;
+
+    std::optional<std::string> _path;
+    std::unique_ptr<OutputFile> _file;
+    std::unique_ptr<GFFWriter> _writer;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "SearchReport.h"
+
+// One output of a search, of one row of the output table. It is opened before the search
+// starts, so that a path that cannot be written is refused before any work; it is told of
+// each motif as the search reports it; and it is finished once the search has completed:
+// written in full where it waits for the whole report, and moved into place.
+class SearchOutput {
+  public:
+    virtual ~SearchOutput() = default;
+
+    // False, with a message, when the output cannot be written.
+    virtual bool Open() = 0;
+    // The motif the search has just added to its report (the last of report.motifs).
+    virtual void MotifAdded(const SearchReport& report, const SearchReport::Motif& motif) {
+        (void)report;
+        (void)motif;
+    }
+    // False, with a message, when the output could not be written in full.
+    virtual bool Finish(const SearchReport& report) = 0;
+};

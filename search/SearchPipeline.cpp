@@ -1,0 +1,61 @@
+#include "SearchPipeline.h"
+
+#include <iostream>
+#include <optional>
+
+#include "DiscoverySearch.h"
+#include "Log.h"
+#include "ReportCollector.h"
+#include "SearchOutputs.h"
+#include "ShardSearch.h"
+#include "SpecifiedSearch.h"
+
+namespace {
+
+// The files no output may name.
+std::vector<NamedFile> Inputs(const SearchRequest& request) {
+    std::vector<NamedFile> inputs;
+    // Standard input ("-") is no file an output could overwrite.
+    if (request.fastaFile && *request.fastaFile != "-")
+        inputs.push_back({*request.fastaFile, "sequence file (-f)"});
+    if (request.bgFile)
+        inputs.push_back({*request.bgFile, "background file (-b)"});
+    for (const std::string& shard : request.mergeFiles)
+        inputs.push_back({shard, "shard (--merge)"});
+    return inputs;
+}
+
+} // namespace
+
+bool SearchPipeline::Check() {
+    if (_request.bgFile && *_request.bgFile == "-") {
+        // The sequences are read first, so standard input cannot also hold the model.
+        std::cerr << "Error: the background model (-b) cannot be read from standard input; give "
+                     "its file."
+                  << std::endl;
+        return false;
+    }
+    if (!OutputsAreSeparate(_request.outputs, Inputs(_request)) || !ShardingIsConsistent(_request))
+        return false;
+    return _request.mergeFiles.empty() || ReadShards(_request.mergeFiles, _shards);
+}
+
+SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine) {
+    if (_request.outputs.Of(OutputUse::Shard))
+        return RunShard(_request, seed);
+
+    // Opened before the input is read, so that an output that cannot be written is refused
+    // before the search; written to temporary files and moved into place only when the
+    // search has completed, so that a refusal or a failure leaves earlier files as they were.
+    SearchOutputs outputs(_request.outputs);
+    if (!outputs.Open())
+        return SearchEnd::Refused;
+    Log::Stream() << "Random seed: " << seed << std::endl;
+    ReportCollector collector(commandLine, seed, &outputs);
+    const std::optional<SearchReport> report =
+        _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
+                          : RunSpecifiedSearch(_request, std::move(collector));
+    if (!report)
+        return SearchEnd::Refused;
+    return outputs.Finish(*report) ? SearchEnd::Completed : SearchEnd::OutputFailed;
+}

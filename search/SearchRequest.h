@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OutputTable.h"
+#include "strand_modes.h"
+
+// What a search is asked to do: its input, settings and outputs, with the values used when
+// the command line leaves one out. Settings that are absent take the search's own default.
+struct SearchRequest {
+    std::optional<std::string> fastaFile;
+    std::optional<std::string> bgFile;
+    double prior = 0.5;
+    strand_modes strand = both_strands;
+    int motifLength = 8;
+    int overlap = 0;
+    int motifs = 1;
+    // Runs of the specified search, or restarts per motif in discovery mode (-r).
+    std::optional<int> runs;
+    // Maximal number of sites per sequence and strand; absent = unbounded.
+    std::optional<int> maxSites;
+
+    // Discovery mode (--discover) and its settings.
+    bool discover = false;
+    std::optional<int> threads;      // absent: every core
+    bool verbose = false;            // the sampler's full progress for every restart
+    std::optional<double> fdrLevel;  // --fdr q: calls by q-value instead of posterior
+    std::optional<double> posterior; // --posterior t: the posterior threshold
+    bool earlyStop = true;           // --no-early-stop turns it off
+    std::optional<double> maxEValue; // --evalue: report motifs up to this E-value
+
+    // One search split over processes: restarts first..last written to a shard file (the
+    // shard row of the outputs); or shard files merged into the result.
+    std::optional<std::pair<int, int>> restartRange;
+    std::vector<std::string> mergeFiles;
+
+    OutputPaths outputs;
+};
+
+// Runs of the specified search, or restarts per motif in discovery mode: as given, or the
+// mode's default (1 run; discovery's own number of restarts).
+int RunsOf(const SearchRequest& request);
