@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Discovery.h"
 #include "OutputTable.h"
 #include "ProgramInfo.h"
 
@@ -66,10 +67,8 @@ void instructions() {
     std::cout << "                      (default 8), -n the number of motifs." << std::endl;
     std::cout << "  --threads <n>       Threads for the restarts (default: every core)."
               << std::endl;
-    std::cout << "  --posterior <t>     Posterior a site must reach to be called (default 0.7)."
-              << std::endl;
-    std::cout << "  --fdr <q>           Call sites by q-value at this false-discovery rate instead."
-              << std::endl;
+    for (const SiteCallRule& rule : SiteCallRules())
+        std::cout << rule.usage << std::endl;
     std::cout << "  --no-early-stop     Run every restart, even once three found the best motif."
               << std::endl;
     std::cout << "  --evalue <E>        Report motifs up to this E-value (default 0.05)."
@@ -165,14 +164,13 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
     return std::nullopt;
 }
 
-// Long options of discovery mode, beside the single-letter options of the search. Output
-// options are the rows of the output table, numbered from kFirstOutput in table order.
+// Long options of discovery mode, beside the single-letter options of the search. The options
+// of the site-calling rules and of the outputs are the rows of their tables, numbered from
+// kFirstRule and kFirstOutput in table order.
 enum LongOption {
     kDiscover = 1000,
     kThreads,
     kVerbose,
-    kFdr,
-    kPosterior,
     kNoEarlyStop,
     kEValue,
     kHelp,
@@ -180,7 +178,8 @@ enum LongOption {
     kQuiet,
     kRestartRange,
     kMerge,
-    kFirstOutput = 2000,
+    kFirstRule = 2000,
+    kFirstOutput = 3000,
 };
 
 // getopt's table, the output options among the others. getopt names the candidates of an
@@ -191,11 +190,15 @@ const std::vector<struct option>& LongOptions() {
             {"discover", no_argument, nullptr, kDiscover},
             {"threads", required_argument, nullptr, kThreads},
             {"verbose", no_argument, nullptr, kVerbose},
-            {"fdr", required_argument, nullptr, kFdr},
-            {"posterior", required_argument, nullptr, kPosterior},
-            {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
-            {"evalue", required_argument, nullptr, kEValue},
         };
+        const std::span<const SiteCallRule> rules = SiteCallRules();
+        for (std::size_t k = 0; k < rules.size(); ++k)
+            list.push_back(
+                {rules[k].option, required_argument, nullptr, kFirstRule + static_cast<int>(k)});
+        list.insert(list.end(), {
+                                    {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
+                                    {"evalue", required_argument, nullptr, kEValue},
+                                });
         const std::span<const OutputRow> rows = OutputRows();
         for (std::size_t k = 0; k < rows.size(); ++k)
             if (rows[k].longOption != nullptr)
@@ -244,13 +247,22 @@ std::optional<int> ParseCount(const char* text) {
     return static_cast<int>(value);
 }
 
-// A number strictly between 0 and 1, nothing else.
-std::optional<double> ParseFraction(const char* text) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value > 0.0 && value < 1.0))
-        return std::nullopt;
-    return value;
+// Reads the value of a site-calling rule's option. The default rule's option only sets its
+// value: it never replaces another rule given before or after it (--fdr decides over
+// --posterior, in either order). Returns the exit status when the value is refused.
+std::optional<int> ReadSiteCallRule(const SiteCallRule& rule, const char* argument,
+                                    Options& options) {
+    const std::optional<double> value = rule.read(argument);
+    if (!value) {
+        std::cerr << "ERROR: --" << rule.option << " (" << argument << ") should be "
+                  << rule.valueExpected << "." << std::endl;
+        return kRefused;
+    }
+    static const DiscoverySettings defaults;
+    const std::string& defaultRule = defaults.calls.rule;
+    if (!options.calls || rule.option != defaultRule || options.calls->rule == defaultRule)
+        options.calls = SiteCallChoice{rule.option, *value};
+    return std::nullopt;
 }
 
 // Reads and checks a long option. Returns the exit status when the program must stop.
@@ -271,22 +283,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     }
     case kVerbose:
         options.verbose = true;
-        break;
-    case kFdr:
-        options.fdrLevel = ParseFraction(argument);
-        if (!options.fdrLevel) {
-            std::cerr << "ERROR: --fdr (" << argument << ") should be a number between 0 and 1."
-                      << std::endl;
-            return kRefused;
-        }
-        break;
-    case kPosterior:
-        options.posterior = ParseFraction(argument);
-        if (!options.posterior) {
-            std::cerr << "ERROR: --posterior (" << argument
-                      << ") should be a number between 0 and 1." << std::endl;
-            return kRefused;
-        }
         break;
     case kNoEarlyStop:
         options.earlyStop = false;
@@ -350,6 +346,13 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             // A shard is always of a discovery search.
             if (row->use == OutputUse::Shard)
                 options.discover = true;
+            continue;
+        }
+        const std::span<const SiteCallRule> rules = SiteCallRules();
+        if (option >= kFirstRule && option < kFirstRule + static_cast<int>(rules.size())) {
+            if (std::optional<int> status =
+                    ReadSiteCallRule(rules[option - kFirstRule], optarg, options))
+                return status;
             continue;
         }
         if (option >= kDiscover) {

@@ -35,19 +35,6 @@ constexpr int kFolds = 5;
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;
 
-// The rule and value the settings choose, whichever way they were set.
-SiteCallChoice ChosenCalls(const DiscoverySettings& settings) {
-    switch (settings.rule) {
-    case CallRule::Posterior:
-        return {"posterior", settings.posteriorThreshold};
-    case CallRule::QValue:
-        return {"fdr", settings.fdrLevel};
-    case CallRule::FromCalls:
-        break;
-    }
-    return settings.calls;
-}
-
 int SequencesWithSites(const std::vector<CalledSite>& sites) {
     std::vector<int> indices;
     for (const CalledSite& site : sites)
@@ -84,7 +71,7 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                      const BackgroundModel& background, DiscoverySettings settings)
     : _sequences(std::move(sequences)), _background(&background), _settings(settings),
       _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)),
-      _siteCaller(MakeSiteCaller(ChosenCalls(_settings))) {
+      _siteCaller(MakeSiteCaller(_settings.calls)) {
     const bool both = _settings.restart.strand == both_strands;
     const int width = _settings.restart.width;
     long long letters = 0;
@@ -319,8 +306,7 @@ void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
     if (_siteCaller == nullptr) {
-        log << "Error: no site-calling rule named \"" << ChosenCalls(_settings).rule << "\"."
-            << std::endl;
+        log << "Error: no site-calling rule named \"" << _settings.calls.rule << "\"." << std::endl;
         return found;
     }
     for (int j = 1; j <= _settings.motifs; ++j) {

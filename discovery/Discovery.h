@@ -39,10 +39,6 @@
 // draws from its own seed, every candidate is refined alone, and all decisions (grouping,
 // early stopping; see CandidateGroups) are taken in candidate order.
 
-// The command line's present way of choosing the site-calling rule, until it names a rule of
-// SiteCallRules() in DiscoverySettings::calls (FromCalls: it does).
-enum class CallRule { FromCalls, Posterior, QValue };
-
 // Every default of discovery mode lives here: the command line overrides only what it was
 // given.
 struct DiscoverySettings {
@@ -70,12 +66,6 @@ struct DiscoverySettings {
     // A motif whose E-value exceeds this is reported as not found: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
-
-    // Set by the command line as it chooses the rule today: once `rule` is set, it and its
-    // value decide instead of `calls`.
-    CallRule rule = CallRule::FromCalls;
-    double posteriorThreshold = 0.0;
-    double fdrLevel = 0.0;
 };
 
 struct DiscoveredMotif {

@@ -5,20 +5,12 @@
 #include <string>
 #include <thread>
 
-#include "CallingRuleLabel.h"
 #include "GFFWriter.h"
 #include "Log.h"
 #include "PWM.h"
 #include "SearchInputs.h"
 
 namespace {
-
-// Restarts search a random subset of about this many letters when the input is larger;
-// refinement, calls and controls always use every sequence. Measured on 2,000 x 500 letters
-// with a motif in half the sequences: at 100,000 two restarts in five missed the motif, at
-// 150,000 none; 300,000 and all 1,000,000 gave the same calls in 2 to 4 times the time.
-// (A restart costs time in proportion to the letters it searches.)
-constexpr long long kRestartLetters = 150000;
 
 DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
     DiscoverySettings settings;
@@ -27,7 +19,6 @@ DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
     settings.restart.prior = request.prior;
     settings.restart.maxSites = request.maxSites;
     settings.restart.overlap = request.overlap;
-    settings.restart.subsetLetters = kRestartLetters;
     settings.restart.keepLog = request.verbose;
     settings.motifs = request.motifs;
     if (request.runs)
@@ -35,12 +26,8 @@ DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     settings.threads = request.threads.value_or(std::max(cores, 1));
     settings.seed = seed;
-    if (request.fdrLevel) {
-        settings.rule = CallRule::QValue;
-        settings.fdrLevel = *request.fdrLevel;
-    }
-    if (request.posterior)
-        settings.posteriorThreshold = *request.posterior;
+    if (request.calls)
+        settings.calls = *request.calls;
     if (!request.earlyStop)
         settings.stopAtSupport = 0;
     if (request.maxEValue)
@@ -149,8 +136,7 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
         PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));
         const std::string identifier =
             GFFWriter::MotifIdentifier(1, motif.number, matrix.GetConsensus());
-        report.AddDiscoveredMotif(motif, matrix, identifier, background.GetSNF(), width,
-                                  CallingRuleLabel(settings.rule, motif.calls.threshold));
+        report.AddDiscoveredMotif(motif, matrix, identifier, background.GetSNF(), width);
     }
     return report.Take();
 }

@@ -82,7 +82,7 @@ void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std:
 
 void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM& matrix,
                                          const std::string& identifier, const double* frequencies,
-                                         int width, std::string callingRule) {
+                                         int width) {
     SearchReport::Motif motif = _Figures(matrix, identifier, frequencies);
     motif.logLikelihood = discovered.refined.logLikelihoodRatio;
     motif.counts = discovered.siteCounts;
@@ -105,7 +105,7 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.support = discovered.support;
     motif.restarts = discovered.restartsRun;
     motif.fdr = discovered.calls.fdr;
-    motif.callingRule = std::move(callingRule);
+    motif.callingRule = discovered.calls.label;
     _Add(std::move(motif));
 }
 

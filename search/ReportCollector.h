@@ -36,11 +36,10 @@ class ReportCollector {
     // the matrix built from it. Each site keeps the letters the run's site shows.
     void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
                            double logLikelihood, const double* frequencies);
-    // A motif of discovery mode, its sites the calls in call order; callingRule describes
-    // how they were called ("posterior>=0.70").
+    // A motif of discovery mode, its sites the calls in call order, with the label of the
+    // rule that called them ("posterior>=0.70").
     void AddDiscoveredMotif(const DiscoveredMotif& motif, PWM& matrix,
-                            const std::string& identifier, const double* frequencies, int width,
-                            std::string callingRule);
+                            const std::string& identifier, const double* frequencies, int width);
 
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OutputTable.h"
+#include "SiteCallRules.h"
 #include "strand_modes.h"
 
 // What a search is asked to do: its input, settings and outputs, with the values used when
@@ -25,10 +26,10 @@ struct SearchRequest {
 
     // Discovery mode (--discover) and its settings.
     bool discover = false;
-    std::optional<int> threads;      // absent: every core
-    bool verbose = false;            // the sampler's full progress for every restart
-    std::optional<double> fdrLevel;  // --fdr q: calls by q-value instead of posterior
-    std::optional<double> posterior; // --posterior t: the posterior threshold
+    std::optional<int> threads; // absent: every core
+    bool verbose = false;       // the sampler's full progress for every restart
+    // The site-calling rule and its value (--posterior t, --fdr q); absent: the default.
+    std::optional<SiteCallChoice> calls;
     bool earlyStop = true;           // --no-early-stop turns it off
     std::optional<double> maxEValue; // --evalue: report motifs up to this E-value
 

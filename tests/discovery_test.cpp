@@ -122,17 +122,12 @@ TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
     struct Case {
         const char* name;
         SiteCallChoice calls;
-        CallRule rule; // as the command line sets it today
         const char* label;
     };
     const std::vector<Case> cases = {
-        {"the default", _settings.calls, CallRule::FromCalls, "posterior>=0.70"},
-        {"q-values by name", {"fdr", 0.05}, CallRule::FromCalls, "q<=0.05"},
-        {"a posterior by name", {"posterior", 0.9}, CallRule::FromCalls, "posterior>=0.90"},
-        {"the command line's fields decide when set",
-         {"posterior", 0.9},
-         CallRule::QValue,
-         "q<=0.1"},
+        {"the default", _settings.calls, "posterior>=0.70"},
+        {"q-values by name", {"fdr", 0.05}, "q<=0.05"},
+        {"a posterior by name", {"posterior", 0.9}, "posterior>=0.90"},
     };
     // Four sequences are enough to call sites, and too few for held-out tests, which are
     // not what this is about; any motif with sites is reported.
@@ -142,8 +137,6 @@ TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
         DiscoverySettings settings = _settings;
         settings.maxEValue = 1.0;
         settings.calls = c.calls;
-        settings.rule = c.rule;
-        settings.fdrLevel = 0.1;
         const Outcome outcome = Discover(settings);
         ASSERT_EQ(outcome.motifs.size(), 1u) << outcome.log;
         EXPECT_EQ(outcome.motifs[0].calls.label, c.label);

@@ -54,6 +54,10 @@ discover-1thread|P|-f F/crp0.fa -b F/crp0.bg -w 16 -S 1 --discover --threads 1 -
 discover-stdout|P|-f F/crp0.fa -b F/crp0.bg -w 14 -S 8 --discover --threads 2
 discover-two|P|-f F/two.fa -b F/two.bg -w 12 -n 3 -S 3 --discover --threads 2 -o O/r.gff -m O/r.mat --meme O/x.meme --jaspar O/x.jaspar --transfac O/x.tf --homer O/x.homer --gff3 O/x.gff3 --bed O/x.bed --html O/x.html --logo O/logos
 discover-fdr|P|-f F/two.fa -b F/two.bg -w 12 -n 2 --fdr 0.05 -S 2 --threads 2 -o O/r.gff -m O/r.mat
+discover-rules|P|-f F/crp0.fa -b F/crp0.bg -w 16 --posterior 0.9 --fdr 0.2 -S 3 --threads 2 --discover -o O/r.gff
+discover-rules-reversed|P|-f F/crp0.fa -b F/crp0.bg -w 16 --fdr 0.2 --posterior 0.9 -S 3 --threads 2 --discover -o O/r.gff
+discover-rule-refused|P|-f F/crp0.fa -b F/crp0.bg -w 16 --fdr 1.5 --discover
+odd-exports|P|-f F/odd.fa -b F/crp0.bg -w 12 -n 2 -S 6 -o O/r.gff --gff3 O/x.gff3 --bed O/x.bed --meme O/x.meme --html O/x.html
 discover-posterior|P|-f F/crp0.fa -b F/crp0.bg -w 16 --posterior 0.9 --evalue 0.5 -S 3 --threads 2 -o O/r.gff
 discover-strand|P|-f F/planted.fa -b F/crp0.bg -w 10 -s 0 -M 2 -x 3 -S 4 --threads 2 --discover -o O/r.gff -m O/r.mat
 discover-no-stop|P|-f F/crp0.fa -b F/crp0.bg -w 16 -r 5 --no-early-stop -S 5 --threads 2 --discover -o O/r.gff
