@@ -87,10 +87,12 @@ int RunPlovane(int argc, char** argv) {
     std::unique_ptr<ProgressLine> progress;
     std::unique_ptr<std::ostream> progressStream;
     std::optional<Log::Redirect> toProgress;
+    std::optional<SearchProgress::Listen> listening;
     if (!options.quiet && !options.verbose && isatty(STDERR_FILENO)) {
-        progress = std::make_unique<ProgressLine>(std::cerr, RunsOf(options));
+        progress = std::make_unique<ProgressLine>(std::cerr);
         progressStream = std::make_unique<std::ostream>(progress.get());
         toProgress.emplace(*progressStream);
+        listening.emplace(*progress);
     }
     return ExitStatus(search.Run(seed, CommandLine(argc, argv)));
 }

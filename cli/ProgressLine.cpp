@@ -1,33 +1,78 @@
 #include "ProgressLine.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-// Lines a person must see in full.
+// Log lines a person must see in full: warnings and errors.
 bool IsNotice(const std::string& line) {
     for (const char* prefix : {"Error", "ERROR", "--Error", "Warning", "--Warning", "-- Warning"})
-        if (StartsWith(line, prefix))
+        if (line.rfind(prefix, 0) == 0)
             return true;
-    return line.find("not found") != std::string::npos;
+    return false;
+}
+
+const char* PhaseName(SearchProgress::Phase phase) {
+    switch (phase) {
+    case SearchProgress::Phase::Initialisation:
+        return "initialisation";
+    case SearchProgress::Phase::CoreSampling:
+        return "core sampling";
+    case SearchProgress::Phase::Convergence:
+        return "convergence";
+    case SearchProgress::Phase::Discovery:
+        return "discovery";
+    }
+    return "";
 }
 
 } // namespace
 
-ProgressLine::ProgressLine(std::ostream& terminal, int runs)
-    : _terminal(terminal), _runs(runs), _start(std::chrono::steady_clock::now()),
-      _lastShown(_start) {}
+ProgressLine::ProgressLine(std::ostream& terminal)
+    : _terminal(terminal), _start(std::chrono::steady_clock::now()), _lastShown(_start) {}
 
 ProgressLine::~ProgressLine() {
     if (!_line.empty())
-        _Line(_line);
+        _LogLine(_line);
     _Show(true);
     _terminal << "\n" << std::flush;
+}
+
+void ProgressLine::RunStarted(int run, int runs) {
+    _run = run;
+    _runs = runs;
+    _Show(false);
+}
+
+void ProgressLine::MotifStarted(int motif) {
+    _motif = std::to_string(motif);
+    _step.clear();
+    _Show(false);
+}
+
+void ProgressLine::PhaseStarted(Phase phase) {
+    _phase = PhaseName(phase);
+    _step.clear();
+    _Show(false);
+}
+
+void ProgressLine::IterationDone(int iteration) {
+    _step = "iteration " + std::to_string(iteration);
+    _Show(false);
+}
+
+void ProgressLine::RestartDone(int restart, int restarts) {
+    _step = "restart " + std::to_string(restart) + " of " + std::to_string(restarts) + " done";
+    _Show(false);
+}
+
+void ProgressLine::WordDone(const std::string& word) {
+    _step = "word " + word + " done";
+    _Show(false);
+}
+
+void ProgressLine::MotifConcluded(const std::string& summary) {
+    _ShowInFull(summary);
 }
 
 ProgressLine::int_type ProgressLine::overflow(int_type c) {
@@ -35,7 +80,7 @@ ProgressLine::int_type ProgressLine::overflow(int_type c) {
         return traits_type::not_eof(c);
     const char letter = traits_type::to_char_type(c);
     if (letter == '\n') {
-        _Line(_line);
+        _LogLine(_line);
         _line.clear();
     } else {
         _line.push_back(letter);
@@ -43,47 +88,19 @@ ProgressLine::int_type ProgressLine::overflow(int_type c) {
     return c;
 }
 
-void ProgressLine::_Line(const std::string& line) {
-    int number = 0, motif = 0;
-    char word[64];
-    if (std::sscanf(line.c_str(), "---- run: %d", &number) == 1) {
-        _run = number;
-    } else if (std::sscanf(line.c_str(), "Searching for motif number: %d.%d", &number, &motif) ==
-               2) {
-        _motif = std::to_string(motif);
-    } else if (line == "Initialization step") {
-        _phase = "initialisation";
-        _step.clear();
-    } else if (line == "Starting core sampling steps") {
-        _phase = "core sampling";
-        _step.clear();
-    } else if (line == "Starting convergence step") {
-        _phase = "convergence";
-        _step.clear();
-    } else if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
-               line.find('\t') != std::string::npos) {
-        _step = "iteration " + line.substr(0, line.find('\t'));
-    } else if (std::sscanf(line.c_str(), "Motif %d:", &motif) == 1 && line.size() < 12) {
-        _motif = std::to_string(motif);
-        _phase = "discovery";
-        _step.clear();
-    } else if (std::sscanf(line.c_str(), "  restart %d (", &number) == 1) {
-        _step = "restart " + std::to_string(number) + " of " + std::to_string(_runs) + " done";
-    } else if (std::sscanf(line.c_str(), "  word %63[ACGT]:", word) == 1) {
-        _step = "word " + std::string(word) + " done";
-    }
-    // A motif's closing line ("Motif 1: restart 5, 20 sites ...") is its result.
-    const bool motifResult = StartsWith(line, "Motif ") && line.size() > 12;
-    if (IsNotice(line) || motifResult) {
-        // Shown in full, the status line drawn again under it.
-        if (_shown > 0)
-            _terminal << "\r" << std::string(_shown, ' ') << "\r";
-        _terminal << line << "\n";
-        _shown = 0;
-        _Show(true);
-        return;
-    }
-    _Show(false);
+void ProgressLine::_LogLine(const std::string& line) {
+    if (IsNotice(line))
+        _ShowInFull(line);
+    else
+        _Show(false);
+}
+
+void ProgressLine::_ShowInFull(const std::string& line) {
+    if (_shown > 0)
+        _terminal << "\r" << std::string(_shown, ' ') << "\r";
+    _terminal << line << "\n";
+    _shown = 0;
+    _Show(true);
 }
 
 void ProgressLine::_Show(bool force) {

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 #include "BackgroundChain.h"
 #include "CandidateGroups.h"
 #include "KmerShuffle.h"
 #include "MotifSimilarity.h"
 #include "PhaseAdjustment.h"
+#include "SearchProgress.h"
 #include "SplitMix64.h"
 #include "ThreadRestartRunner.h"
 
@@ -41,6 +43,12 @@ int SequencesWithSites(const std::vector<CalledSite>& sites) {
         indices.push_back(site.location.sequence);
     std::sort(indices.begin(), indices.end());
     return static_cast<int>(std::unique(indices.begin(), indices.end()) - indices.begin());
+}
+
+// The line that closes the search for a motif, to the log and to whoever follows the search.
+void Conclude(std::ostream& log, const std::string& line) {
+    log << line << std::endl;
+    SearchProgress::Current().MotifConcluded(line);
 }
 
 // One line on a candidate: where it came from, how it refined, which motif it joined.
@@ -215,8 +223,14 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
     auto decide = [&](int, RestartCandidate candidate) {
         candidates.push_back(std::move(candidate));
         const bool opened = JoinGroup(groups, candidates, SameMotif);
-        if (log != nullptr)
-            ReportCandidate(*log, candidates.back(), opened, _settings.restart.keepLog);
+        if (log != nullptr) {
+            const RestartCandidate& reported = candidates.back();
+            ReportCandidate(*log, reported, opened, _settings.restart.keepLog);
+            if (reported.seedWord.empty())
+                SearchProgress::Current().RestartDone(reported.restart.number, _settings.restarts);
+            else
+                SearchProgress::Current().WordDone(reported.seedWord);
+        }
         const int stopping =
             GroupThatStops(groups, candidates, total, _settings.stopAtSupport, given);
         if (stopping < 0)
@@ -311,11 +325,14 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     }
     for (int j = 1; j <= _settings.motifs; ++j) {
         log << "Motif " << j << ":" << std::endl;
+        SearchProgress::Current().MotifStarted(j);
+        SearchProgress::Current().PhaseStarted(SearchProgress::Phase::Discovery);
         const std::vector<RestartCandidate> candidates =
             _SearchCandidates(j, 0, _SearchPart(), &log);
         const RestartCandidate* best = Best(candidates);
         if (best == nullptr) {
-            log << "Motif " << j << ": not found (no candidate reached a motif)" << std::endl;
+            Conclude(log,
+                     "Motif " + std::to_string(j) + ": not found (no candidate reached a motif)");
             break;
         }
 
@@ -330,7 +347,8 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         motif.restartsRun = support.restartsRun;
         motif.candidatesTried = static_cast<int>(candidates.size());
         if (!_CallSites(*best, motif)) {
-            log << "Motif " << j << ": not found (no site passes the threshold)" << std::endl;
+            Conclude(log,
+                     "Motif " + std::to_string(j) + ": not found (no site passes the threshold)");
             break;
         }
         _MeasureOnHeldOut(j, motif);
@@ -340,17 +358,22 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             called.push_back(site.location);
         motif.siteCounts = CountSites(_all->Set(), called);
 
-        log << "Motif " << j << ": " << motif.origin << ", " << motif.calls.sites.size()
-            << " sites in " << SequencesWithSites(motif.calls.sites) << " sequences, support "
-            << motif.support << "/" << motif.restartsRun;
+        std::ostringstream summary;
+        summary << "Motif " << j << ": " << motif.origin << ", " << motif.calls.sites.size()
+                << " sites in " << SequencesWithSites(motif.calls.sites) << " sequences, support "
+                << motif.support << "/" << motif.restartsRun;
         if (motif.heldOut)
-            log << "; tested on " << HeldOutCount() << " sequences"
-                << (CrossValidates() ? " in five folds" : " held out") << ": " << motif.heldOutCalls
-                << " sites against " << motif.heldOutControlCalls << " per shuffled copy";
-        log << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue << std::endl;
+            summary << "; tested on " << HeldOutCount() << " sequences"
+                    << (CrossValidates() ? " in five folds" : " held out") << ": "
+                    << motif.heldOutCalls << " sites against " << motif.heldOutControlCalls
+                    << " per shuffled copy";
+        summary << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue;
+        Conclude(log, summary.str());
         if (motif.eValue > _settings.maxEValue) {
-            log << "Motif " << j << ": not found (the best candidate's E " << motif.eValue
-                << " is above " << _settings.maxEValue << ")" << std::endl;
+            std::ostringstream rejection;
+            rejection << "Motif " << j << ": not found (the best candidate's E " << motif.eValue
+                      << " is above " << _settings.maxEValue << ")";
+            Conclude(log, rejection.str());
             break;
         }
         _CloseCalledSites(motif);

@@ -13,6 +13,7 @@
 #include "PWM.h"
 #include "PlovaneRun.h"
 #include "SearchInputs.h"
+#include "SearchProgress.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void SearchMotifs(PlovaneRun& run, const SearchRequest& settings, const Backgrou
             Log::Stream() << "---- run: " << i << std::endl;
             Log::Stream() << "Searching for motif number: " << i << "." << j << std::endl;
             Log::Stream() << std::endl;
+            SearchProgress::Current().RunStarted(i, RunsOf(settings));
+            SearchProgress::Current().MotifStarted(j);
             const MotifSearchEnd end = SearchOneMotif(run, settings.maxSites);
             if (end == MotifSearchEnd::Stopped)
                 break;
