@@ -11,13 +11,6 @@
 
 namespace {
 
-bool SearchesPlus(strand_modes strand) {
-    return strand == plus_strand || strand == both_strands;
-}
-bool SearchesMinus(strand_modes strand) {
-    return strand == minus_strand || strand == both_strands;
-}
-
 // An entry of the alignment that stands for no site at all: an instance built from a
 // negative start or length has neither parent nor sequence name.
 bool IsEmptyEntry(const Instance* instance) {
@@ -436,7 +429,7 @@ void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChoos
     const SequenceObject* sequence = _sequences[i].get();
     bool marked = false;
     for (strand_modes strand : {plus_strand, minus_strand}) {
-        if (strand == plus_strand ? !SearchesPlus(_strand) : !SearchesMinus(_strand))
+        if (strand == plus_strand ? !IncludesPlus(_strand) : !IncludesMinus(_strand))
             continue;
         int c = limit;
         if (rule != SiteCount::Fixed) {
@@ -698,10 +691,10 @@ double PlovaneRun::LogLikelihoodScore() {
                 _minusWeights.push_back(instance->HeldWeight());
             }
         }
-        if (SearchesPlus(_strand))
+        if (IncludesPlus(_strand))
             total += held ? computation.LogLikelihoodScoreOfWeights(_plusWeights, plus_strand)
                           : computation.LogLikelihoodScore(_plusStarts, plus_strand);
-        if (SearchesMinus(_strand))
+        if (IncludesMinus(_strand))
             total += held ? computation.LogLikelihoodScoreOfWeights(_minusWeights, minus_strand)
                           : computation.LogLikelihoodScore(_minusStarts, minus_strand);
     }

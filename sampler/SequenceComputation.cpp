@@ -26,14 +26,6 @@ bool IsPlusOrMinus(strand_modes strand) {
     return strand == plus_strand || strand == minus_strand;
 }
 
-bool IncludesPlus(strand_modes strand) {
-    return strand == plus_strand || strand == both_strands;
-}
-
-bool IncludesMinus(strand_modes strand) {
-    return strand == minus_strand || strand == both_strands;
-}
-
 double EntryOrZero(const std::vector<double>& table, int i) {
     return i < 0 || i >= static_cast<int>(table.size()) ? 0.0 : table[i];
 }
