@@ -14,9 +14,6 @@
 
 namespace {
 
-// Largest seed the generator can take: seed * 3000 * 170 must fit in 64 bits.
-constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
-
 std::vector<int> ChooseSubset(const std::vector<const SequenceObject*>& sequences,
                               long long letters, std::int64_t seed) {
     std::vector<int> all(sequences.size());
