@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "ClosedStarts.h"
 #include "GFFWriter.h"
 #include "Log.h"
 #include "SequenceLoader.h"
@@ -641,19 +642,10 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
             continue;
         }
         SequenceComputation& computation = *_computations[found->second];
-        const int s = instance->Start();
-        const int w = instance->Length();
-        const int x = _overlap;
-        const int n = 2 * (w - x) + 1;
-        const int length = sequence->Length();
-        const strand_modes own = instance->Strand();
-        computation.UpdateMask(s - w + x, n, 0, own);
-        // Seen from the other strand the site starts at L - s - w; the same rule applies
-        // around that start, so both strands block the same input positions.
-        if (own == plus_strand)
-            computation.UpdateMask(length - s - 2 * w + x, n, 0, minus_strand);
-        else if (own == minus_strand)
-            computation.UpdateMask(length - s - 2 * w + x, n, 0, plus_strand);
+        for (const ClosedStarts& closed :
+             StartsClosedBySite(instance->Start(), instance->Strand(), instance->Length(), _overlap,
+                                sequence->Length()))
+            computation.UpdateMask(closed.first, closed.Count(), 0, closed.strand);
     }
 }
 
