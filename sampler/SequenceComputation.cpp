@@ -9,7 +9,7 @@
 #include "CopyNumberUpdate.h"
 #include "Log.h"
 #include "PWM.h"
-#include "RandomNumber.h"
+#include "SiteDraw.h"
 #include "WindowKernels.h"
 
 namespace {
@@ -34,57 +34,6 @@ int RoundedMean(const std::vector<double>& probabilities) {
     for (int k = 1; k < static_cast<int>(probabilities.size()); ++k)
         mean += k * probabilities[k];
     return static_cast<int>(mean + 0.5);
-}
-
-// Draws one index in proportion to weights[i] / sum: the running sum of the normalised
-// weights, from index 0 up, against one uniform number (the first index where it reaches
-// the number wins). size when it never does, which only weights that are not numbers cause.
-template <typename Weight> int SampleIndex(const Weight* weights, int size, double sum) {
-    RandomNumber random;
-    const double u = static_cast<double>(random.GetUniform());
-    double running = 0.0;
-    for (int i = 0; i < size; ++i) {
-        running += static_cast<double>(weights[i]) / sum;
-        if (running >= u)
-            return i;
-    }
-    return size;
-}
-
-// Index of the largest normalised weight, the first among equal ones.
-template <typename Weight> int BestIndex(const Weight* weights, int size, double sum) {
-    int best = 0;
-    double bestValue = static_cast<double>(weights[0]) / sum;
-    for (int i = 1; i < size; ++i) {
-        const double value = static_cast<double>(weights[i]) / sum;
-        if (value > bestValue) {
-            best = i;
-            bestValue = value;
-        }
-    }
-    return best;
-}
-
-// Zeroes the starts [start, start + length) of normalised weights (a range reaching in
-// front of 0 is moved to 0 without losing length) and normalises again. False when no
-// weight is left; a range starting past the end changes nothing.
-bool MaskAndNormalize(std::vector<double>& weights, int start, int length) {
-    const int size = static_cast<int>(weights.size());
-    if (start < 0)
-        start = 0;
-    if (start >= size)
-        return true;
-    const int end = static_cast<long long>(start) + length > size ? size : start + length;
-    for (int i = start; i < end; ++i)
-        weights[i] = 0.0;
-    double sum = 0.0;
-    for (double w : weights)
-        sum += w;
-    if (sum == 0.0)
-        return false;
-    for (double& w : weights)
-        w /= sum;
-    return true;
 }
 
 } // namespace
@@ -518,16 +467,10 @@ int SequenceComputation::GetEstimatedNumberInstances(strand_modes strand) const 
 
 // --- site drawing -----------------------------------------------------------------------
 
-// Chooses n non-overlapping starts in proportion to the weights (or the largest first).
-// After each pick of a multi-site call the starts whose window would overlap the site, and
-// the one right after it, leave the draw. The weights are normalised on the fly for the
-// first pick, with the very divisions and running sum a copied, normalised distribution
-// would use; only further picks of the same call work on a normalised copy (the shared
-// scratch buffer, reused from call to call).
 template <typename Weight>
 void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* weights, int size,
-                                const double* knownSum, Pick pick, const char* emptyWarning,
-                                const char* exhaustedWarning) {
+                                const double* knownSum, StartPick pick,
+                                const DrawWarnings& warnings) {
     if (static_cast<int>(starts.size()) < n)
         starts.resize(n);
     std::fill(starts.begin(), starts.end(), -1);
@@ -536,57 +479,8 @@ void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* w
     // random number.
     if (_length < _motifWidth)
         return;
-    if (size < 1) {
-        Log::Stream() << "--Error-- Distribution(): length of vector should be greater than 0."
-                      << std::endl;
-        Log::Stream() << emptyWarning << std::endl;
-        return;
-    }
-    double sum = 0.0;
-    if (knownSum != nullptr) {
-        sum = *knownSum;
-    } else {
-        for (int i = 0; i < size; ++i)
-            sum += static_cast<double>(weights[i]);
-    }
-    if (sum == 0.0) {
-        Log::Stream()
-            << "--Error-- Distribution(): Problems normalizing distribution -> reset to NULL."
-            << std::endl;
-        Log::Stream() << emptyWarning << std::endl;
-        return;
-    }
-    if (n < 1)
-        return;
-    int s = pick == Pick::Sample ? SampleIndex(weights, size, sum) : BestIndex(weights, size, sum);
-    // Weights that are not numbers let no start win the draw; no site is placed then, and
-    // never one past the end of the sequence.
-    if (s >= size)
-        return;
-    starts[0] = s;
-    if (n == 1)
-        return;
-
-    std::vector<double>& normalized = _Scratch().drawWeights;
-    normalized.resize(size);
-    for (int i = 0; i < size; ++i)
-        normalized[i] = static_cast<double>(weights[i]) / sum;
-    for (int i = 0;;) {
-        if (!MaskAndNormalize(normalized, s - _motifWidth + 1, 2 * _motifWidth)) {
-            Log::Stream() << "--Warning-- Distribution::ApplyMask(): all position set to 0 -> "
-                             "reset dsitribution to NULL."
-                          << std::endl;
-            Log::Stream() << exhaustedWarning << std::endl;
-            return;
-        }
-        if (++i == n)
-            return;
-        s = pick == Pick::Sample ? SampleIndex(normalized.data(), size, 1.0)
-                                 : BestIndex(normalized.data(), size, 1.0);
-        if (s >= size)
-            return;
-        starts[i] = s;
-    }
+    DrawStarts(starts, n, weights, size, knownSum, pick, _motifWidth, warnings,
+               [this]() -> std::vector<double>& { return _Scratch().drawWeights; });
 }
 
 void SequenceComputation::SampleInstanceStart(std::vector<int>& starts, int n,
@@ -594,17 +488,18 @@ void SequenceComputation::SampleInstanceStart(std::vector<int>& starts, int n,
     StrandTables& tables = _Strand(strand);
     const double* weights = _Weights(tables);
     _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
-          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Sample,
-          "-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
-          "SampleInstanceStart : distribution not normalized!!");
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, StartPick::Sample,
+          {"-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
+           "SampleInstanceStart : distribution not normalized!!"});
 }
 
 void SequenceComputation::SampleUniformInstanceStart(std::vector<int>& starts, int n,
                                                      strand_modes strand) {
     const std::vector<std::uint8_t>& mask = _Strand(strand).mask->GetMask();
-    _Draw(starts, n, mask.data(), static_cast<int>(mask.size()), nullptr, Pick::Sample,
-          "-- Warning -- SequenceComputation::SampleUniformInstanceStart(): distribution is NULL.",
-          "SampleUniformInstanceStart : distribution not normalized!!");
+    _Draw(starts, n, mask.data(), static_cast<int>(mask.size()), nullptr, StartPick::Sample,
+          {"-- Warning -- SequenceComputation::SampleUniformInstanceStart(): distribution is "
+           "NULL.",
+           "SampleUniformInstanceStart : distribution not normalized!!"});
 }
 
 void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int n,
@@ -612,9 +507,9 @@ void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int 
     StrandTables& tables = _Strand(strand);
     const double* weights = _Weights(tables);
     _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
-          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Best,
-          "-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
-          "SelectBestInstanceStart : distribution not normalized!!");
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, StartPick::Best,
+          {"-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
+           "SelectBestInstanceStart : distribution not normalized!!"});
 }
 
 // --- score ------------------------------------------------------------------------------

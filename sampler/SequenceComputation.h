@@ -8,6 +8,7 @@
 #include "ComputationScratch.h"
 #include "MaskVector.h"
 #include "SequenceObject.h"
+#include "SiteDraw.h"
 #include "strand_modes.h"
 #include "utilities.h"
 
@@ -149,11 +150,10 @@ class SequenceComputation {
     void _UpdateCopyNumbers(double p, strand_modes strand, int M);
     // Rescales the weights of a strand by a power of two so that the largest is below 1.
     bool _ScaleDown(StrandTables& tables);
-    enum class Pick { Sample, Best };
+    // The starts of one draw (SiteDraw.h), none for a sequence shorter than the motif.
     template <typename Weight>
     void _Draw(std::vector<int>& starts, int n, const Weight* weights, int size,
-               const double* knownSum, Pick pick, const char* emptyWarning,
-               const char* exhaustedWarning);
+               const double* knownSum, StartPick pick, const DrawWarnings& warnings);
 
     const SequenceObject* _sequence;
     std::uint32_t _weightsVersion = 1;
