@@ -545,29 +545,40 @@ void SequenceComputation::Prefetch(int stage) const {
     }
 }
 
+namespace {
+
+// ln(P(0) + sum_i P(more than i sites) * w_i) for the sites 0..sites-1 of a strand, w_i =
+// weightOf(i) as the strand holds it: scaled weights are summed as they are held, and the
+// scale c is put back in logarithms.
+template <typename WeightOf>
+double LogLikelihoodOfSites(const std::vector<double>& probabilities, double c, int sites,
+                            WeightOf weightOf) {
+    const int N = static_cast<int>(probabilities.size());
+    double total = EntryOrZero(probabilities, 0);
+    if (c != 0.0)
+        total *= std::exp(-c);
+    for (int i = 0; i < sites; ++i) {
+        double tail = 0.0;
+        for (int k = i + 1; k < N; ++k)
+            tail += probabilities[k];
+        total += tail * weightOf(i);
+    }
+    return c == 0.0 ? std::log(total) : c + std::log(total);
+}
+
+} // namespace
+
 double SequenceComputation::LogLikelihoodScore(const std::vector<int>& starts,
                                                strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return kNegativeInfinity;
     const StrandTables& tables = _Strand(strand);
-    const std::vector<double>& probabilities = tables.copyProbabilities;
-    const int N = static_cast<int>(probabilities.size());
-    // Site i counts with the probability that the strand holds more than i sites. Scaled
-    // weights are summed as they are held, and the scale is put back in logarithms.
-    const double c = tables.logScale;
     const double* weights = _Weights(tables);
-    double total = EntryOrZero(probabilities, 0);
-    if (c != 0.0)
-        total *= std::exp(-c);
-    for (int i = 0; i < static_cast<int>(starts.size()); ++i) {
-        double tail = 0.0;
-        for (int k = i + 1; k < N; ++k)
-            tail += probabilities[k];
-        const int start = starts[i];
-        total +=
-            tail * (weights == nullptr || start < 0 || start >= _length ? 0.0 : weights[start]);
-    }
-    return c == 0.0 ? std::log(total) : c + std::log(total);
+    return LogLikelihoodOfSites(
+        tables.copyProbabilities, tables.logScale, static_cast<int>(starts.size()), [&](int i) {
+            const int start = starts[i];
+            return weights == nullptr || start < 0 || start >= _length ? 0.0 : weights[start];
+        });
 }
 
 double SequenceComputation::LogLikelihoodScoreOfWeights(const std::vector<double>& heldWeights,
@@ -575,17 +586,7 @@ double SequenceComputation::LogLikelihoodScoreOfWeights(const std::vector<double
     if (!IsPlusOrMinus(strand))
         return kNegativeInfinity;
     const StrandTables& tables = _Strand(strand);
-    const std::vector<double>& probabilities = tables.copyProbabilities;
-    const int N = static_cast<int>(probabilities.size());
-    const double c = tables.logScale;
-    double total = EntryOrZero(probabilities, 0);
-    if (c != 0.0)
-        total *= std::exp(-c);
-    for (int i = 0; i < static_cast<int>(heldWeights.size()); ++i) {
-        double tail = 0.0;
-        for (int k = i + 1; k < N; ++k)
-            tail += probabilities[k];
-        total += tail * heldWeights[i];
-    }
-    return c == 0.0 ? std::log(total) : c + std::log(total);
+    return LogLikelihoodOfSites(tables.copyProbabilities, tables.logScale,
+                                static_cast<int>(heldWeights.size()),
+                                [&](int i) { return heldWeights[i]; });
 }
