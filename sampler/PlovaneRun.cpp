@@ -12,12 +12,6 @@
 
 namespace {
 
-// An entry of the alignment that stands for no site at all: an instance built from a
-// negative start or length has neither parent nor sequence name.
-bool IsEmptyEntry(const Instance* instance) {
-    return instance == nullptr || instance->PrintSeqName() == nullptr;
-}
-
 void ZeroCounts(CountRows& counts) {
     for (auto& row : counts)
         row = {0, 0, 0, 0};
@@ -58,15 +52,13 @@ void PlovaneRun::_IndexSequences() {
     // log-likelihood match sites to sequences by identifier text.
     for (auto& computation : _computations)
         computation->ShareScratch(_scratch.get());
-    _groupOfSequence.reserve(_sequences.size());
-    for (std::size_t i = 0; i < _sequences.size(); ++i) {
-        _groupOfSequence.push_back(_GroupOfName(_sequences[i]->GetID()));
+    _groups.AssignSequences(_sequences);
+    for (std::size_t i = 0; i < _sequences.size(); ++i)
         _indexOfSequence.emplace(_sequences[i].get(), static_cast<int>(i));
-    }
     // Sampling steps run in one pass unless sequences share an identifier (a sequence's
     // score then reads another's weights) or hold codes no nucleotide or N has (scoring
     // them prints a message, which the two passes print in another order).
-    _onePassSteps = _groupOfName.size() == _sequences.size();
+    _onePassSteps = _groups.IdentifierCount() == _sequences.size();
     for (const auto& sequence : _sequences) {
         for (std::int8_t code : sequence->Codes(plus_strand))
             if (code < -1 || code > 3)
@@ -158,16 +150,6 @@ bool PlovaneRun::UpdateBackgroundScore(const std::string& name, const Background
 // Motif from the alignment
 // ---------------------------------------------------------------------------------------
 
-void PlovaneRun::_AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const {
-    const std::span<const std::int8_t> site = instance.SiteCodes();
-    const int n = std::min(_motifLength, static_cast<int>(site.size()));
-    for (int i = 0; i < n; ++i) {
-        const int c = site[i];
-        if (c >= 0 && c <= 3)
-            counts[i][c] += sign;
-    }
-}
-
 void PlovaneRun::BuildMotifFromInstanceMap() {
     if (!_instanceMap) {
         Log::Stream() << "--Error-- PlovaneRun::MotifFromInstanceMap  Trying to make motif model "
@@ -179,85 +161,16 @@ void PlovaneRun::BuildMotifFromInstanceMap() {
     ZeroCounts(_counts);
     for (const auto& instance : *_instanceMap)
         if (instance)
-            _AddSiteCounts(_counts, *instance, 1);
+            AddSiteCounts(_counts, *instance, _motifLength, 1);
     if (_motif)
         _motif->RebuildMatrix(_motifLength, _counts, _pseudoCounts);
     else
         _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
 }
 
-int PlovaneRun::_GroupOfName(const std::string& name) {
-    auto found = _groupOfName.find(name);
-    if (found != _groupOfName.end())
-        return found->second;
-    const int group = static_cast<int>(_groupOfName.size());
-    _groupOfName.emplace(name, group);
-    return group;
-}
-
-// Lists the non-empty entries of the alignment per identifier, keeping alignment order
-// inside each group (a counting sort over the groups). The key is the sequence name the
-// instance copied at construction, or, for the log-likelihood, its parent's identifier.
-void PlovaneRun::_GroupInstances(bool byParentIdentifier) {
-    _emptyEntries = 0;
-    _entryGroup.clear();
-    if (_instanceMap) {
-        for (const auto& entry : *_instanceMap) {
-            const Instance* instance = entry.get();
-            if (IsEmptyEntry(instance)) {
-                ++_emptyEntries;
-                _entryGroup.push_back(-1);
-                continue;
-            }
-            // A site the run placed knows its sequence's position; others are matched by
-            // identifier. Both keys name the parent's identifier.
-            const int index = instance->SequenceIndex();
-            if (index >= 0 && index < static_cast<int>(_sequences.size()) &&
-                _sequences[index].get() == instance->ParentSequence()) {
-                _entryGroup.push_back(_groupOfSequence[index]);
-                continue;
-            }
-            const std::string* key = instance->PrintSeqName();
-            if (byParentIdentifier)
-                key = instance->ParentSequence() ? &instance->ParentSequence()->GetID() : nullptr;
-            _entryGroup.push_back(key ? _GroupOfName(*key) : -1);
-        }
-    }
-
-    const std::size_t groups = _groupOfName.size();
-    _groupStart.assign(groups + 1, 0);
-    for (int group : _entryGroup)
-        if (group >= 0)
-            ++_groupStart[group + 1];
-    for (std::size_t g = 1; g <= groups; ++g)
-        _groupStart[g] += _groupStart[g - 1];
-    _groupMembers.resize(static_cast<std::size_t>(_groupStart[groups]));
-    if (_instanceMap) {
-        std::size_t k = 0;
-        for (const auto& entry : *_instanceMap) {
-            const int group = _entryGroup[k++];
-            if (group >= 0)
-                _groupMembers[_groupStart[group]++] = entry.get();
-        }
-    }
-    // Each _groupStart[g] now holds the end of group g; move them back to the starts.
-    for (std::size_t g = groups; g > 0; --g)
-        _groupStart[g] = _groupStart[g - 1];
-    _groupStart[0] = 0;
-}
-
-void PlovaneRun::_GroupSitesForReducedMotifs() {
-    _GroupInstances(false);
-    _alignmentCounts.assign(static_cast<std::size_t>(_motifLength), {0, 0, 0, 0});
-    if (_instanceMap)
-        for (const auto& instance : *_instanceMap)
-            if (!IsEmptyEntry(instance.get()))
-                _AddSiteCounts(_alignmentCounts, *instance, 1);
-}
-
 void PlovaneRun::_ReportEmptyEntries() const {
     // The warnings a walk over the whole alignment would give, one per empty entry.
-    for (int k = 0; k < _emptyEntries; ++k)
+    for (int k = 0; k < _groups.EmptyEntries(); ++k)
         Log::Stream() << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
                          "instance."
                       << std::endl;
@@ -266,20 +179,11 @@ void PlovaneRun::_ReportEmptyEntries() const {
 void PlovaneRun::_BuildReducedMotifFromGroups(int group, bool reportEmptyEntries) {
     if (reportEmptyEntries)
         _ReportEmptyEntries();
-    _counts = _alignmentCounts;
-    if (group >= 0 && group + 1 < static_cast<int>(_groupStart.size()))
-        for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
-            _AddSiteCounts(_counts, *_groupMembers[k], -1);
+    _groups.CountWithoutGroup(group, _motifLength, _counts);
     if (_motif)
         _motif->RebuildMatrix(_motifLength, _counts, _pseudoCounts);
     else
         _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
-}
-
-void PlovaneRun::_CountGroupSites(int group, CountRows& counts) const {
-    counts.assign(static_cast<std::size_t>(_motifLength), {0, 0, 0, 0});
-    for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
-        _AddSiteCounts(counts, *_groupMembers[k], 1);
 }
 
 namespace {
@@ -296,14 +200,8 @@ void PlovaneRun::BuildMotifFromReducedInstanceMap(const SequenceObject* s) {
         _motif.reset();
         return;
     }
-    _GroupSitesForReducedMotifs();
-    int group = -1;
-    if (s) {
-        auto found = _groupOfName.find(s->GetID());
-        if (found != _groupOfName.end())
-            group = found->second;
-    }
-    _BuildReducedMotifFromGroups(group);
+    _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
+    _BuildReducedMotifFromGroups(s ? _groups.FindGroup(s->GetID()) : -1);
 }
 
 PWM* PlovaneRun::GetMotifModel() {
@@ -342,9 +240,10 @@ void PlovaneRun::UpdateMotifScores() {
 PWM* PlovaneRun::_WholeMotif(bool& wholeBuilt) {
     if (!wholeBuilt) {
         if (_wholeMotif)
-            _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+            _wholeMotif->RebuildMatrix(_motifLength, _groups.AlignmentCounts(), _pseudoCounts);
         else
-            _wholeMotif = std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+            _wholeMotif =
+                std::make_unique<PWM>(_motifLength, _groups.AlignmentCounts(), _pseudoCounts);
         wholeBuilt = true;
     }
     return _wholeMotif.get();
@@ -357,17 +256,15 @@ PWM* PlovaneRun::_WholeMotif(bool& wholeBuilt) {
 // sequence, as if each sequence had had its own rebuild.
 void PlovaneRun::_RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites) {
     if (_instanceMap)
-        _GroupSitesForReducedMotifs();
+        _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
     bool wholeBuilt = false;
     bool lastWasWhole = false;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const PWM* motif = nullptr;
         if (_instanceMap) {
-            const int group = _groupOfSequence[i];
-            const bool hasSites = group + 1 < static_cast<int>(_groupStart.size()) &&
-                                  _groupStart[group] < _groupStart[group + 1];
-            if (hasSites) {
+            const int group = _groups.GroupOfSequence(i);
+            if (_groups.HasSites(group)) {
                 _BuildReducedMotifFromGroups(group);
                 motif = _motif.get();
                 lastWasWhole = false;
@@ -487,8 +384,8 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
     const bool copyNumbers = rule != SiteCount::Fixed;
     bool onePass = _onePassSteps && _onePassAllowed && _instanceMap && (leaveOneOut || _motif);
     if (onePass && leaveOneOut) {
-        _GroupSitesForReducedMotifs();
-        onePass = _emptyEntries == 0;
+        _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
+        onePass = _groups.EmptyEntries() == 0;
     }
     if (!onePass) {
         if (leaveOneOut) {
@@ -512,16 +409,17 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
     bool lastWasWhole = false;
     int lastGroup = -1;
     if (leaveOneOut)
-        _leaveOneOut.Begin(_alignmentCounts, _pseudoCounts, _motifLength);
+        _leaveOneOut.Begin(_groups.AlignmentCounts(), _pseudoCounts, _motifLength);
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const PWM* motif = _motif.get();
         if (leaveOneOut) {
-            const int group = _groupOfSequence[i];
-            if (_groupStart[group] < _groupStart[group + 1]) {
-                _CountGroupSites(group, _removedCounts);
+            const int group = _groups.GroupOfSequence(i);
+            if (_groups.HasSites(group)) {
+                _groups.CountGroup(group, _motifLength, _removedCounts);
                 if (!_motif)
-                    _motif = std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                    _motif = std::make_unique<PWM>(_motifLength, _groups.AlignmentCounts(),
+                                                   _pseudoCounts);
                 _leaveOneOut.Build(_removedCounts, *_motif);
                 motif = _motif.get();
                 lastGroup = group;
@@ -653,17 +551,14 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
 // Log-likelihood of the alignment
 // ---------------------------------------------------------------------------------------
 
-void PlovaneRun::_GroupInstancesByParentIdentifier() {
-    _GroupInstances(true);
-}
-
 double PlovaneRun::LogLikelihoodScore() {
-    _GroupInstancesByParentIdentifier();
+    // Sites of every identifier, in alignment order.
+    _groups.Group(_instanceMap.get(), SiteGroups::Key::ParentIdentifier);
     double total = 0.0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const SequenceComputation& computation = *_computations[i];
-        const int group = _groupOfSequence[i];
+        const int group = _groups.GroupOfSequence(i);
         _plusStarts.clear();
         _minusStarts.clear();
         _plusWeights.clear();
@@ -671,8 +566,7 @@ double PlovaneRun::LogLikelihoodScore() {
         // The weights the sites were drawn with serve as long as they are those of this
         // sequence's current weights; otherwise the table is read at every start.
         bool held = true;
-        for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k) {
-            const Instance* instance = _groupMembers[k];
+        for (const Instance* instance : _groups.Sites(group)) {
             held = held && instance->SequenceIndex() == static_cast<int>(i) &&
                    instance->WeightsVersion() == computation.WeightsVersion();
             if (instance->Strand() == plus_strand) {

@@ -13,6 +13,7 @@
 #include "PWM.h"
 #include "SequenceComputation.h"
 #include "SequenceObject.h"
+#include "SiteGroups.h"
 #include "strand_modes.h"
 
 class GFFWriter;
@@ -124,24 +125,13 @@ class PlovaneRun {
     void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule, int limit,
                        SiteChooser chooser);
 
-    // Leave-one-out motifs without walking the alignment once per sequence: the counts of
-    // the whole alignment are taken once, and the sites of each sequence identifier are
-    // listed once, so the motif without one identifier is the whole table minus the
-    // counts of that identifier's sites (exact, the counts being integers).
-    void _GroupSitesForReducedMotifs();
+    // The motif without the sites of a group (SiteGroups) of the last grouping for reduced
+    // motifs, into _counts and _motif.
     void _BuildReducedMotifFromGroups(int group, bool reportEmptyEntries = true);
-    // The letters of a group's sites counted by motif position.
-    void _CountGroupSites(int group, CountRows& counts) const;
     void _ReportEmptyEntries() const;
     void _RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites);
     void _ShiftInstanceMap(int range, bool rescore);
     void _PrefetchAhead(std::size_t i) const;
-    // Sites of every identifier, in alignment order, for the log-likelihood.
-    void _GroupInstancesByParentIdentifier();
-    // Group of an identifier; identifiers met for the first time get a new group.
-    int _GroupOfName(const std::string& name);
-    void _GroupInstances(bool byParentIdentifier);
-    void _AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const;
     void _RescoreWithMotif(SequenceComputation& computation, const PWM* motif);
 
     int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
@@ -176,23 +166,14 @@ class PlovaneRun {
     bool _onePassAllowed = true; // SetOnePassSteps
     const BackgroundModel* _background = nullptr;
 
-    // Identifier -> group; groups 0.._groupOfSequence.size()-1 are fixed at load time
-    // (sequences sharing an identifier share a group), later ones are foreign identifiers
-    // met in the alignment.
-    std::unordered_map<std::string, int> _groupOfName;
-    std::vector<int> _groupOfSequence;
+    // The alignment's sites by sequence identifier, and its counts for the reduced motifs.
+    SiteGroups _groups;
     // Sequence object -> its position in _sequences and _computations.
     std::unordered_map<const SequenceObject*, int> _indexOfSequence;
 
-    // Work space of the grouping passes, reused from call to call.
-    CountRows _alignmentCounts;
     // Leave-one-out matrices of a pass, and the counts of the sites left out.
     LeaveOneOutMotif _leaveOneOut;
     CountRows _removedCounts;
-    int _emptyEntries = 0;
-    std::vector<int> _groupStart; // instances of group g: _groupMembers[_groupStart[g]..[g+1])
-    std::vector<const Instance*> _groupMembers;
-    std::vector<int> _entryGroup;
     std::vector<int> _plusStarts;
     std::vector<int> _minusStarts;
     std::vector<double> _plusWeights;
