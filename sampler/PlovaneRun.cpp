@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "AlignmentShift.h"
 #include "ClosedStarts.h"
 #include "GFFWriter.h"
 #include "Log.h"
@@ -602,57 +603,14 @@ void PlovaneRun::_ShiftInstanceMap(int range, bool rescore) {
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (!_motif || !snf)
         return;
-    const int W = _motifLength;
-    double best = _motif->InformationContent(snf);
-    int bestShift = 0;
-    Log::Stream() << "  Shift Instance Map (init): " << 0 << ": " << best << std::endl;
-
-    for (int shift = -range; shift <= range; ++shift) {
-        if (shift == 0)
-            continue;
-        ZeroCounts(_counts);
-        for (const auto& instance : *_instanceMap) {
-            const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
-            if (!sequence)
-                continue;
-            const int k = instance->Start() + shift;
-            if (k < 0 || k + W > sequence->Length())
-                continue;
-            const strand_modes strand = instance->Strand();
-            for (int l = 0; l < W; ++l) {
-                const int c = sequence->GetNucleotideAt(strand, k + l);
-                if (c >= 0 && c <= 3)
-                    ++_counts[l][c];
-            }
-        }
-        const double ic = PWM(W, _counts, _pseudoCounts).InformationContent(snf);
-        if (ic > best) {
-            best = ic;
-            bestShift = shift;
-        }
-        Log::Stream() << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift
-                      << ": " << best << std::endl;
-    }
+    const int bestShift =
+        BestAlignmentShift(*_instanceMap, _motifLength, _motif->InformationContent(snf), range,
+                           _pseudoCounts, snf, _counts);
     if (bestShift == 0)
         return;
-
     if (!_spareMap)
         _spareMap = std::make_unique<InstanceMap>();
-    InstanceMap* shifted = _spareMap.get();
-    shifted->ClearMap();
-    for (const auto& instance : *_instanceMap) {
-        const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
-        if (!sequence)
-            continue;
-        const int k = instance->Start() + bestShift;
-        if (k < 0 || k + W > sequence->Length()) {
-            Log::Stream() << "--Warning-- ShiftInstanceMap() shifted instance out of range: " << k
-                          << " - " << k + W << std::endl;
-            continue;
-        }
-        shifted->EmplaceInstance(sequence, instance->Strand(), k, W)
-            .SetSequenceIndex(instance->SequenceIndex());
-    }
+    ShiftAlignment(*_instanceMap, bestShift, _motifLength, *_spareMap);
     std::swap(_instanceMap, _spareMap);
     BuildMotifFromInstanceMap();
     if (rescore)
