@@ -9,6 +9,7 @@
 #include "ClosedStarts.h"
 #include "GFFWriter.h"
 #include "Log.h"
+#include "MotifExtension.h"
 #include "SequenceLoader.h"
 
 namespace {
@@ -784,86 +785,18 @@ void PlovaneRun::ExtendRightInstanceMap(int n) {
 }
 
 int PlovaneRun::CheckLeftExtension(double threshold) {
-    return _CheckColumns(threshold, 0, true);
+    return ConservedDistance(_instanceMap.get(), threshold, 0, true);
 }
 
 int PlovaneRun::CheckRightExtension(double threshold) {
-    return _CheckColumns(threshold, 0, false);
+    return ConservedDistance(_instanceMap.get(), threshold, 0, false);
 }
 
 int PlovaneRun::CheckLeftExtension(double threshold, int windowSize) {
-    return _CheckColumns(threshold, windowSize < 1 ? -1 : windowSize, true);
+    return ConservedDistance(_instanceMap.get(), threshold, windowSize < 1 ? -1 : windowSize, true);
 }
 
 int PlovaneRun::CheckRightExtension(double threshold, int windowSize) {
-    return _CheckColumns(threshold, windowSize < 1 ? -1 : windowSize, false);
-}
-
-// Walks outwards from the sites, one distance d at a time, while the column at distance d
-// (windowSize 0) or the mean of the windowSize columns from d on is conserved beyond the
-// threshold, in bits, with 0.05 added to every letter count. Returns the last conserved
-// distance: d - 1 at the first column that fails, that some site cannot reach, or that
-// holds an unknown letter. windowSize -1 stands for a window of no columns.
-int PlovaneRun::_CheckColumns(double threshold, int windowSize, bool toTheLeft) const {
-    const double ln2 = std::log(2.0);
-    const bool singleColumn = windowSize == 0;
-    const int columns = singleColumn ? 1 : windowSize;
-    std::vector<std::array<double, 4>> counts(static_cast<std::size_t>(std::max(columns, 0)));
-
-    double score = 2.0;
-    int d = 1;
-    while (score > threshold) {
-        // A window of no columns scores 0/0, which passes no threshold.
-        if (columns < 1)
-            return d - 1;
-        for (auto& row : counts)
-            row = {0.05, 0.05, 0.05, 0.05};
-        bool anySite = false;
-        if (_instanceMap) {
-            for (const auto& entry : *_instanceMap) {
-                const Instance* instance = entry.get();
-                const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
-                if (!sequence)
-                    return d - 1;
-                anySite = true;
-                for (int c = 0; c < columns; ++c) {
-                    const int p = toTheLeft ? instance->Start() - d - c
-                                            : instance->Start() + instance->Length() + d + c;
-                    if (p < 0 || p >= sequence->Length())
-                        return d - 1;
-                    const int code = sequence->GetNucleotideAt(instance->Strand(), p);
-                    if (code < 0 || code > 3)
-                        return d - 1;
-                    counts[c][code] += 1.0;
-                }
-            }
-        }
-
-        if (singleColumn) {
-            const auto& row = counts[0];
-            const double total = row[0] + row[1] + row[2] + row[3];
-            score = 2.0;
-            for (int j = 0; j < 4; ++j) {
-                const double f = row[j] / total;
-                score = score + f * std::log(f) / ln2;
-            }
-        } else {
-            score = 0.0;
-            for (const auto& row : counts) {
-                const double total = row[0] + row[1] + row[2] + row[3];
-                score = score + 2.0;
-                for (int j = 0; j < 4; ++j)
-                    score = score + (row[j] / total) * (std::log(row[j]) - std::log(total)) / ln2;
-            }
-            score = score / columns;
-        }
-        // Without sites every distance scores alike; stop rather than walk on forever.
-        if (!anySite)
-            return d - 1;
-        if (score > threshold)
-            ++d;
-        else
-            return d - 1;
-    }
-    return d;
+    return ConservedDistance(_instanceMap.get(), threshold, windowSize < 1 ? -1 : windowSize,
+                             false);
 }

@@ -134,8 +134,6 @@ class PlovaneRun {
     void _PrefetchAhead(std::size_t i) const;
     void _RescoreWithMotif(SequenceComputation& computation, const PWM* motif);
 
-    int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
-
     // Work space and cached tables shared by every score table of the run.
     std::unique_ptr<ComputationScratch> _scratch = std::make_unique<ComputationScratch>();
     std::vector<std::unique_ptr<SequenceObject>> _sequences;
