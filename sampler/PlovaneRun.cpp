@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "MotifExtension.h"
 #include "SequenceLoader.h"
+#include "SitePlacement.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ void PlovaneRun::_ClearInstanceMap() {
     _numberOfSequencesWithInstances = 0;
 }
 
-void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser) {
+void PlovaneRun::_ConstructInstanceMap(const PlacementRule& rule) {
     if (_instanceMap)
         _instanceMap->ClearMap();
     else
@@ -317,57 +318,17 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
     _numberOfSequencesWithInstances = 0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
-        _PlaceSites(i, rule, limit, chooser, *_instanceMap);
+        _PlaceSites(i, rule, *_instanceMap);
     }
 }
 
-// The sites of sequence i in a new alignment: for each searched strand, the number the rule
-// gives, chosen by the chooser; counted in the run's two counters.
-void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
-                             InstanceMap& map) {
-    SequenceComputation& computation = *_computations[i];
-    const SequenceObject* sequence = _sequences[i].get();
-    bool marked = false;
-    for (strand_modes strand : {plus_strand, minus_strand}) {
-        if (strand == plus_strand ? !IncludesPlus(_strand) : !IncludesMinus(_strand))
-            continue;
-        int c = limit;
-        if (rule != SiteCount::Fixed) {
-            const int estimate = computation.GetEstimatedNumberInstances(strand);
-            // A strand expected to hold no copy gets no site; the other strand of the same
-            // sequence is still examined, so a motif that lies mostly on the reverse strand
-            // keeps its sites when the best ones are selected.
-            if (estimate <= 0)
-                continue;
-            c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
-        }
-        switch (chooser) {
-        case SiteChooser::Uniform:
-            computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
-            break;
-        case SiteChooser::Sample:
-            computation.SampleInstanceStart(_chosenStarts, c, strand);
-            break;
-        case SiteChooser::SelectBest:
-            computation.SelectBestInstanceStart(_chosenStarts, c, strand);
-            break;
-        }
-        for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
-            const int start = _chosenStarts[j];
-            if (start == -1)
-                continue;
-            Instance& instance = map.EmplaceInstance(sequence, strand, start, _motifLength);
-            instance.SetScore(computation.GetWxAt(start, strand));
-            instance.SetSequenceIndex(static_cast<int>(i));
-            instance.SetHeldWeight(computation.GetHeldWxAt(start, strand),
-                                   computation.WeightsVersion());
-            ++_numberOfInstances;
-            if (!marked) {
-                ++_numberOfSequencesWithInstances;
-                marked = true;
-            }
-        }
-    }
+// The sites of sequence i in a new alignment, counted in the run's two counters.
+void PlovaneRun::_PlaceSites(std::size_t i, const PlacementRule& rule, InstanceMap& map) {
+    const int placed = PlaceSites(*_computations[i], _sequences[i].get(), static_cast<int>(i),
+                                  _strand, _motifLength, rule, _chosenStarts, map);
+    _numberOfInstances += placed;
+    if (placed > 0)
+        ++_numberOfSequencesWithInstances;
 }
 
 // One sampling step in one pass over the sequences: each is rescored (with the motif of
@@ -381,9 +342,9 @@ void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChoos
 // entries, codes that make the matrix complain, no alignment or motif to score with), or a
 // sequence's score must see the weights of another sequence sharing its identifier, the
 // step runs as the two passes.
-void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule,
-                               int limit, SiteChooser chooser) {
-    const bool copyNumbers = rule != SiteCount::Fixed;
+void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites,
+                               const PlacementRule& rule) {
+    const bool copyNumbers = rule.count != SiteCount::Fixed;
     bool onePass = _onePassSteps && _onePassAllowed && _instanceMap && (leaveOneOut || _motif);
     if (onePass && leaveOneOut) {
         _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
@@ -398,7 +359,7 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
                 _UpdateCopyNumbers(*computation, maxSites);
             }
         }
-        _ConstructInstanceMap(rule, limit, chooser);
+        _ConstructInstanceMap(rule);
         return;
     }
 
@@ -435,7 +396,7 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
         computation.UpdateInstanceWeights(*motif, _strand, false);
         if (copyNumbers)
             _UpdateCopyNumbers(computation, maxSites);
-        _PlaceSites(i, rule, limit, chooser, *_nextMap);
+        _PlaceSites(i, rule, *_nextMap);
     }
     // _counts and _motif end as a rebuild for the last sequence leaves them.
     if (lastWasWhole)
@@ -454,7 +415,7 @@ void PlovaneRun::InitFixedSizeInstanceMap(int n) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::Uniform);
+    _ConstructInstanceMap({SiteCount::Fixed, n, SiteChooser::Uniform});
 }
 
 void PlovaneRun::SampleFixedSizeInstanceMap(int n) {
@@ -462,7 +423,7 @@ void PlovaneRun::SampleFixedSizeInstanceMap(int n) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::Sample);
+    _ConstructInstanceMap({SiteCount::Fixed, n, SiteChooser::Sample});
 }
 
 void PlovaneRun::SampleMaxSizeInstanceMap(int M) {
@@ -473,11 +434,11 @@ void PlovaneRun::SampleMaxSizeInstanceMap(int M) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::AtMost, M, SiteChooser::Sample);
+    _ConstructInstanceMap({SiteCount::AtMost, M, SiteChooser::Sample});
 }
 
 void PlovaneRun::SampleInstanceMap() {
-    _ConstructInstanceMap(SiteCount::Estimated, 0, SiteChooser::Sample);
+    _ConstructInstanceMap({SiteCount::Estimated, 0, SiteChooser::Sample});
 }
 
 void PlovaneRun::SelectFixedSizeBestInstanceMap(int n) {
@@ -485,7 +446,7 @@ void PlovaneRun::SelectFixedSizeBestInstanceMap(int n) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::SelectBest);
+    _ConstructInstanceMap({SiteCount::Fixed, n, SiteChooser::SelectBest});
 }
 
 void PlovaneRun::SelectMaxSizeBestInstanceMap(int M) {
@@ -493,11 +454,11 @@ void PlovaneRun::SelectMaxSizeBestInstanceMap(int M) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::AtMost, M, SiteChooser::SelectBest);
+    _ConstructInstanceMap({SiteCount::AtMost, M, SiteChooser::SelectBest});
 }
 
 void PlovaneRun::SelectBestInstanceMap() {
-    _ConstructInstanceMap(SiteCount::Estimated, 0, SiteChooser::SelectBest);
+    _ConstructInstanceMap({SiteCount::Estimated, 0, SiteChooser::SelectBest});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -629,7 +590,7 @@ void PlovaneRun::InitializationStep(int iterations) {
     Log::Stream() << "Starting initial 1 copy step" << std::endl;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         // UpdateMotifScoresFromReducedInstanceMap, then SampleFixedSizeInstanceMap(1).
-        _SamplingStep(true, std::nullopt, SiteCount::Fixed, 1, SiteChooser::Sample);
+        _SamplingStep(true, std::nullopt, {SiteCount::Fixed, 1, SiteChooser::Sample});
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
@@ -684,9 +645,9 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
             _ShiftInstanceMap(shiftRange, false);
         }
         if (maxSites)
-            _SamplingStep(true, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::Sample);
+            _SamplingStep(true, maxSites, {SiteCount::AtMost, *maxSites, SiteChooser::Sample});
         else
-            _SamplingStep(true, std::nullopt, SiteCount::Estimated, 0, SiteChooser::Sample);
+            _SamplingStep(true, std::nullopt, {SiteCount::Estimated, 0, SiteChooser::Sample});
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             return;
@@ -701,9 +662,9 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         BuildMotifFromInstanceMap();
         if (maxSites)
-            _SamplingStep(false, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::SelectBest);
+            _SamplingStep(false, maxSites, {SiteCount::AtMost, *maxSites, SiteChooser::SelectBest});
         else
-            _SamplingStep(false, std::nullopt, SiteCount::Estimated, 0, SiteChooser::SelectBest);
+            _SamplingStep(false, std::nullopt, {SiteCount::Estimated, 0, SiteChooser::SelectBest});
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             break;

@@ -14,6 +14,7 @@
 #include "SequenceComputation.h"
 #include "SequenceObject.h"
 #include "SiteGroups.h"
+#include "SitePlacement.h"
 #include "strand_modes.h"
 
 class GFFWriter;
@@ -111,19 +112,13 @@ class PlovaneRun {
     void _CoreSampling(std::optional<int> maxSites, int iterations, int shiftPeriod,
                        int shiftRange);
     void _Convergence(std::optional<int> maxSites, int iterations);
-    // How many sites each strand of a sequence gets in a new alignment, and how their
-    // starts are chosen.
-    enum class SiteCount { Fixed, AtMost, Estimated };
-    enum class SiteChooser { Uniform, Sample, SelectBest };
 
     void _LoadSequences(const std::string& fastaFile);
     // Score tables, identifier groups and pseudo-count weight of the loaded sequences.
     void _IndexSequences();
-    void _ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser);
-    void _PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
-                     InstanceMap& map);
-    void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule, int limit,
-                       SiteChooser chooser);
+    void _ConstructInstanceMap(const PlacementRule& rule);
+    void _PlaceSites(std::size_t i, const PlacementRule& rule, InstanceMap& map);
+    void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, const PlacementRule& rule);
 
     // The motif without the sites of a group (SiteGroups) of the last grouping for reduced
     // motifs, into _counts and _motif.
