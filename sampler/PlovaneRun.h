@@ -24,6 +24,11 @@ class GFFWriter;
 //
 // Score tables are kept in load (file) order; every per-sequence pass walks them in that
 // order, so the order of random draws, and with it a seeded run, is the same everywhere.
+//
+// The run orchestrates the passes and owns their state; the rules they apply have units of
+// their own: SiteGroups (sites by identifier, leave-one-out counts), SitePlacement (the
+// sites of a sequence in a new alignment), AlignmentShift, MotifExtension, ClosedStarts (the
+// masks between motifs), and the score tables themselves (SequenceComputation).
 class PlovaneRun {
   public:
     PlovaneRun(const std::string& fastaFile, strand_modes strand);
@@ -167,6 +172,8 @@ class PlovaneRun {
     // Leave-one-out matrices of a pass, and the counts of the sites left out.
     LeaveOneOutMotif _leaveOneOut;
     CountRows _removedCounts;
+    // The starts of one sequence's sites per strand, and the weights they were drawn with,
+    // for the log-likelihood.
     std::vector<int> _plusStarts;
     std::vector<int> _minusStarts;
     std::vector<double> _plusWeights;

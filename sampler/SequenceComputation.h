@@ -29,6 +29,9 @@ class PWM;
 // exp(-c), with c the largest log ratio of the strand, and every reader of the weights
 // (GetWxAt, the copy-number model, the log-likelihood) takes the factor back into account.
 // The draws, which only depend on ratios of weights, use the scaled table directly.
+//
+// The scoring loops live in WindowKernels.h and the draws in SiteDraw.h; this class holds
+// the tables and keeps them, their sums and their scale consistent.
 class SequenceComputation {
   public:
     explicit SequenceComputation(const SequenceObject* sequence);
