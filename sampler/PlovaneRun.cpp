@@ -516,7 +516,7 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
 
 double PlovaneRun::LogLikelihoodScore() {
     // Sites of every identifier, in alignment order.
-    _groups.Group(_instanceMap.get(), SiteGroups::Key::ParentIdentifier);
+    _groups.Group(_instanceMap.get());
     double total = 0.0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);

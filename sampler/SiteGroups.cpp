@@ -24,7 +24,7 @@ int SiteGroups::_GroupOfName(const std::string& name) {
 }
 
 // A counting sort of the entries over the groups.
-void SiteGroups::Group(const InstanceMap* alignment, Key key) {
+void SiteGroups::Group(const InstanceMap* alignment) {
     _emptyEntries = 0;
     _entryGroup.clear();
     if (alignment) {
@@ -36,17 +36,14 @@ void SiteGroups::Group(const InstanceMap* alignment, Key key) {
                 continue;
             }
             // A site the run placed knows its sequence's position; others are matched by
-            // identifier. Both keys name the parent's identifier.
+            // identifier (a non-empty entry has a parent).
             const int index = instance->SequenceIndex();
             if (index >= 0 && index < static_cast<int>(_sequences.size()) &&
                 _sequences[index] == instance->ParentSequence()) {
                 _entryGroup.push_back(_groupOfSequence[index]);
                 continue;
             }
-            const std::string* name = instance->PrintSeqName();
-            if (key == Key::ParentIdentifier)
-                name = instance->ParentSequence() ? &instance->ParentSequence()->GetID() : nullptr;
-            _entryGroup.push_back(name ? _GroupOfName(*name) : -1);
+            _entryGroup.push_back(_GroupOfName(instance->ParentSequence()->GetID()));
         }
     }
 
@@ -73,7 +70,7 @@ void SiteGroups::Group(const InstanceMap* alignment, Key key) {
 }
 
 void SiteGroups::GroupForReducedMotifs(const InstanceMap* alignment, int W) {
-    Group(alignment, Key::SequenceName);
+    Group(alignment);
     _alignmentCounts.assign(static_cast<std::size_t>(W), {0, 0, 0, 0});
     if (alignment)
         for (const auto& instance : *alignment)

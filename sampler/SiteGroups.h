@@ -26,10 +26,6 @@
 // and each group's sites once per use, instead of walking the alignment once per sequence.
 class SiteGroups {
   public:
-    // What a site is grouped by when the run did not place it (or placed it in another run):
-    // the name the site copied from its sequence at construction, or its parent's identifier.
-    enum class Key { SequenceName, ParentIdentifier };
-
     // The groups of the run's sequences, in load order.
     void AssignSequences(const std::vector<std::unique_ptr<SequenceObject>>& sequences);
     int GroupOfSequence(std::size_t i) const { return _groupOfSequence[i]; }
@@ -39,10 +35,11 @@ class SiteGroups {
     int FindGroup(const std::string& name) const;
 
     // Lists the non-empty entries of the alignment (none without one) per group, keeping
-    // alignment order inside each group.
-    void Group(const InstanceMap* alignment, Key key);
-    // Group by sequence name, and count the letters of every non-empty entry by motif
-    // position (W rows): the starting point of the leave-one-out motifs.
+    // alignment order inside each group. A site the run placed is grouped by its sequence's
+    // position, any other by its parent's identifier.
+    void Group(const InstanceMap* alignment);
+    // Group, and count the letters of every non-empty entry by motif position (W rows): the
+    // starting point of the leave-one-out motifs.
     void GroupForReducedMotifs(const InstanceMap* alignment, int W);
 
     // Entries of the last grouped alignment that stand for no site.
