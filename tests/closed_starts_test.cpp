@@ -103,8 +103,11 @@ TEST(ClosedStarts, CloseTheSameInputLettersOnBothStrands) {
 // every whole window of both strands.
 TEST(ClosedStarts, SamplerMasksAndDiscoveryWindowsAgree) {
     const int width = 5;
-    const std::string letters = discoveryfixture::RandomLetters(30, 7);
-    const discoveryfixture::Sequences sequences({letters, letters});
+    SequenceObject other(discoveryfixture::RandomLetters(30, 5));
+    SequenceObject site(discoveryfixture::RandomLetters(30, 7));
+    other.SetID("other");
+    site.SetID("site");
+    const std::vector<const SequenceObject*> sequences{&other, &site};
     const BackgroundModel background = discoveryfixture::OrderZero();
     for (int overlap : {0, 2}) {
         for (bool forward : {true, false}) {
@@ -112,7 +115,7 @@ TEST(ClosedStarts, SamplerMasksAndDiscoveryWindowsAgree) {
                 SCOPED_TRACE(testing::Message()
                              << "x " << overlap << " forward " << forward << " s " << start);
                 std::vector<std::unique_ptr<SequenceObject>> copies;
-                for (const SequenceObject* sequence : sequences.Pointers())
+                for (const SequenceObject* sequence : sequences)
                     copies.push_back(std::make_unique<SequenceObject>(*sequence));
                 PlovaneRun run(std::move(copies), both_strands);
                 CaptureStream quiet(std::cerr);
@@ -123,7 +126,7 @@ TEST(ClosedStarts, SamplerMasksAndDiscoveryWindowsAgree) {
                     &run.GetSequence(1), forward ? plus_strand : minus_strand, start, width));
                 run.UpdateMasksFromInstanceMap();
 
-                SequenceSet set = sequences.Set(background, width, true);
+                SequenceSet set(sequences, background, width, true);
                 set.CloseAround(SiteLocation{1, forward, start}, overlap);
                 for (bool strandForward : {true, false}) {
                     const MaskVector* mask =
