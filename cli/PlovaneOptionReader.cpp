@@ -14,15 +14,11 @@
 #include "Discovery.h"
 #include "OutputTable.h"
 #include "ProgramInfo.h"
+#include "RandomNumber.h"
 
 namespace {
 
 constexpr int kRefused = 255;
-
-// A seed becomes the generator's states seed*1000, seed*2000 and seed*3000, and its first
-// step multiplies them by 171, 172 and 170 in 64-bit integers: seed*3000*170 is the largest
-// product and must not overflow.
-constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
 
 using Options = PlovaneOptions;
 

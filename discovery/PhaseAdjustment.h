@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "MotifSchedule.h"
 #include "ScoringMatrix.h"
 #include "SequenceSet.h"
 #include "SiteLocation.h"
@@ -17,4 +18,4 @@ struct PhasedSites {
 };
 
 PhasedSites AdjustPhase(const SequenceSet& set, const std::vector<SiteLocation>& sites,
-                        int range = 3);
+                        int range = kMotifShiftRange);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "ClosedStarts.h"
 #include "Log.h"
 #include "MotifSchedule.h"
 #include "PlovaneRun.h"
@@ -13,9 +14,6 @@
 #include "SplitMix64.h"
 
 namespace {
-
-// Largest seed the generator can take: seed * 3000 * 170 must fit in 64 bits.
-constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
 
 std::vector<int> ChooseSubset(const std::vector<const SequenceObject*>& sequences,
                               long long letters, std::int64_t seed) {
@@ -83,18 +81,15 @@ RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
     run.SetBackgroundModel(&background);
     run.UpdateBackgroundScores();
 
-    const int w = settings.width;
-    const int n = 2 * (w - settings.overlap) + 1;
     for (const SiteLocation& site : closedSites) {
         auto found = local.find(site.sequence);
         if (found == local.end())
             continue;
         SequenceComputation& computation = run.GetComputation(found->second);
-        const int length = run.GetSequence(found->second).Length();
-        const strand_modes own = site.forward ? plus_strand : minus_strand;
-        const strand_modes other = site.forward ? minus_strand : plus_strand;
-        computation.UpdateMask(site.start - w + settings.overlap, n, 0, own);
-        computation.UpdateMask(length - site.start - 2 * w + settings.overlap, n, 0, other);
+        for (const ClosedStarts& closed : StartsClosedBySite(
+                 site.start, site.forward ? plus_strand : minus_strand, settings.width,
+                 settings.overlap, run.GetSequence(found->second).Length()))
+            computation.UpdateMask(closed.first, closed.Count(), 0, closed.strand);
     }
 
     Log::Stream() << "---- restart " << number << " (seed " << seed << ", "

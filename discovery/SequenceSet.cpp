@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ClosedStarts.h"
 #include "utilities.h"
 
 SequenceSet::SequenceSet(const std::vector<const SequenceObject*>& sequences,
@@ -76,11 +77,10 @@ void SequenceSet::Close(int i, bool forward, int start, int count) {
 }
 
 void SequenceSet::CloseAround(const SiteLocation& site, int overlap) {
-    const int w = _width;
-    const int n = 2 * (w - overlap) + 1;
-    const int length = _lengths[site.sequence];
-    Close(site.sequence, site.forward, site.start - w + overlap, n);
-    Close(site.sequence, !site.forward, length - site.start - 2 * w + overlap, n);
+    for (const ClosedStarts& closed :
+         StartsClosedBySite(site.start, site.forward ? plus_strand : minus_strand, _width, overlap,
+                            _lengths[site.sequence]))
+        Close(site.sequence, closed.strand == plus_strand, closed.first, closed.Count());
 }
 
 void SequenceSet::OpenAll() {

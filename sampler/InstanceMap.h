@@ -49,3 +49,9 @@ class InstanceMap {
     List _instances;
     List _spare;
 };
+
+// An entry of an alignment that stands for no site at all: an instance built from a negative
+// start or length has neither parent nor sequence name.
+inline bool IsEmptyEntry(const Instance* instance) {
+    return instance == nullptr || instance->PrintSeqName() == nullptr;
+}

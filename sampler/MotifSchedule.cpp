@@ -8,7 +8,6 @@ namespace {
 constexpr int kInitializationIterations = 20;
 constexpr int kCoreIterations = 70;
 constexpr int kShiftPeriod = 15;
-constexpr int kShiftRange = 3;
 constexpr int kConvergenceIterations = 10;
 } // namespace
 
@@ -20,9 +19,9 @@ MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
     log << std::endl;
     log << "Starting core sampling steps" << std::endl;
     if (maxSites)
-        run.CoreMaxSizeSamplingStep(*maxSites, kCoreIterations, kShiftPeriod, kShiftRange);
+        run.CoreMaxSizeSamplingStep(*maxSites, kCoreIterations, kShiftPeriod, kMotifShiftRange);
     else
-        run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kShiftRange);
+        run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kMotifShiftRange);
     if (run.NumberOfInstances() <= 1 && run.NumberOfSequencesWithInstances() <= 1) {
         log << "Warning: 0 or 1 instance found => stopping iteration" << std::endl;
         return MotifSearchEnd::Stopped;

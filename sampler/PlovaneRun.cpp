@@ -5,24 +5,15 @@
 #include <iostream>
 #include <optional>
 
+#include "AlignmentShift.h"
+#include "ClosedStarts.h"
 #include "GFFWriter.h"
 #include "Log.h"
+#include "MotifExtension.h"
 #include "SequenceLoader.h"
+#include "SitePlacement.h"
 
 namespace {
-
-bool SearchesPlus(strand_modes strand) {
-    return strand == plus_strand || strand == both_strands;
-}
-bool SearchesMinus(strand_modes strand) {
-    return strand == minus_strand || strand == both_strands;
-}
-
-// An entry of the alignment that stands for no site at all: an instance built from a
-// negative start or length has neither parent nor sequence name.
-bool IsEmptyEntry(const Instance* instance) {
-    return instance == nullptr || instance->PrintSeqName() == nullptr;
-}
 
 void ZeroCounts(CountRows& counts) {
     for (auto& row : counts)
@@ -64,15 +55,13 @@ void PlovaneRun::_IndexSequences() {
     // log-likelihood match sites to sequences by identifier text.
     for (auto& computation : _computations)
         computation->ShareScratch(_scratch.get());
-    _groupOfSequence.reserve(_sequences.size());
-    for (std::size_t i = 0; i < _sequences.size(); ++i) {
-        _groupOfSequence.push_back(_GroupOfName(_sequences[i]->GetID()));
+    _groups.AssignSequences(_sequences);
+    for (std::size_t i = 0; i < _sequences.size(); ++i)
         _indexOfSequence.emplace(_sequences[i].get(), static_cast<int>(i));
-    }
     // Sampling steps run in one pass unless sequences share an identifier (a sequence's
     // score then reads another's weights) or hold codes no nucleotide or N has (scoring
     // them prints a message, which the two passes print in another order).
-    _onePassSteps = _groupOfName.size() == _sequences.size();
+    _onePassSteps = _groups.IdentifierCount() == _sequences.size();
     for (const auto& sequence : _sequences) {
         for (std::int8_t code : sequence->Codes(plus_strand))
             if (code < -1 || code > 3)
@@ -164,16 +153,6 @@ bool PlovaneRun::UpdateBackgroundScore(const std::string& name, const Background
 // Motif from the alignment
 // ---------------------------------------------------------------------------------------
 
-void PlovaneRun::_AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const {
-    const std::span<const std::int8_t> site = instance.SiteCodes();
-    const int n = std::min(_motifLength, static_cast<int>(site.size()));
-    for (int i = 0; i < n; ++i) {
-        const int c = site[i];
-        if (c >= 0 && c <= 3)
-            counts[i][c] += sign;
-    }
-}
-
 void PlovaneRun::BuildMotifFromInstanceMap() {
     if (!_instanceMap) {
         Log::Stream() << "--Error-- PlovaneRun::MotifFromInstanceMap  Trying to make motif model "
@@ -185,85 +164,16 @@ void PlovaneRun::BuildMotifFromInstanceMap() {
     ZeroCounts(_counts);
     for (const auto& instance : *_instanceMap)
         if (instance)
-            _AddSiteCounts(_counts, *instance, 1);
+            AddSiteCounts(_counts, *instance, _motifLength, 1);
     if (_motif)
         _motif->RebuildMatrix(_motifLength, _counts, _pseudoCounts);
     else
         _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
 }
 
-int PlovaneRun::_GroupOfName(const std::string& name) {
-    auto found = _groupOfName.find(name);
-    if (found != _groupOfName.end())
-        return found->second;
-    const int group = static_cast<int>(_groupOfName.size());
-    _groupOfName.emplace(name, group);
-    return group;
-}
-
-// Lists the non-empty entries of the alignment per identifier, keeping alignment order
-// inside each group (a counting sort over the groups). The key is the sequence name the
-// instance copied at construction, or, for the log-likelihood, its parent's identifier.
-void PlovaneRun::_GroupInstances(bool byParentIdentifier) {
-    _emptyEntries = 0;
-    _entryGroup.clear();
-    if (_instanceMap) {
-        for (const auto& entry : *_instanceMap) {
-            const Instance* instance = entry.get();
-            if (IsEmptyEntry(instance)) {
-                ++_emptyEntries;
-                _entryGroup.push_back(-1);
-                continue;
-            }
-            // A site the run placed knows its sequence's position; others are matched by
-            // identifier. Both keys name the parent's identifier.
-            const int index = instance->SequenceIndex();
-            if (index >= 0 && index < static_cast<int>(_sequences.size()) &&
-                _sequences[index].get() == instance->ParentSequence()) {
-                _entryGroup.push_back(_groupOfSequence[index]);
-                continue;
-            }
-            const std::string* key = instance->PrintSeqName();
-            if (byParentIdentifier)
-                key = instance->ParentSequence() ? &instance->ParentSequence()->GetID() : nullptr;
-            _entryGroup.push_back(key ? _GroupOfName(*key) : -1);
-        }
-    }
-
-    const std::size_t groups = _groupOfName.size();
-    _groupStart.assign(groups + 1, 0);
-    for (int group : _entryGroup)
-        if (group >= 0)
-            ++_groupStart[group + 1];
-    for (std::size_t g = 1; g <= groups; ++g)
-        _groupStart[g] += _groupStart[g - 1];
-    _groupMembers.resize(static_cast<std::size_t>(_groupStart[groups]));
-    if (_instanceMap) {
-        std::size_t k = 0;
-        for (const auto& entry : *_instanceMap) {
-            const int group = _entryGroup[k++];
-            if (group >= 0)
-                _groupMembers[_groupStart[group]++] = entry.get();
-        }
-    }
-    // Each _groupStart[g] now holds the end of group g; move them back to the starts.
-    for (std::size_t g = groups; g > 0; --g)
-        _groupStart[g] = _groupStart[g - 1];
-    _groupStart[0] = 0;
-}
-
-void PlovaneRun::_GroupSitesForReducedMotifs() {
-    _GroupInstances(false);
-    _alignmentCounts.assign(static_cast<std::size_t>(_motifLength), {0, 0, 0, 0});
-    if (_instanceMap)
-        for (const auto& instance : *_instanceMap)
-            if (!IsEmptyEntry(instance.get()))
-                _AddSiteCounts(_alignmentCounts, *instance, 1);
-}
-
 void PlovaneRun::_ReportEmptyEntries() const {
     // The warnings a walk over the whole alignment would give, one per empty entry.
-    for (int k = 0; k < _emptyEntries; ++k)
+    for (int k = 0; k < _groups.EmptyEntries(); ++k)
         Log::Stream() << "--Warning-- PlovaneRun::BuildMotifFromReducedInstanceMap(): found empty "
                          "instance."
                       << std::endl;
@@ -272,20 +182,11 @@ void PlovaneRun::_ReportEmptyEntries() const {
 void PlovaneRun::_BuildReducedMotifFromGroups(int group, bool reportEmptyEntries) {
     if (reportEmptyEntries)
         _ReportEmptyEntries();
-    _counts = _alignmentCounts;
-    if (group >= 0 && group + 1 < static_cast<int>(_groupStart.size()))
-        for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
-            _AddSiteCounts(_counts, *_groupMembers[k], -1);
+    _groups.CountWithoutGroup(group, _motifLength, _counts);
     if (_motif)
         _motif->RebuildMatrix(_motifLength, _counts, _pseudoCounts);
     else
         _motif = std::make_unique<PWM>(_motifLength, _counts, _pseudoCounts);
-}
-
-void PlovaneRun::_CountGroupSites(int group, CountRows& counts) const {
-    counts.assign(static_cast<std::size_t>(_motifLength), {0, 0, 0, 0});
-    for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k)
-        _AddSiteCounts(counts, *_groupMembers[k], 1);
 }
 
 namespace {
@@ -302,14 +203,8 @@ void PlovaneRun::BuildMotifFromReducedInstanceMap(const SequenceObject* s) {
         _motif.reset();
         return;
     }
-    _GroupSitesForReducedMotifs();
-    int group = -1;
-    if (s) {
-        auto found = _groupOfName.find(s->GetID());
-        if (found != _groupOfName.end())
-            group = found->second;
-    }
-    _BuildReducedMotifFromGroups(group);
+    _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
+    _BuildReducedMotifFromGroups(s ? _groups.FindGroup(s->GetID()) : -1);
 }
 
 PWM* PlovaneRun::GetMotifModel() {
@@ -348,9 +243,10 @@ void PlovaneRun::UpdateMotifScores() {
 PWM* PlovaneRun::_WholeMotif(bool& wholeBuilt) {
     if (!wholeBuilt) {
         if (_wholeMotif)
-            _wholeMotif->RebuildMatrix(_motifLength, _alignmentCounts, _pseudoCounts);
+            _wholeMotif->RebuildMatrix(_motifLength, _groups.AlignmentCounts(), _pseudoCounts);
         else
-            _wholeMotif = std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+            _wholeMotif =
+                std::make_unique<PWM>(_motifLength, _groups.AlignmentCounts(), _pseudoCounts);
         wholeBuilt = true;
     }
     return _wholeMotif.get();
@@ -363,17 +259,15 @@ PWM* PlovaneRun::_WholeMotif(bool& wholeBuilt) {
 // sequence, as if each sequence had had its own rebuild.
 void PlovaneRun::_RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites) {
     if (_instanceMap)
-        _GroupSitesForReducedMotifs();
+        _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
     bool wholeBuilt = false;
     bool lastWasWhole = false;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const PWM* motif = nullptr;
         if (_instanceMap) {
-            const int group = _groupOfSequence[i];
-            const bool hasSites = group + 1 < static_cast<int>(_groupStart.size()) &&
-                                  _groupStart[group] < _groupStart[group + 1];
-            if (hasSites) {
+            const int group = _groups.GroupOfSequence(i);
+            if (_groups.HasSites(group)) {
                 _BuildReducedMotifFromGroups(group);
                 motif = _motif.get();
                 lastWasWhole = false;
@@ -415,7 +309,7 @@ void PlovaneRun::_ClearInstanceMap() {
     _numberOfSequencesWithInstances = 0;
 }
 
-void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser) {
+void PlovaneRun::_ConstructInstanceMap(const PlacementRule& rule) {
     if (_instanceMap)
         _instanceMap->ClearMap();
     else
@@ -424,57 +318,17 @@ void PlovaneRun::_ConstructInstanceMap(SiteCount rule, int limit, SiteChooser ch
     _numberOfSequencesWithInstances = 0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
-        _PlaceSites(i, rule, limit, chooser, *_instanceMap);
+        _PlaceSites(i, rule, *_instanceMap);
     }
 }
 
-// The sites of sequence i in a new alignment: for each searched strand, the number the rule
-// gives, chosen by the chooser; counted in the run's two counters.
-void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
-                             InstanceMap& map) {
-    SequenceComputation& computation = *_computations[i];
-    const SequenceObject* sequence = _sequences[i].get();
-    bool marked = false;
-    for (strand_modes strand : {plus_strand, minus_strand}) {
-        if (strand == plus_strand ? !SearchesPlus(_strand) : !SearchesMinus(_strand))
-            continue;
-        int c = limit;
-        if (rule != SiteCount::Fixed) {
-            const int estimate = computation.GetEstimatedNumberInstances(strand);
-            // A strand expected to hold no copy gets no site; the other strand of the same
-            // sequence is still examined, so a motif that lies mostly on the reverse strand
-            // keeps its sites when the best ones are selected.
-            if (estimate <= 0)
-                continue;
-            c = rule == SiteCount::AtMost ? std::min(estimate, limit) : estimate;
-        }
-        switch (chooser) {
-        case SiteChooser::Uniform:
-            computation.SampleUniformInstanceStart(_chosenStarts, c, strand);
-            break;
-        case SiteChooser::Sample:
-            computation.SampleInstanceStart(_chosenStarts, c, strand);
-            break;
-        case SiteChooser::SelectBest:
-            computation.SelectBestInstanceStart(_chosenStarts, c, strand);
-            break;
-        }
-        for (int j = 0; j < c && j < static_cast<int>(_chosenStarts.size()); ++j) {
-            const int start = _chosenStarts[j];
-            if (start == -1)
-                continue;
-            Instance& instance = map.EmplaceInstance(sequence, strand, start, _motifLength);
-            instance.SetScore(computation.GetWxAt(start, strand));
-            instance.SetSequenceIndex(static_cast<int>(i));
-            instance.SetHeldWeight(computation.GetHeldWxAt(start, strand),
-                                   computation.WeightsVersion());
-            ++_numberOfInstances;
-            if (!marked) {
-                ++_numberOfSequencesWithInstances;
-                marked = true;
-            }
-        }
-    }
+// The sites of sequence i in a new alignment, counted in the run's two counters.
+void PlovaneRun::_PlaceSites(std::size_t i, const PlacementRule& rule, InstanceMap& map) {
+    const int placed = PlaceSites(*_computations[i], _sequences[i].get(), static_cast<int>(i),
+                                  _strand, _motifLength, rule, _chosenStarts, map);
+    _numberOfInstances += placed;
+    if (placed > 0)
+        ++_numberOfSequencesWithInstances;
 }
 
 // One sampling step in one pass over the sequences: each is rescored (with the motif of
@@ -488,13 +342,13 @@ void PlovaneRun::_PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChoos
 // entries, codes that make the matrix complain, no alignment or motif to score with), or a
 // sequence's score must see the weights of another sequence sharing its identifier, the
 // step runs as the two passes.
-void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule,
-                               int limit, SiteChooser chooser) {
-    const bool copyNumbers = rule != SiteCount::Fixed;
+void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites,
+                               const PlacementRule& rule) {
+    const bool copyNumbers = rule.count != SiteCount::Fixed;
     bool onePass = _onePassSteps && _onePassAllowed && _instanceMap && (leaveOneOut || _motif);
     if (onePass && leaveOneOut) {
-        _GroupSitesForReducedMotifs();
-        onePass = _emptyEntries == 0;
+        _groups.GroupForReducedMotifs(_instanceMap.get(), _motifLength);
+        onePass = _groups.EmptyEntries() == 0;
     }
     if (!onePass) {
         if (leaveOneOut) {
@@ -505,7 +359,7 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
                 _UpdateCopyNumbers(*computation, maxSites);
             }
         }
-        _ConstructInstanceMap(rule, limit, chooser);
+        _ConstructInstanceMap(rule);
         return;
     }
 
@@ -518,16 +372,17 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
     bool lastWasWhole = false;
     int lastGroup = -1;
     if (leaveOneOut)
-        _leaveOneOut.Begin(_alignmentCounts, _pseudoCounts, _motifLength);
+        _leaveOneOut.Begin(_groups.AlignmentCounts(), _pseudoCounts, _motifLength);
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const PWM* motif = _motif.get();
         if (leaveOneOut) {
-            const int group = _groupOfSequence[i];
-            if (_groupStart[group] < _groupStart[group + 1]) {
-                _CountGroupSites(group, _removedCounts);
+            const int group = _groups.GroupOfSequence(i);
+            if (_groups.HasSites(group)) {
+                _groups.CountGroup(group, _motifLength, _removedCounts);
                 if (!_motif)
-                    _motif = std::make_unique<PWM>(_motifLength, _alignmentCounts, _pseudoCounts);
+                    _motif = std::make_unique<PWM>(_motifLength, _groups.AlignmentCounts(),
+                                                   _pseudoCounts);
                 _leaveOneOut.Build(_removedCounts, *_motif);
                 motif = _motif.get();
                 lastGroup = group;
@@ -541,7 +396,7 @@ void PlovaneRun::_SamplingStep(bool leaveOneOut, std::optional<int> maxSites, Si
         computation.UpdateInstanceWeights(*motif, _strand, false);
         if (copyNumbers)
             _UpdateCopyNumbers(computation, maxSites);
-        _PlaceSites(i, rule, limit, chooser, *_nextMap);
+        _PlaceSites(i, rule, *_nextMap);
     }
     // _counts and _motif end as a rebuild for the last sequence leaves them.
     if (lastWasWhole)
@@ -560,7 +415,7 @@ void PlovaneRun::InitFixedSizeInstanceMap(int n) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::Uniform);
+    _ConstructInstanceMap({SiteCount::Fixed, n, SiteChooser::Uniform});
 }
 
 void PlovaneRun::SampleFixedSizeInstanceMap(int n) {
@@ -568,7 +423,7 @@ void PlovaneRun::SampleFixedSizeInstanceMap(int n) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::Sample);
+    _ConstructInstanceMap({SiteCount::Fixed, n, SiteChooser::Sample});
 }
 
 void PlovaneRun::SampleMaxSizeInstanceMap(int M) {
@@ -579,11 +434,11 @@ void PlovaneRun::SampleMaxSizeInstanceMap(int M) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::AtMost, M, SiteChooser::Sample);
+    _ConstructInstanceMap({SiteCount::AtMost, M, SiteChooser::Sample});
 }
 
 void PlovaneRun::SampleInstanceMap() {
-    _ConstructInstanceMap(SiteCount::Estimated, 0, SiteChooser::Sample);
+    _ConstructInstanceMap({SiteCount::Estimated, 0, SiteChooser::Sample});
 }
 
 void PlovaneRun::SelectFixedSizeBestInstanceMap(int n) {
@@ -591,7 +446,7 @@ void PlovaneRun::SelectFixedSizeBestInstanceMap(int n) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::Fixed, n, SiteChooser::SelectBest);
+    _ConstructInstanceMap({SiteCount::Fixed, n, SiteChooser::SelectBest});
 }
 
 void PlovaneRun::SelectMaxSizeBestInstanceMap(int M) {
@@ -599,11 +454,11 @@ void PlovaneRun::SelectMaxSizeBestInstanceMap(int M) {
         _instanceMap.reset();
         return;
     }
-    _ConstructInstanceMap(SiteCount::AtMost, M, SiteChooser::SelectBest);
+    _ConstructInstanceMap({SiteCount::AtMost, M, SiteChooser::SelectBest});
 }
 
 void PlovaneRun::SelectBestInstanceMap() {
-    _ConstructInstanceMap(SiteCount::Estimated, 0, SiteChooser::SelectBest);
+    _ConstructInstanceMap({SiteCount::Estimated, 0, SiteChooser::SelectBest});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -648,19 +503,10 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
             continue;
         }
         SequenceComputation& computation = *_computations[found->second];
-        const int s = instance->Start();
-        const int w = instance->Length();
-        const int x = _overlap;
-        const int n = 2 * (w - x) + 1;
-        const int length = sequence->Length();
-        const strand_modes own = instance->Strand();
-        computation.UpdateMask(s - w + x, n, 0, own);
-        // Seen from the other strand the site starts at L - s - w; the same rule applies
-        // around that start, so both strands block the same input positions.
-        if (own == plus_strand)
-            computation.UpdateMask(length - s - 2 * w + x, n, 0, minus_strand);
-        else if (own == minus_strand)
-            computation.UpdateMask(length - s - 2 * w + x, n, 0, plus_strand);
+        for (const ClosedStarts& closed :
+             StartsClosedBySite(instance->Start(), instance->Strand(), instance->Length(), _overlap,
+                                sequence->Length()))
+            computation.UpdateMask(closed.first, closed.Count(), 0, closed.strand);
     }
 }
 
@@ -668,17 +514,14 @@ void PlovaneRun::UpdateMasksFromInstanceMap() {
 // Log-likelihood of the alignment
 // ---------------------------------------------------------------------------------------
 
-void PlovaneRun::_GroupInstancesByParentIdentifier() {
-    _GroupInstances(true);
-}
-
 double PlovaneRun::LogLikelihoodScore() {
-    _GroupInstancesByParentIdentifier();
+    // Sites of every identifier, in alignment order.
+    _groups.Group(_instanceMap.get());
     double total = 0.0;
     for (std::size_t i = 0; i < _computations.size(); ++i) {
         _PrefetchAhead(i);
         const SequenceComputation& computation = *_computations[i];
-        const int group = _groupOfSequence[i];
+        const int group = _groups.GroupOfSequence(i);
         _plusStarts.clear();
         _minusStarts.clear();
         _plusWeights.clear();
@@ -686,8 +529,7 @@ double PlovaneRun::LogLikelihoodScore() {
         // The weights the sites were drawn with serve as long as they are those of this
         // sequence's current weights; otherwise the table is read at every start.
         bool held = true;
-        for (int k = _groupStart[group]; k < _groupStart[group + 1]; ++k) {
-            const Instance* instance = _groupMembers[k];
+        for (const Instance* instance : _groups.Sites(group)) {
             held = held && instance->SequenceIndex() == static_cast<int>(i) &&
                    instance->WeightsVersion() == computation.WeightsVersion();
             if (instance->Strand() == plus_strand) {
@@ -698,10 +540,10 @@ double PlovaneRun::LogLikelihoodScore() {
                 _minusWeights.push_back(instance->HeldWeight());
             }
         }
-        if (SearchesPlus(_strand))
+        if (IncludesPlus(_strand))
             total += held ? computation.LogLikelihoodScoreOfWeights(_plusWeights, plus_strand)
                           : computation.LogLikelihoodScore(_plusStarts, plus_strand);
-        if (SearchesMinus(_strand))
+        if (IncludesMinus(_strand))
             total += held ? computation.LogLikelihoodScoreOfWeights(_minusWeights, minus_strand)
                           : computation.LogLikelihoodScore(_minusStarts, minus_strand);
     }
@@ -723,57 +565,14 @@ void PlovaneRun::_ShiftInstanceMap(int range, bool rescore) {
     const double* snf = _background ? _background->GetSNF() : nullptr;
     if (!_motif || !snf)
         return;
-    const int W = _motifLength;
-    double best = _motif->InformationContent(snf);
-    int bestShift = 0;
-    Log::Stream() << "  Shift Instance Map (init): " << 0 << ": " << best << std::endl;
-
-    for (int shift = -range; shift <= range; ++shift) {
-        if (shift == 0)
-            continue;
-        ZeroCounts(_counts);
-        for (const auto& instance : *_instanceMap) {
-            const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
-            if (!sequence)
-                continue;
-            const int k = instance->Start() + shift;
-            if (k < 0 || k + W > sequence->Length())
-                continue;
-            const strand_modes strand = instance->Strand();
-            for (int l = 0; l < W; ++l) {
-                const int c = sequence->GetNucleotideAt(strand, k + l);
-                if (c >= 0 && c <= 3)
-                    ++_counts[l][c];
-            }
-        }
-        const double ic = PWM(W, _counts, _pseudoCounts).InformationContent(snf);
-        if (ic > best) {
-            best = ic;
-            bestShift = shift;
-        }
-        Log::Stream() << "  Shift Instance Map: " << shift << ": " << ic << " |  " << bestShift
-                      << ": " << best << std::endl;
-    }
+    const int bestShift =
+        BestAlignmentShift(*_instanceMap, _motifLength, _motif->InformationContent(snf), range,
+                           _pseudoCounts, snf, _counts);
     if (bestShift == 0)
         return;
-
     if (!_spareMap)
         _spareMap = std::make_unique<InstanceMap>();
-    InstanceMap* shifted = _spareMap.get();
-    shifted->ClearMap();
-    for (const auto& instance : *_instanceMap) {
-        const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
-        if (!sequence)
-            continue;
-        const int k = instance->Start() + bestShift;
-        if (k < 0 || k + W > sequence->Length()) {
-            Log::Stream() << "--Warning-- ShiftInstanceMap() shifted instance out of range: " << k
-                          << " - " << k + W << std::endl;
-            continue;
-        }
-        shifted->EmplaceInstance(sequence, instance->Strand(), k, W)
-            .SetSequenceIndex(instance->SequenceIndex());
-    }
+    ShiftAlignment(*_instanceMap, bestShift, _motifLength, *_spareMap);
     std::swap(_instanceMap, _spareMap);
     BuildMotifFromInstanceMap();
     if (rescore)
@@ -791,7 +590,7 @@ void PlovaneRun::InitializationStep(int iterations) {
     Log::Stream() << "Starting initial 1 copy step" << std::endl;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         // UpdateMotifScoresFromReducedInstanceMap, then SampleFixedSizeInstanceMap(1).
-        _SamplingStep(true, std::nullopt, SiteCount::Fixed, 1, SiteChooser::Sample);
+        _SamplingStep(true, std::nullopt, {SiteCount::Fixed, 1, SiteChooser::Sample});
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
     }
@@ -846,9 +645,9 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
             _ShiftInstanceMap(shiftRange, false);
         }
         if (maxSites)
-            _SamplingStep(true, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::Sample);
+            _SamplingStep(true, maxSites, {SiteCount::AtMost, *maxSites, SiteChooser::Sample});
         else
-            _SamplingStep(true, std::nullopt, SiteCount::Estimated, 0, SiteChooser::Sample);
+            _SamplingStep(true, std::nullopt, {SiteCount::Estimated, 0, SiteChooser::Sample});
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             return;
@@ -863,9 +662,9 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
     for (int iteration = 0; iteration < iterations; ++iteration) {
         BuildMotifFromInstanceMap();
         if (maxSites)
-            _SamplingStep(false, maxSites, SiteCount::AtMost, *maxSites, SiteChooser::SelectBest);
+            _SamplingStep(false, maxSites, {SiteCount::AtMost, *maxSites, SiteChooser::SelectBest});
         else
-            _SamplingStep(false, std::nullopt, SiteCount::Estimated, 0, SiteChooser::SelectBest);
+            _SamplingStep(false, std::nullopt, {SiteCount::Estimated, 0, SiteChooser::SelectBest});
         if (_numberOfInstances <= 1 || _numberOfSequencesWithInstances <= 1) {
             ReportTooFewInstances();
             break;
@@ -947,86 +746,18 @@ void PlovaneRun::ExtendRightInstanceMap(int n) {
 }
 
 int PlovaneRun::CheckLeftExtension(double threshold) {
-    return _CheckColumns(threshold, 0, true);
+    return ConservedDistance(_instanceMap.get(), threshold, 0, true);
 }
 
 int PlovaneRun::CheckRightExtension(double threshold) {
-    return _CheckColumns(threshold, 0, false);
+    return ConservedDistance(_instanceMap.get(), threshold, 0, false);
 }
 
 int PlovaneRun::CheckLeftExtension(double threshold, int windowSize) {
-    return _CheckColumns(threshold, windowSize < 1 ? -1 : windowSize, true);
+    return ConservedDistance(_instanceMap.get(), threshold, windowSize < 1 ? -1 : windowSize, true);
 }
 
 int PlovaneRun::CheckRightExtension(double threshold, int windowSize) {
-    return _CheckColumns(threshold, windowSize < 1 ? -1 : windowSize, false);
-}
-
-// Walks outwards from the sites, one distance d at a time, while the column at distance d
-// (windowSize 0) or the mean of the windowSize columns from d on is conserved beyond the
-// threshold, in bits, with 0.05 added to every letter count. Returns the last conserved
-// distance: d - 1 at the first column that fails, that some site cannot reach, or that
-// holds an unknown letter. windowSize -1 stands for a window of no columns.
-int PlovaneRun::_CheckColumns(double threshold, int windowSize, bool toTheLeft) const {
-    const double ln2 = std::log(2.0);
-    const bool singleColumn = windowSize == 0;
-    const int columns = singleColumn ? 1 : windowSize;
-    std::vector<std::array<double, 4>> counts(static_cast<std::size_t>(std::max(columns, 0)));
-
-    double score = 2.0;
-    int d = 1;
-    while (score > threshold) {
-        // A window of no columns scores 0/0, which passes no threshold.
-        if (columns < 1)
-            return d - 1;
-        for (auto& row : counts)
-            row = {0.05, 0.05, 0.05, 0.05};
-        bool anySite = false;
-        if (_instanceMap) {
-            for (const auto& entry : *_instanceMap) {
-                const Instance* instance = entry.get();
-                const SequenceObject* sequence = instance ? instance->ParentSequence() : nullptr;
-                if (!sequence)
-                    return d - 1;
-                anySite = true;
-                for (int c = 0; c < columns; ++c) {
-                    const int p = toTheLeft ? instance->Start() - d - c
-                                            : instance->Start() + instance->Length() + d + c;
-                    if (p < 0 || p >= sequence->Length())
-                        return d - 1;
-                    const int code = sequence->GetNucleotideAt(instance->Strand(), p);
-                    if (code < 0 || code > 3)
-                        return d - 1;
-                    counts[c][code] += 1.0;
-                }
-            }
-        }
-
-        if (singleColumn) {
-            const auto& row = counts[0];
-            const double total = row[0] + row[1] + row[2] + row[3];
-            score = 2.0;
-            for (int j = 0; j < 4; ++j) {
-                const double f = row[j] / total;
-                score = score + f * std::log(f) / ln2;
-            }
-        } else {
-            score = 0.0;
-            for (const auto& row : counts) {
-                const double total = row[0] + row[1] + row[2] + row[3];
-                score = score + 2.0;
-                for (int j = 0; j < 4; ++j)
-                    score = score + (row[j] / total) * (std::log(row[j]) - std::log(total)) / ln2;
-            }
-            score = score / columns;
-        }
-        // Without sites every distance scores alike; stop rather than walk on forever.
-        if (!anySite)
-            return d - 1;
-        if (score > threshold)
-            ++d;
-        else
-            return d - 1;
-    }
-    return d;
+    return ConservedDistance(_instanceMap.get(), threshold, windowSize < 1 ? -1 : windowSize,
+                             false);
 }

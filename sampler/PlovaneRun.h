@@ -13,6 +13,8 @@
 #include "PWM.h"
 #include "SequenceComputation.h"
 #include "SequenceObject.h"
+#include "SiteGroups.h"
+#include "SitePlacement.h"
 #include "strand_modes.h"
 
 class GFFWriter;
@@ -22,6 +24,11 @@ class GFFWriter;
 //
 // Score tables are kept in load (file) order; every per-sequence pass walks them in that
 // order, so the order of random draws, and with it a seeded run, is the same everywhere.
+//
+// The run orchestrates the passes and owns their state; the rules they apply have units of
+// their own: SiteGroups (sites by identifier, leave-one-out counts), SitePlacement (the
+// sites of a sequence in a new alignment), AlignmentShift, MotifExtension, ClosedStarts (the
+// masks between motifs), and the score tables themselves (SequenceComputation).
 class PlovaneRun {
   public:
     PlovaneRun(const std::string& fastaFile, strand_modes strand);
@@ -110,41 +117,22 @@ class PlovaneRun {
     void _CoreSampling(std::optional<int> maxSites, int iterations, int shiftPeriod,
                        int shiftRange);
     void _Convergence(std::optional<int> maxSites, int iterations);
-    // How many sites each strand of a sequence gets in a new alignment, and how their
-    // starts are chosen.
-    enum class SiteCount { Fixed, AtMost, Estimated };
-    enum class SiteChooser { Uniform, Sample, SelectBest };
 
     void _LoadSequences(const std::string& fastaFile);
     // Score tables, identifier groups and pseudo-count weight of the loaded sequences.
     void _IndexSequences();
-    void _ConstructInstanceMap(SiteCount rule, int limit, SiteChooser chooser);
-    void _PlaceSites(std::size_t i, SiteCount rule, int limit, SiteChooser chooser,
-                     InstanceMap& map);
-    void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, SiteCount rule, int limit,
-                       SiteChooser chooser);
+    void _ConstructInstanceMap(const PlacementRule& rule);
+    void _PlaceSites(std::size_t i, const PlacementRule& rule, InstanceMap& map);
+    void _SamplingStep(bool leaveOneOut, std::optional<int> maxSites, const PlacementRule& rule);
 
-    // Leave-one-out motifs without walking the alignment once per sequence: the counts of
-    // the whole alignment are taken once, and the sites of each sequence identifier are
-    // listed once, so the motif without one identifier is the whole table minus the
-    // counts of that identifier's sites (exact, the counts being integers).
-    void _GroupSitesForReducedMotifs();
+    // The motif without the sites of a group (SiteGroups) of the last grouping for reduced
+    // motifs, into _counts and _motif.
     void _BuildReducedMotifFromGroups(int group, bool reportEmptyEntries = true);
-    // The letters of a group's sites counted by motif position.
-    void _CountGroupSites(int group, CountRows& counts) const;
     void _ReportEmptyEntries() const;
     void _RescoreLeavingOneOut(bool copyNumbers, std::optional<int> maxSites);
     void _ShiftInstanceMap(int range, bool rescore);
     void _PrefetchAhead(std::size_t i) const;
-    // Sites of every identifier, in alignment order, for the log-likelihood.
-    void _GroupInstancesByParentIdentifier();
-    // Group of an identifier; identifiers met for the first time get a new group.
-    int _GroupOfName(const std::string& name);
-    void _GroupInstances(bool byParentIdentifier);
-    void _AddSiteCounts(CountRows& counts, const Instance& instance, int sign) const;
     void _RescoreWithMotif(SequenceComputation& computation, const PWM* motif);
-
-    int _CheckColumns(double threshold, int windowSize, bool toTheLeft) const;
 
     // Work space and cached tables shared by every score table of the run.
     std::unique_ptr<ComputationScratch> _scratch = std::make_unique<ComputationScratch>();
@@ -176,23 +164,16 @@ class PlovaneRun {
     bool _onePassAllowed = true; // SetOnePassSteps
     const BackgroundModel* _background = nullptr;
 
-    // Identifier -> group; groups 0.._groupOfSequence.size()-1 are fixed at load time
-    // (sequences sharing an identifier share a group), later ones are foreign identifiers
-    // met in the alignment.
-    std::unordered_map<std::string, int> _groupOfName;
-    std::vector<int> _groupOfSequence;
+    // The alignment's sites by sequence identifier, and its counts for the reduced motifs.
+    SiteGroups _groups;
     // Sequence object -> its position in _sequences and _computations.
     std::unordered_map<const SequenceObject*, int> _indexOfSequence;
 
-    // Work space of the grouping passes, reused from call to call.
-    CountRows _alignmentCounts;
     // Leave-one-out matrices of a pass, and the counts of the sites left out.
     LeaveOneOutMotif _leaveOneOut;
     CountRows _removedCounts;
-    int _emptyEntries = 0;
-    std::vector<int> _groupStart; // instances of group g: _groupMembers[_groupStart[g]..[g+1])
-    std::vector<const Instance*> _groupMembers;
-    std::vector<int> _entryGroup;
+    // The starts of one sequence's sites per strand, and the weights they were drawn with,
+    // for the log-likelihood.
     std::vector<int> _plusStarts;
     std::vector<int> _minusStarts;
     std::vector<double> _plusWeights;

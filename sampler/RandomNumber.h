@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+// Largest seed the generator takes. A seed t becomes the states t*1000, t*2000 and t*3000,
+// and the first step multiplies them by 171, 172 and 170 in 64-bit integers: t*3000*170 is
+// the largest product and must not overflow.
+inline constexpr std::int64_t kMaxSeed = INT64_MAX / (3000 * 170);
+
 // Uniform random numbers from three multiplicative congruential generators combined in
 // single precision (Wichmann-Hill). The state is class-wide and per thread: every object
 // of a thread draws from the same sequence, so a seed reproduces a whole run, and searches

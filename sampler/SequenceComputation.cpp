@@ -9,15 +9,13 @@
 #include "CopyNumberUpdate.h"
 #include "Log.h"
 #include "PWM.h"
-#include "RandomNumber.h"
+#include "SiteDraw.h"
+#include "WindowKernels.h"
 
 namespace {
 
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Probability given to an unrecognised nucleotide inside a motif window.
-constexpr double kUnknownMotifProbability = 0.001;
 
 // Initial size of the copy-probability vectors (they grow when more copies are evaluated).
 constexpr std::size_t kInitialCopyNumbers = 10;
@@ -26,144 +24,8 @@ bool IsPlusOrMinus(strand_modes strand) {
     return strand == plus_strand || strand == minus_strand;
 }
 
-bool IncludesPlus(strand_modes strand) {
-    return strand == plus_strand || strand == both_strands;
-}
-
-bool IncludesMinus(strand_modes strand) {
-    return strand == minus_strand || strand == both_strands;
-}
-
 double EntryOrZero(const std::vector<double>& table, int i) {
     return i < 0 || i >= static_cast<int>(table.size()) ? 0.0 : table[i];
-}
-
-// Motif log-likelihood of the window at start i, position by position from the first.
-double WindowScore(const std::int8_t* codes, int i, int W, const PWM& matrix, double logUnknown) {
-    const double* logs = matrix.LogValues();
-    double s = 0.0;
-    for (int j = 0; j < W; ++j) {
-        const int c = codes[i + j];
-        if (c >= 0 && c <= 3) {
-            s += logs[4 * j + c];
-        } else if (c == -1) {
-            s += logUnknown;
-        } else {
-            // A raw code outside the alphabet: the matrix reports the bad column.
-            const double p = matrix.GetValueAt(j, c);
-            s += p == -1.0 ? logUnknown : std::log(p);
-        }
-    }
-    return s;
-}
-
-// Hands the motif log-likelihood minus background log-likelihood of every window start
-// 0..last to sink(i, logRatio), in increasing order of i: the same sums as
-// VELDARINE::SegmentLogMatrixScore, in the same order for each window, four windows at a
-// time so that their chains of additions overlap.
-// A group of four that meets anything but A, C, G or T is redone window by window.
-//
-// Sequences of plain letters (every code 0..3) go through PlainWindowBlocks, where the usual
-// motif widths are compile-time constants: the loop over the positions unrolls and the four
-// sums stay in registers.
-constexpr int kMinKernelWidth = 4;
-constexpr int kMaxKernelWidth = 32;
-
-// Windows 0, 4, 8, ... while a whole group of four fits in 0..last; returns the first start
-// not handled. W is the motif width, kW the same width when known at compile time (else 0).
-template <int kW, typename Sink>
-int PlainWindowBlocks(const std::int8_t* codes, const double* background, int last, int W,
-                      const double* logs, Sink& sink) {
-    const int width = kW > 0 ? kW : W;
-    int i = 0;
-    for (; i + 3 <= last; i += 4) {
-        const std::int8_t* c = codes + i;
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        for (int j = 0; j < width; ++j) {
-            const double* row = logs + 4 * j;
-            s0 += row[c[j]];
-            s1 += row[c[j + 1]];
-            s2 += row[c[j + 2]];
-            s3 += row[c[j + 3]];
-        }
-        sink(i, s0 - background[i]);
-        sink(i + 1, s1 - background[i + 1]);
-        sink(i + 2, s2 - background[i + 2]);
-        sink(i + 3, s3 - background[i + 3]);
-    }
-    return i;
-}
-
-template <int kW = kMinKernelWidth, typename Sink>
-int PlainWindowBlocksOfWidth(const std::int8_t* codes, const double* background, int last, int W,
-                             const double* logs, Sink& sink) {
-    if constexpr (kW > kMaxKernelWidth) {
-        return PlainWindowBlocks<0>(codes, background, last, W, logs, sink);
-    } else {
-        if (W == kW)
-            return PlainWindowBlocks<kW>(codes, background, last, W, logs, sink);
-        return PlainWindowBlocksOfWidth<kW + 1>(codes, background, last, W, logs, sink);
-    }
-}
-
-template <typename Sink>
-void ForEachWindowLogRatio(const std::int8_t* codes, const double* background, int last, int W,
-                           const PWM& matrix, bool onlyNucleotides, Sink sink) {
-    const double logUnknown = std::log(kUnknownMotifProbability);
-    const double* logs = matrix.LogValues();
-    int i = 0;
-    // Every code is 0..3: no window needs a closer look.
-    if (onlyNucleotides)
-        i = PlainWindowBlocksOfWidth(codes, background, last, W, logs, sink);
-    for (; i + 3 <= last; i += 4) {
-        const std::int8_t* c = codes + i;
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        bool plain = true;
-        for (int j = 0; j < W; ++j) {
-            const unsigned c0 = static_cast<unsigned>(c[j]);
-            const unsigned c1 = static_cast<unsigned>(c[j + 1]);
-            const unsigned c2 = static_cast<unsigned>(c[j + 2]);
-            const unsigned c3 = static_cast<unsigned>(c[j + 3]);
-            if ((c0 | c1 | c2 | c3) > 3u) {
-                plain = false;
-                break;
-            }
-            const double* row = logs + 4 * j;
-            s0 += row[c0];
-            s1 += row[c1];
-            s2 += row[c2];
-            s3 += row[c3];
-        }
-        if (plain) {
-            sink(i, s0 - background[i]);
-            sink(i + 1, s1 - background[i + 1]);
-            sink(i + 2, s2 - background[i + 2]);
-            sink(i + 3, s3 - background[i + 3]);
-        } else {
-            for (int k = i; k < i + 4; ++k)
-                sink(k, WindowScore(codes, k, W, matrix, logUnknown) - background[k]);
-        }
-    }
-    for (; i <= last; ++i)
-        sink(i, WindowScore(codes, i, W, matrix, logUnknown) - background[i]);
-}
-
-// The weights of the whole windows 0..last of a strand, their log ratios left in
-// logRatios[0..last]; returns the sum of the weights, added from window 0 up.
-double WindowWeights(const std::int8_t* codes, const double* background, const std::uint8_t* open,
-                     double* wx, double* logRatios, int last, int W, const PWM& matrix,
-                     bool onlyNucleotides) {
-    // Scores first, exponentials after: a loop that calls exp keeps no sums in registers
-    // across the calls, so the scoring loop is kept free of them.
-    ForEachWindowLogRatio(codes, background, last, W, matrix, onlyNucleotides,
-                          [&](int i, double logRatio) { logRatios[i] = logRatio; });
-    double sum = 0.0;
-    for (int i = 0; i <= last; ++i) {
-        const double w = open[i] == 0 ? 0.0 : static_cast<double>(open[i]) * std::exp(logRatios[i]);
-        wx[i] = w;
-        sum += w;
-    }
-    return sum;
 }
 
 // E = sum over k >= 1 of k P(k); the integer part of E + 0.5.
@@ -172,57 +34,6 @@ int RoundedMean(const std::vector<double>& probabilities) {
     for (int k = 1; k < static_cast<int>(probabilities.size()); ++k)
         mean += k * probabilities[k];
     return static_cast<int>(mean + 0.5);
-}
-
-// Draws one index in proportion to weights[i] / sum: the running sum of the normalised
-// weights, from index 0 up, against one uniform number (the first index where it reaches
-// the number wins). size when it never does, which only weights that are not numbers cause.
-template <typename Weight> int SampleIndex(const Weight* weights, int size, double sum) {
-    RandomNumber random;
-    const double u = static_cast<double>(random.GetUniform());
-    double running = 0.0;
-    for (int i = 0; i < size; ++i) {
-        running += static_cast<double>(weights[i]) / sum;
-        if (running >= u)
-            return i;
-    }
-    return size;
-}
-
-// Index of the largest normalised weight, the first among equal ones.
-template <typename Weight> int BestIndex(const Weight* weights, int size, double sum) {
-    int best = 0;
-    double bestValue = static_cast<double>(weights[0]) / sum;
-    for (int i = 1; i < size; ++i) {
-        const double value = static_cast<double>(weights[i]) / sum;
-        if (value > bestValue) {
-            best = i;
-            bestValue = value;
-        }
-    }
-    return best;
-}
-
-// Zeroes the starts [start, start + length) of normalised weights (a range reaching in
-// front of 0 is moved to 0 without losing length) and normalises again. False when no
-// weight is left; a range starting past the end changes nothing.
-bool MaskAndNormalize(std::vector<double>& weights, int start, int length) {
-    const int size = static_cast<int>(weights.size());
-    if (start < 0)
-        start = 0;
-    if (start >= size)
-        return true;
-    const int end = static_cast<long long>(start) + length > size ? size : start + length;
-    for (int i = start; i < end; ++i)
-        weights[i] = 0.0;
-    double sum = 0.0;
-    for (double w : weights)
-        sum += w;
-    if (sum == 0.0)
-        return false;
-    for (double& w : weights)
-        w /= sum;
-    return true;
 }
 
 } // namespace
@@ -437,8 +248,9 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
         // The common case: every window's weight, unscaled.
         double sum = 0.0;
         if (last >= 0)
-            sum = WindowWeights(codes, tables.background.data(), open, wx, _LogRatioBuffer(), last,
-                                W, matrix, tables.onlyNucleotides);
+            sum = windowkernels::WindowWeights(codes, tables.background.data(), open, wx,
+                                               _LogRatioBuffer(), last, W, matrix,
+                                               tables.onlyNucleotides);
         // Every whole window lies in 0..last, or past the mask's end where it weighs 0.
         const double windowSum = sum;
         const int covered = std::min(_length, tables.mask->Size());
@@ -464,9 +276,9 @@ void SequenceComputation::UpdateInstanceWeights(const PWM& matrix, strand_modes 
         double* logRatios = _LogRatioBuffer();
         const int wholeWindows = _length - W;
         if (wholeWindows >= 0)
-            ForEachWindowLogRatio(codes, tables.background.data(), wholeWindows, W, matrix,
-                                  tables.onlyNucleotides,
-                                  [&](int i, double logRatio) { logRatios[i] = logRatio; });
+            windowkernels::ForEachWindowLogRatio(
+                codes, tables.background.data(), wholeWindows, W, matrix, tables.onlyNucleotides,
+                [&](int i, double logRatio) { logRatios[i] = logRatio; });
         _WeightsFromLogRatios(tables, wx, logRatios, wholeWindows);
     }
 }
@@ -655,16 +467,10 @@ int SequenceComputation::GetEstimatedNumberInstances(strand_modes strand) const 
 
 // --- site drawing -----------------------------------------------------------------------
 
-// Chooses n non-overlapping starts in proportion to the weights (or the largest first).
-// After each pick of a multi-site call the starts whose window would overlap the site, and
-// the one right after it, leave the draw. The weights are normalised on the fly for the
-// first pick, with the very divisions and running sum a copied, normalised distribution
-// would use; only further picks of the same call work on a normalised copy (the shared
-// scratch buffer, reused from call to call).
 template <typename Weight>
 void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* weights, int size,
-                                const double* knownSum, Pick pick, const char* emptyWarning,
-                                const char* exhaustedWarning) {
+                                const double* knownSum, StartPick pick,
+                                const DrawWarnings& warnings) {
     if (static_cast<int>(starts.size()) < n)
         starts.resize(n);
     std::fill(starts.begin(), starts.end(), -1);
@@ -673,57 +479,8 @@ void SequenceComputation::_Draw(std::vector<int>& starts, int n, const Weight* w
     // random number.
     if (_length < _motifWidth)
         return;
-    if (size < 1) {
-        Log::Stream() << "--Error-- Distribution(): length of vector should be greater than 0."
-                      << std::endl;
-        Log::Stream() << emptyWarning << std::endl;
-        return;
-    }
-    double sum = 0.0;
-    if (knownSum != nullptr) {
-        sum = *knownSum;
-    } else {
-        for (int i = 0; i < size; ++i)
-            sum += static_cast<double>(weights[i]);
-    }
-    if (sum == 0.0) {
-        Log::Stream()
-            << "--Error-- Distribution(): Problems normalizing distribution -> reset to NULL."
-            << std::endl;
-        Log::Stream() << emptyWarning << std::endl;
-        return;
-    }
-    if (n < 1)
-        return;
-    int s = pick == Pick::Sample ? SampleIndex(weights, size, sum) : BestIndex(weights, size, sum);
-    // Weights that are not numbers let no start win the draw; no site is placed then, and
-    // never one past the end of the sequence.
-    if (s >= size)
-        return;
-    starts[0] = s;
-    if (n == 1)
-        return;
-
-    std::vector<double>& normalized = _Scratch().drawWeights;
-    normalized.resize(size);
-    for (int i = 0; i < size; ++i)
-        normalized[i] = static_cast<double>(weights[i]) / sum;
-    for (int i = 0;;) {
-        if (!MaskAndNormalize(normalized, s - _motifWidth + 1, 2 * _motifWidth)) {
-            Log::Stream() << "--Warning-- Distribution::ApplyMask(): all position set to 0 -> "
-                             "reset dsitribution to NULL."
-                          << std::endl;
-            Log::Stream() << exhaustedWarning << std::endl;
-            return;
-        }
-        if (++i == n)
-            return;
-        s = pick == Pick::Sample ? SampleIndex(normalized.data(), size, 1.0)
-                                 : BestIndex(normalized.data(), size, 1.0);
-        if (s >= size)
-            return;
-        starts[i] = s;
-    }
+    DrawStarts(starts, n, weights, size, knownSum, pick, _motifWidth, warnings,
+               [this]() -> std::vector<double>& { return _Scratch().drawWeights; });
 }
 
 void SequenceComputation::SampleInstanceStart(std::vector<int>& starts, int n,
@@ -731,17 +488,18 @@ void SequenceComputation::SampleInstanceStart(std::vector<int>& starts, int n,
     StrandTables& tables = _Strand(strand);
     const double* weights = _Weights(tables);
     _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
-          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Sample,
-          "-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
-          "SampleInstanceStart : distribution not normalized!!");
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, StartPick::Sample,
+          {"-- Warning -- SequenceComputation::SampleInstanceStart(): distribution is NULL.",
+           "SampleInstanceStart : distribution not normalized!!"});
 }
 
 void SequenceComputation::SampleUniformInstanceStart(std::vector<int>& starts, int n,
                                                      strand_modes strand) {
     const std::vector<std::uint8_t>& mask = _Strand(strand).mask->GetMask();
-    _Draw(starts, n, mask.data(), static_cast<int>(mask.size()), nullptr, Pick::Sample,
-          "-- Warning -- SequenceComputation::SampleUniformInstanceStart(): distribution is NULL.",
-          "SampleUniformInstanceStart : distribution not normalized!!");
+    _Draw(starts, n, mask.data(), static_cast<int>(mask.size()), nullptr, StartPick::Sample,
+          {"-- Warning -- SequenceComputation::SampleUniformInstanceStart(): distribution is "
+           "NULL.",
+           "SampleUniformInstanceStart : distribution not normalized!!"});
 }
 
 void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int n,
@@ -749,9 +507,9 @@ void SequenceComputation::SelectBestInstanceStart(std::vector<int>& starts, int 
     StrandTables& tables = _Strand(strand);
     const double* weights = _Weights(tables);
     _Draw(starts, n, weights != nullptr ? weights : _WeightsForWriting(tables, true), _length,
-          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, Pick::Best,
-          "-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
-          "SelectBestInstanceStart : distribution not normalized!!");
+          weights != nullptr && tables.wxSumValid ? &tables.wxSum : nullptr, StartPick::Best,
+          {"-- Warning -- SequenceComputation::SelectBestInstanceStart(): distribution is NULL.",
+           "SelectBestInstanceStart : distribution not normalized!!"});
 }
 
 // --- score ------------------------------------------------------------------------------
@@ -787,29 +545,40 @@ void SequenceComputation::Prefetch(int stage) const {
     }
 }
 
+namespace {
+
+// ln(P(0) + sum_i P(more than i sites) * w_i) for the sites 0..sites-1 of a strand, w_i =
+// weightOf(i) as the strand holds it: scaled weights are summed as they are held, and the
+// scale c is put back in logarithms.
+template <typename WeightOf>
+double LogLikelihoodOfSites(const std::vector<double>& probabilities, double c, int sites,
+                            WeightOf weightOf) {
+    const int N = static_cast<int>(probabilities.size());
+    double total = EntryOrZero(probabilities, 0);
+    if (c != 0.0)
+        total *= std::exp(-c);
+    for (int i = 0; i < sites; ++i) {
+        double tail = 0.0;
+        for (int k = i + 1; k < N; ++k)
+            tail += probabilities[k];
+        total += tail * weightOf(i);
+    }
+    return c == 0.0 ? std::log(total) : c + std::log(total);
+}
+
+} // namespace
+
 double SequenceComputation::LogLikelihoodScore(const std::vector<int>& starts,
                                                strand_modes strand) const {
     if (!IsPlusOrMinus(strand))
         return kNegativeInfinity;
     const StrandTables& tables = _Strand(strand);
-    const std::vector<double>& probabilities = tables.copyProbabilities;
-    const int N = static_cast<int>(probabilities.size());
-    // Site i counts with the probability that the strand holds more than i sites. Scaled
-    // weights are summed as they are held, and the scale is put back in logarithms.
-    const double c = tables.logScale;
     const double* weights = _Weights(tables);
-    double total = EntryOrZero(probabilities, 0);
-    if (c != 0.0)
-        total *= std::exp(-c);
-    for (int i = 0; i < static_cast<int>(starts.size()); ++i) {
-        double tail = 0.0;
-        for (int k = i + 1; k < N; ++k)
-            tail += probabilities[k];
-        const int start = starts[i];
-        total +=
-            tail * (weights == nullptr || start < 0 || start >= _length ? 0.0 : weights[start]);
-    }
-    return c == 0.0 ? std::log(total) : c + std::log(total);
+    return LogLikelihoodOfSites(
+        tables.copyProbabilities, tables.logScale, static_cast<int>(starts.size()), [&](int i) {
+            const int start = starts[i];
+            return weights == nullptr || start < 0 || start >= _length ? 0.0 : weights[start];
+        });
 }
 
 double SequenceComputation::LogLikelihoodScoreOfWeights(const std::vector<double>& heldWeights,
@@ -817,17 +586,7 @@ double SequenceComputation::LogLikelihoodScoreOfWeights(const std::vector<double
     if (!IsPlusOrMinus(strand))
         return kNegativeInfinity;
     const StrandTables& tables = _Strand(strand);
-    const std::vector<double>& probabilities = tables.copyProbabilities;
-    const int N = static_cast<int>(probabilities.size());
-    const double c = tables.logScale;
-    double total = EntryOrZero(probabilities, 0);
-    if (c != 0.0)
-        total *= std::exp(-c);
-    for (int i = 0; i < static_cast<int>(heldWeights.size()); ++i) {
-        double tail = 0.0;
-        for (int k = i + 1; k < N; ++k)
-            tail += probabilities[k];
-        total += tail * heldWeights[i];
-    }
-    return c == 0.0 ? std::log(total) : c + std::log(total);
+    return LogLikelihoodOfSites(tables.copyProbabilities, tables.logScale,
+                                static_cast<int>(heldWeights.size()),
+                                [&](int i) { return heldWeights[i]; });
 }

@@ -8,6 +8,7 @@
 #include "ComputationScratch.h"
 #include "MaskVector.h"
 #include "SequenceObject.h"
+#include "SiteDraw.h"
 #include "strand_modes.h"
 #include "utilities.h"
 
@@ -28,6 +29,9 @@ class PWM;
 // exp(-c), with c the largest log ratio of the strand, and every reader of the weights
 // (GetWxAt, the copy-number model, the log-likelihood) takes the factor back into account.
 // The draws, which only depend on ratios of weights, use the scaled table directly.
+//
+// The scoring loops live in WindowKernels.h and the draws in SiteDraw.h; this class holds
+// the tables and keeps them, their sums and their scale consistent.
 class SequenceComputation {
   public:
     explicit SequenceComputation(const SequenceObject* sequence);
@@ -149,11 +153,10 @@ class SequenceComputation {
     void _UpdateCopyNumbers(double p, strand_modes strand, int M);
     // Rescales the weights of a strand by a power of two so that the largest is below 1.
     bool _ScaleDown(StrandTables& tables);
-    enum class Pick { Sample, Best };
+    // The starts of one draw (SiteDraw.h), none for a sequence shorter than the motif.
     template <typename Weight>
     void _Draw(std::vector<int>& starts, int n, const Weight* weights, int size,
-               const double* knownSum, Pick pick, const char* emptyWarning,
-               const char* exhaustedWarning);
+               const double* knownSum, StartPick pick, const DrawWarnings& warnings);
 
     const SequenceObject* _sequence;
     std::uint32_t _weightsVersion = 1;

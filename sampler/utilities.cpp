@@ -9,6 +9,7 @@
 #include "BackgroundChain.h"
 #include "Log.h"
 #include "PWM.h"
+#include "WindowKernels.h"
 
 namespace VELDARINE {
 
@@ -16,8 +17,6 @@ namespace {
 
 // Probability of one nucleotide when nothing better is known.
 constexpr double kUniform = 0.25;
-// Probability given to an unrecognised nucleotide inside a motif window.
-constexpr double kUnknownMotifProbability = 0.001;
 
 // Codes of a strand, or null when the strand value names neither strand: every position then
 // reads as unknown, as it does through SequenceObject::GetNucleotideAt.
@@ -356,27 +355,20 @@ void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& se
     const int L = sequence.Length();
     if (L < W)
         return;
-    static const double logUnknown = std::log(kUnknownMotifProbability);
+    static const double logUnknown = std::log(windowkernels::kUnknownMotifProbability);
+    const std::int8_t* codes = StrandCodes(sequence, strand);
+    if (codes == nullptr) {
+        // A value naming neither strand reads as unknown letters throughout.
+        double s = 0.0;
+        for (int j = 0; j < W; ++j)
+            s += logUnknown;
+        std::fill(scores.begin(), scores.begin() + (L - W + 1), s);
+        return;
+    }
     // The logarithm of every matrix cell is computed once by the matrix itself; the windows
     // only add table entries, in motif-position order.
-    const double* logs = matrix.LogValues();
-    const std::int8_t* codes = StrandCodes(sequence, strand);
-    for (int i = 0; i <= L - W; ++i) {
-        double s = 0.0;
-        for (int j = 0; j < W; ++j) {
-            const int c = codes != nullptr ? codes[i + j] : -1;
-            if (c >= 0 && c <= 3) {
-                s += logs[4 * j + c];
-            } else if (c == -1) {
-                s += logUnknown;
-            } else {
-                // A raw code outside the alphabet: the matrix reports the bad column.
-                const double p = matrix.GetValueAt(j, c);
-                s += p == -1.0 ? logUnknown : std::log(p);
-            }
-        }
-        scores[i] = s;
-    }
+    for (int i = 0; i <= L - W; ++i)
+        scores[i] = windowkernels::WindowScore(codes, i, W, matrix, logUnknown);
 }
 
 double LogPlacementCount(int L, int W, int n) {
