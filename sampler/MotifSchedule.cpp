@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "Log.h"
+#include "SearchProgress.h"
 
 namespace {
 constexpr int kInitializationIterations = 20;
@@ -14,10 +15,12 @@ constexpr int kConvergenceIterations = 10;
 MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
     std::ostream& log = Log::Stream();
     log << "Initialization step" << std::endl;
+    SearchProgress::Current().PhaseStarted(SearchProgress::Phase::Initialisation);
     run.InitializationStep(kInitializationIterations);
 
     log << std::endl;
     log << "Starting core sampling steps" << std::endl;
+    SearchProgress::Current().PhaseStarted(SearchProgress::Phase::CoreSampling);
     if (maxSites)
         run.CoreMaxSizeSamplingStep(*maxSites, kCoreIterations, kShiftPeriod, kMotifShiftRange);
     else
@@ -29,6 +32,7 @@ MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
 
     log << std::endl;
     log << "Starting convergence step" << std::endl;
+    SearchProgress::Current().PhaseStarted(SearchProgress::Phase::Convergence);
     if (maxSites)
         run.MaxSizeConvergenceStep(*maxSites, kConvergenceIterations);
     else

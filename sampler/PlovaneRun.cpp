@@ -10,6 +10,7 @@
 #include "GFFWriter.h"
 #include "Log.h"
 #include "MotifExtension.h"
+#include "SearchProgress.h"
 #include "SequenceLoader.h"
 #include "SitePlacement.h"
 
@@ -593,6 +594,7 @@ void PlovaneRun::InitializationStep(int iterations) {
         _SamplingStep(true, std::nullopt, {SiteCount::Fixed, 1, SiteChooser::Sample});
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
+        SearchProgress::Current().IterationDone(iteration);
     }
 }
 
@@ -654,6 +656,7 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
         }
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
+        SearchProgress::Current().IterationDone(iteration);
     }
 }
 
@@ -671,6 +674,7 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
         }
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
+        SearchProgress::Current().IterationDone(iteration);
     }
     BuildMotifFromInstanceMap();
     StderrPrintInstanceMap();
