@@ -28,7 +28,9 @@ class GFFWriter;
 // The run orchestrates the passes and owns their state; the rules they apply have units of
 // their own: SiteGroups (sites by identifier, leave-one-out counts), SitePlacement (the
 // sites of a sequence in a new alignment), AlignmentShift, MotifExtension, ClosedStarts (the
-// masks between motifs), and the score tables themselves (SequenceComputation).
+// masks between motifs), and the score tables themselves (SequenceComputation). What is left
+// is long because the engine is driven step by step: every construction, sampling step and
+// schedule phase is a member of its own that tests and callers call alone, each short.
 class PlovaneRun {
   public:
     PlovaneRun(const std::string& fastaFile, strand_modes strand);
