@@ -12,6 +12,7 @@ class LogoFolderOutput : public SearchOutput {
 
     bool Open() override { return true; }
     bool Finish(const SearchReport& report) override;
+    bool NeedsEveryMotif() const override { return true; }
 
   private:
     std::string _folder;

@@ -1,12 +1,13 @@
 #include "ReportCollector.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "InstanceMap.h"
 
 ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
-                                 ReportListener* listener)
-    : _listener(listener) {
+                                 ReportListener* listener, bool keepMotifs)
+    : _listener(listener), _keepMotifs(keepMotifs) {
     _report.commandLine = std::move(commandLine);
     _report.seed = seed;
 }
@@ -14,18 +15,32 @@ ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
 void ReportCollector::DescribeInput(const std::vector<const SequenceObject*>& sequences,
                                     const BackgroundModel& background, bool bothStrands) {
     _sequences = sequences;
+    // Held beside the score tables through the whole search: sized once, not doubled.
     _indexOf.clear();
+    _indexOf.reserve(sequences.size());
     _report.sequenceIds.clear();
+    _report.sequenceIds.reserve(sequences.size());
     _report.sequenceLengths.clear();
+    _report.sequenceLengths.reserve(sequences.size());
     for (std::size_t i = 0; i < sequences.size(); ++i) {
-        _indexOf.emplace(sequences[i], static_cast<int>(i));
+        _indexOf.emplace_back(sequences[i], static_cast<int>(i));
         _report.sequenceIds.push_back(sequences[i]->GetID());
         _report.sequenceLengths.push_back(sequences[i]->Length());
     }
+    std::sort(_indexOf.begin(), _indexOf.end());
     _report.backgroundOrder = background.IsEmpty() ? 0 : background.GetOrder();
     if (const double* snf = background.GetSNF())
         _report.backgroundFrequencies = {snf[0], snf[1], snf[2], snf[3]};
     _report.bothStrands = bothStrands;
+}
+
+int ReportCollector::_IndexOf(const SequenceObject* sequence) const {
+    const auto found = std::lower_bound(
+        _indexOf.begin(), _indexOf.end(), sequence,
+        [](const std::pair<const SequenceObject*, int>& entry, const SequenceObject* key) {
+            return std::less<const SequenceObject*>()(entry.first, key);
+        });
+    return found != _indexOf.end() && found->first == sequence ? found->second : -1;
 }
 
 SearchReport::Motif ReportCollector::_Figures(PWM& matrix, const std::string& identifier,
@@ -55,14 +70,15 @@ void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std:
     motif.siteCount = run.NumberOfInstances();
     const int width = matrix.Length();
     if (InstanceMap* map = run.GetInstanceMap()) {
+        motif.sites.reserve(map->Size());
         for (const auto& instance : *map) {
             if (!instance || instance->ParentSequence() == nullptr)
                 continue;
-            auto found = _indexOf.find(instance->ParentSequence());
-            if (found == _indexOf.end())
+            const int index = _IndexOf(instance->ParentSequence());
+            if (index < 0)
                 continue;
             SearchReport::Site site;
-            site.sequence = found->second;
+            site.sequence = index;
             site.forward = instance->Strand() == plus_strand;
             site.start = instance->Start();
             site.score = instance->Score();
@@ -113,4 +129,6 @@ void ReportCollector::_Add(SearchReport::Motif motif) {
     _report.motifs.push_back(std::move(motif));
     if (_listener != nullptr)
         _listener->MotifAdded(_report, _report.motifs.back());
+    if (!_keepMotifs)
+        _report.motifs.pop_back();
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "BackgroundModel.h"
@@ -27,7 +27,10 @@ class ReportListener {
 class ReportCollector {
   public:
     // listener, when given, hears of every motif added (and must outlive the collector).
-    ReportCollector(std::string commandLine, std::int64_t seed, ReportListener* listener);
+    // With keepMotifs false, a motif is handed to the listener and then let go: a search of
+    // many runs whose outputs are all written as it goes holds no site beyond its motif.
+    ReportCollector(std::string commandLine, std::int64_t seed, ReportListener* listener,
+                    bool keepMotifs = true);
 
     // The searched sequences (in load order) and the background they were scored against.
     void DescribeInput(const std::vector<const SequenceObject*>& sequences,
@@ -53,6 +56,11 @@ class ReportCollector {
 
     SearchReport _report;
     ReportListener* _listener;
+    bool _keepMotifs;
     std::vector<const SequenceObject*> _sequences;
-    std::unordered_map<const SequenceObject*, int> _indexOf;
+    // Each sequence's index, sorted by address: a site names its sequence by address. A sorted
+    // table rather than a hash map, as it is held through the search beside the score tables
+    // (16 bytes a sequence, a quarter of a hash node).
+    std::vector<std::pair<const SequenceObject*, int>> _indexOf;
+    int _IndexOf(const SequenceObject* sequence) const;
 };

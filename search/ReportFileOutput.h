@@ -16,6 +16,7 @@ class ReportFileOutput : public SearchOutput {
 
     bool Open() override;
     bool Finish(const SearchReport& report) override;
+    bool NeedsEveryMotif() const override { return true; }
 
   private:
     std::string _path;

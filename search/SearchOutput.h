@@ -19,4 +19,7 @@ class SearchOutput {
     }
     // False, with a message, when the output could not be written in full.
     virtual bool Finish(const SearchReport& report) = 0;
+    // True when Finish writes from every motif of the report; an output written motif by
+    // motif as they come needs none of them kept.
+    virtual bool NeedsEveryMotif() const { return false; }
 };

@@ -50,6 +50,13 @@ void SearchOutputs::MotifAdded(const SearchReport& report, const SearchReport::M
         output->MotifAdded(report, motif);
 }
 
+bool SearchOutputs::NeedEveryMotif() const {
+    for (const auto& output : _outputs)
+        if (output->NeedsEveryMotif())
+            return true;
+    return false;
+}
+
 bool SearchOutputs::Finish(const SearchReport& report) {
     bool allWritten = true;
     for (const auto& output : _outputs)

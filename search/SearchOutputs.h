@@ -24,6 +24,9 @@ class SearchOutputs final : public ReportListener {
     // Finishes every output, in the order they were opened, even after one has failed;
     // false when any failed (each says so).
     bool Finish(const SearchReport& report);
+    // True when some output is written from every motif at the end: only then does the
+    // report keep its motifs (with all their sites) to the end of the search.
+    bool NeedEveryMotif() const;
 
   private:
     std::vector<std::unique_ptr<SearchOutput>> _outputs;
