@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "InstanceMap.h"
 
@@ -16,18 +17,19 @@ void ReportCollector::DescribeInput(const std::vector<const SequenceObject*>& se
                                     const BackgroundModel& background, bool bothStrands) {
     _sequences = sequences;
     // Held beside the score tables through the whole search: sized once, not doubled.
-    _indexOf.clear();
-    _indexOf.reserve(sequences.size());
     _report.sequenceIds.clear();
     _report.sequenceIds.reserve(sequences.size());
     _report.sequenceLengths.clear();
     _report.sequenceLengths.reserve(sequences.size());
     for (std::size_t i = 0; i < sequences.size(); ++i) {
-        _indexOf.emplace_back(sequences[i], static_cast<int>(i));
         _report.sequenceIds.push_back(sequences[i]->GetID());
         _report.sequenceLengths.push_back(sequences[i]->Length());
     }
-    std::sort(_indexOf.begin(), _indexOf.end());
+    _byAddress.resize(sequences.size());
+    std::iota(_byAddress.begin(), _byAddress.end(), 0);
+    std::sort(_byAddress.begin(), _byAddress.end(), [this](int a, int b) {
+        return std::less<const SequenceObject*>()(_sequences[a], _sequences[b]);
+    });
     _report.backgroundOrder = background.IsEmpty() ? 0 : background.GetOrder();
     if (const double* snf = background.GetSNF())
         _report.backgroundFrequencies = {snf[0], snf[1], snf[2], snf[3]};
@@ -35,12 +37,12 @@ void ReportCollector::DescribeInput(const std::vector<const SequenceObject*>& se
 }
 
 int ReportCollector::_IndexOf(const SequenceObject* sequence) const {
-    const auto found = std::lower_bound(
-        _indexOf.begin(), _indexOf.end(), sequence,
-        [](const std::pair<const SequenceObject*, int>& entry, const SequenceObject* key) {
-            return std::less<const SequenceObject*>()(entry.first, key);
-        });
-    return found != _indexOf.end() && found->first == sequence ? found->second : -1;
+    const auto found =
+        std::lower_bound(_byAddress.begin(), _byAddress.end(), sequence,
+                         [this](int index, const SequenceObject* key) {
+                             return std::less<const SequenceObject*>()(_sequences[index], key);
+                         });
+    return found != _byAddress.end() && _sequences[*found] == sequence ? *found : -1;
 }
 
 SearchReport::Motif ReportCollector::_Figures(PWM& matrix, const std::string& identifier,

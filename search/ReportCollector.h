@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "BackgroundModel.h"
@@ -58,9 +57,9 @@ class ReportCollector {
     ReportListener* _listener;
     bool _keepMotifs;
     std::vector<const SequenceObject*> _sequences;
-    // Each sequence's index, sorted by address: a site names its sequence by address. A sorted
-    // table rather than a hash map, as it is held through the search beside the score tables
-    // (16 bytes a sequence, a quarter of a hash node).
-    std::vector<std::pair<const SequenceObject*, int>> _indexOf;
+    // The sequences' indices in the order of their addresses: a site names its sequence by
+    // address. A sorted table rather than a hash map, as it is held through the search beside
+    // the score tables (4 bytes a sequence).
+    std::vector<int> _byAddress;
     int _IndexOf(const SequenceObject* sequence) const;
 };

@@ -81,10 +81,13 @@ std::optional<SearchReport> RunSpecifiedSearch(const SearchRequest& request,
         return std::nullopt;
     run.SetBackgroundModel(background.get());
     run.UpdateBackgroundScores();
-    std::vector<const SequenceObject*> sequences;
-    for (int i = 0; i < run.NumberOfSequences(); ++i)
-        sequences.push_back(&run.GetSequence(i));
-    report.DescribeInput(sequences, *background, settings.strand == both_strands);
+    {
+        std::vector<const SequenceObject*> sequences;
+        sequences.reserve(static_cast<std::size_t>(run.NumberOfSequences()));
+        for (int i = 0; i < run.NumberOfSequences(); ++i)
+            sequences.push_back(&run.GetSequence(i));
+        report.DescribeInput(sequences, *background, settings.strand == both_strands);
+    }
 
     SearchMotifs(run, settings, *background, report);
     return report.Take();
