@@ -25,7 +25,8 @@ bool ShardingIsConsistent(const SearchRequest& request) {
                   << std::endl;
         return false;
     }
-    const int restarts = request.runs.value_or(DiscoverySettings().restarts);
+    // A split search is always of discovery mode, and so has its number of restarts.
+    const int restarts = RunsOf(request);
     if (request.restartRange && request.restartRange->second > restarts) {
         std::cerr << "ERROR: --restart-range " << request.restartRange->first << "-"
                   << request.restartRange->second << " goes past the " << restarts
