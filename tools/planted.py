@@ -12,7 +12,9 @@ parameters. Used by tools/accuracy.py; also usable alone:
 
 import argparse
 import math
+import os
 import random
+import sys
 
 LETTERS = "ACGT"
 COMPLEMENT = {"A": "T", "C": "G", "G": "C", "T": "A", "N": "N"}
@@ -78,6 +80,88 @@ REALISTIC_MOTIFS = {name: profile_matrix(sharpened(p, SHARPNESS[name]))
                     for name, p in REALISTIC_PROFILES.items()}
 
 
+# Real binding profiles: the JASPAR 2016 count matrices shipped by Debian's pscan-chip-data.
+# Each entry is a line ">ID<tab>NAME" and four lines of counts, one per letter A, C, G, T,
+# one count per position.
+JASPAR_FILE = "/usr/share/pscan-chip/jaspar_2016.wil"
+JASPAR_PACKAGE = "pscan-chip-data"
+
+
+def read_count_matrices(path=JASPAR_FILE):
+    """{identifier: (factor name, counts as W rows of 4)} of a file of count matrices.
+    Exits with the package to install when the file is missing."""
+    if not os.path.exists(path):
+        sys.exit("%s: not found; the real matrices come with the Debian package %s "
+                 "(apt-get install -y %s)" % (path, JASPAR_PACKAGE, JASPAR_PACKAGE))
+    matrices, identifier, name, rows = {}, None, None, []
+
+    def close():
+        if identifier is not None:
+            if len(rows) != 4 or len(set(len(r) for r in rows)) != 1 or not rows[0]:
+                sys.exit("%s: matrix %s does not have four rows of equal length"
+                         % (path, identifier))
+            matrices[identifier] = (name, [list(column) for column in zip(*rows)])
+
+    with open(path) as handle:
+        for line in handle:
+            if line.startswith(">"):
+                close()
+                words = line[1:].rstrip("\n").split("\t")
+                identifier, name, rows = words[0].strip(), words[-1].strip(), []
+            elif line.strip():
+                rows.append([float(x) for x in line.split()])
+    close()
+    return matrices
+
+
+def probabilities(counts, pseudo=0.25):
+    """Counts to probabilities with `pseudo` added to every letter's count, so that a letter
+    never seen among a profile's few dozen sites still has a small chance."""
+    rows = []
+    for column in counts:
+        total = sum(column) + 4 * pseudo
+        rows.append([(c + pseudo) / total for c in column])
+    return rows
+
+
+_JASPAR_CACHE = {}
+
+
+def jaspar_matrix(identifier, path=JASPAR_FILE):
+    """(factor name, probability matrix) of one real profile, e.g. "MA0139.1"."""
+    if path not in _JASPAR_CACHE:
+        _JASPAR_CACHE[path] = read_count_matrices(path)
+    matrices = _JASPAR_CACHE[path]
+    if identifier not in matrices:
+        sys.exit("%s: no matrix %s" % (path, identifier))
+    name, counts = matrices[identifier]
+    return name, probabilities(counts)
+
+
+def information(matrix):
+    """Information content in bits against a uniform background."""
+    return sum(2.0 + sum(p * math.log2(p) for p in row if p > 0) for row in matrix)
+
+
+def softened(matrix, bits):
+    """The matrix blended with the uniform distribution until it holds `bits` of
+    information: as if a pseudo-count proportional to each column's total had been added.
+    A weak binder of the same shape. Unchanged when it already holds no more than that."""
+    if information(matrix) <= bits:
+        return matrix
+
+    def blend(weight):
+        return [[(1 - weight) * p + weight / 4 for p in row] for row in matrix]
+    low, high = 0.0, 1.0
+    for _ in range(60):
+        middle = (low + high) / 2
+        if information(blend(middle)) > bits:
+            low = middle
+        else:
+            high = middle
+    return blend(high)
+
+
 def reverse_complement(text):
     return "".join(COMPLEMENT[c] for c in reversed(text))
 
@@ -103,7 +187,7 @@ def draw(rng, probabilities):
     return len(probabilities) - 1
 
 
-def markov_background(rng, order, at_content):
+def markov_background(rng, order, at_content, cpg=None):
     """A random Markov chain of the given order whose letters lean to the given A+T
     content, and which reads alike on both strands, as genomic DNA does (a chain drawn at
     random does not, and a search would find its asymmetry as a motif).
@@ -112,11 +196,17 @@ def markov_background(rng, order, at_content):
     circular sequence is drawn from it, and the new chain is made from the (order+1)-letter
     word counts of that sequence plus those of its reverse complement: counts of circular
     sequences are consistent from one position to the next, and the sum is symmetric, so
-    the new chain's own word frequencies are exactly these counts."""
+    the new chain's own word frequencies are exactly these counts.
+
+    cpg, when given, scales the weight of G after C in the drawn chain: genomic DNA has
+    lost most of its CpG words (near 0.25), promoters' CpG islands far fewer (near 0.8).
+    CG is its own reverse complement, so the symmetric counts keep the change."""
     base = [at_content / 2, (1 - at_content) / 2, (1 - at_content) / 2, at_content / 2]
     draft = {}
     for context in range(4 ** order):
         weights = [b * math.exp(rng.gauss(0.0, 0.35)) for b in base]
+        if cpg is not None and order and context % 4 == LETTERS.index("C"):
+            weights[LETTERS.index("G")] *= cpg
         total = sum(weights)
         draft[context] = [w / total for w in weights]
     length = 200000
@@ -157,43 +247,78 @@ def site_from_matrix(rng, matrix):
     return "".join(LETTERS[draw(rng, row)] for row in matrix)
 
 
+class Plant:
+    """One kind of site to plant: its matrix, the fraction of sequences that receive it, the
+    copy numbers drawn from, whether it sits near the centre (ChIP-like) and whether its
+    sites are listed in the truth (a decoy such as a common promoter element is not)."""
+
+    def __init__(self, matrix, fraction, copies=(1,), centred=False, true_sites=True):
+        self.matrix, self.fraction, self.copies = matrix, fraction, tuple(copies)
+        self.centred, self.true_sites = centred, true_sites
+
+
+def draw_sequences(rng, chain, order, sequences, length, plants, strands="both", prefix="seq"):
+    """Sequences from the chain with the plants' sites placed in them, none overlapping
+    another. Returns (records, truth) as generate() does; only the sites of plants marked
+    true_sites are in the truth."""
+    records, truth = [], []
+    for n in range(sequences):
+        name = "%s%d" % (prefix, n + 1)
+        letters = background_sequence(rng, chain, order, length)
+        taken = []
+        for plant in plants:
+            if rng.random() >= plant.fraction:
+                continue
+            width = len(plant.matrix)
+            for _ in range(rng.choice(plant.copies)):
+                for _attempt in range(50):
+                    if plant.centred:
+                        start = int(round(rng.gauss(length / 2 - width / 2, length / 10)))
+                    else:
+                        start = rng.randrange(0, length - width + 1)
+                    if start < 0 or start + width > length:
+                        continue
+                    if any(start < s + w and s < start + width for s, w in taken):
+                        continue
+                    break
+                else:
+                    continue
+                taken.append((start, width))
+                site = site_from_matrix(rng, plant.matrix)
+                strand = "+"
+                if strands == "both" and rng.random() < 0.5:
+                    strand = "-"
+                    site = reverse_complement(site)
+                letters[start:start + width] = list(site)
+                if plant.true_sites:
+                    truth.append((name, start + 1, start + width, strand))
+        records.append((name, "".join(letters)))
+    return records, truth
+
+
 def generate(sequences=60, length=400, matrix=None, fraction=1.0, copies=(1,),
              strands="both", order=1, at_content=0.5, centred=False, seed=1, prefix="seq"):
     """Returns (records, truth): records are (identifier, letters); truth lists
     (identifier, start, end, strand) with 1-based inclusive input coordinates."""
     rng = random.Random(seed)
     chain = markov_background(rng, order, at_content)
-    width = len(matrix)
-    records, truth = [], []
-    for n in range(sequences):
-        name = "%s%d" % (prefix, n + 1)
-        letters = background_sequence(rng, chain, order, length)
-        if rng.random() < fraction:
-            wanted = rng.choice(copies)
-            taken = []
-            for _ in range(wanted):
-                for _attempt in range(50):
-                    if centred:
-                        start = int(round(rng.gauss(length / 2 - width / 2, length / 10)))
-                    else:
-                        start = rng.randrange(0, length - width + 1)
-                    if start < 0 or start + width > length:
-                        continue
-                    if any(start < s + width and s < start + width for s in taken):
-                        continue
-                    break
-                else:
-                    continue
-                taken.append(start)
-                site = site_from_matrix(rng, matrix)
-                strand = "+"
-                if strands == "both" and rng.random() < 0.5:
-                    strand = "-"
-                    site = reverse_complement(site)
-                letters[start:start + width] = list(site)
-                truth.append((name, start + 1, start + width, strand))
-        records.append((name, "".join(letters)))
-    return records, truth
+    return draw_sequences(rng, chain, order, sequences, length,
+                          [Plant(matrix, fraction, copies, centred)], strands, prefix)
+
+
+def generate_with_control(sequences, length, plants, control_sequences, order=2,
+                          at_content=0.5, cpg=None, strands="both", seed=1):
+    """A set and its control, drawn from one background chain: the input carries every
+    plant, the control only the decoys (plants whose sites are not in the truth), as a
+    control experiment would show the elements common to all such regions but not the
+    factor. Returns (records, truth, control_records)."""
+    rng = random.Random(seed)
+    chain = markov_background(rng, order, at_content, cpg)
+    records, truth = draw_sequences(rng, chain, order, sequences, length, plants, strands)
+    decoys = [plant for plant in plants if not plant.true_sites]
+    control, _ = draw_sequences(rng, chain, order, control_sequences, length, decoys, strands,
+                                prefix="control")
+    return records, truth, control
 
 
 def write_fasta(path, records):
