@@ -8,6 +8,11 @@ parameters. Used by tools/accuracy.py; also usable alone:
 
     python3 tools/planted.py --sequences 60 --length 400 --motif ACGTTGCAGGTA \
         --fraction 1.0 --seed 7 --fasta out.fa --truth out.tsv
+    python3 tools/planted.py --sequences 300 --length 200 --motif MA0139.1 --fraction 0.5 \
+        --centred --order 2 --fasta ctcf.fa --truth ctcf.tsv --control-fasta control.fa
+
+Real matrices (MA....) are read from the JASPAR 2016 file of the Debian package
+pscan-chip-data.
 """
 
 import argparse
@@ -340,7 +345,8 @@ def main():
     parser.add_argument("--sequences", type=int, default=60)
     parser.add_argument("--length", type=int, default=400)
     parser.add_argument("--motif", default="ACGTTGCAGGTA",
-                        help="a consensus word, or the name of a built-in realistic matrix")
+                        help="a consensus word, the name of a built-in realistic matrix, or "
+                        "the identifier of a real one (e.g. MA0139.1)")
     parser.add_argument("--strength", type=float, default=0.85,
                         help="probability of the consensus letter at each position")
     parser.add_argument("--fraction", type=float, default=1.0,
@@ -353,11 +359,28 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--fasta", required=True)
     parser.add_argument("--truth", required=True)
+    parser.add_argument("--control-fasta",
+                        help="also write a control: sequences of the same background, no sites")
+    parser.add_argument("--control-sequences", type=int, default=0,
+                        help="sequences in the control (default: as many as the set)")
     args = parser.parse_args()
-    matrix = REALISTIC_MOTIFS.get(args.motif) or consensus_matrix(args.motif, args.strength)
-    records, truth = generate(args.sequences, args.length, matrix, args.fraction,
-                              tuple(int(c) for c in args.copies.split(",")), args.strands,
-                              args.order, args.at, args.centred, args.seed)
+    if args.motif in REALISTIC_MOTIFS:
+        matrix = REALISTIC_MOTIFS[args.motif]
+    elif args.motif.startswith("MA"):
+        matrix = jaspar_matrix(args.motif)[1]
+    else:
+        matrix = consensus_matrix(args.motif, args.strength)
+    plant = Plant(matrix, args.fraction, tuple(int(c) for c in args.copies.split(",")),
+                  args.centred)
+    if args.control_fasta:
+        records, truth, control = generate_with_control(
+            args.sequences, args.length, [plant], args.control_sequences or args.sequences,
+            args.order, args.at, strands=args.strands, seed=args.seed)
+        write_fasta(args.control_fasta, control)
+    else:
+        records, truth = generate(args.sequences, args.length, matrix, plant.fraction,
+                                  plant.copies, args.strands, args.order, args.at,
+                                  args.centred, args.seed)
     write_fasta(args.fasta, records)
     write_truth(args.truth, truth)
 
