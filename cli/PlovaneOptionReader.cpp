@@ -60,7 +60,17 @@ void instructions() {
     std::cout << " Discovery mode (restarts, refinement, calibrated site calls)" << std::endl;
     std::cout << "  --discover          Search in discovery mode; -r sets the restarts per motif"
               << std::endl;
-    std::cout << "                      (default 8), -n the number of motifs." << std::endl;
+    std::cout << "                      (default 8), -n the number of motifs; -b is optional"
+              << std::endl;
+    std::cout << "                      (estimated from the data without it)." << std::endl;
+    std::cout << "  --width <MIN-MAX>   Widths searched when -w is not given (default "
+              << DiscoverySettings().searchedWidths.min << "-"
+              << DiscoverySettings().searchedWidths.max << ")." << std::endl;
+    std::cout << "  --control <file>    Control sequences (FASTA, gzip) in place of shuffled "
+                 "copies;"
+              << std::endl;
+    std::cout << "                      without -b the background is estimated from them."
+              << std::endl;
     std::cout << "  --threads <n>       Threads for the restarts (default: every core)."
               << std::endl;
     for (const SiteCallRule& rule : SiteCallRules())
@@ -174,6 +184,8 @@ enum LongOption {
     kQuiet,
     kRestartRange,
     kMerge,
+    kWidthRange,
+    kControl,
     kFirstRule = 2000,
     kFirstOutput = 3000,
 };
@@ -194,6 +206,8 @@ const std::vector<struct option>& LongOptions() {
         list.insert(list.end(), {
                                     {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
                                     {"evalue", required_argument, nullptr, kEValue},
+                                    {"width", required_argument, nullptr, kWidthRange},
+                                    {"control", required_argument, nullptr, kControl},
                                 });
         const std::span<const OutputRow> rows = OutputRows();
         for (std::size_t k = 0; k < rows.size(); ++k)
@@ -307,6 +321,27 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         options.mergeFiles.push_back(argument);
         options.discover = true;
         break;
+    case kWidthRange: {
+        // MIN-MAX, whole numbers, 2 <= MIN <= MAX; or one width.
+        const std::string text = argument;
+        const std::size_t dash = text.find('-');
+        const std::optional<int> first = ParseCount(text.substr(0, dash).c_str());
+        const std::optional<int> last =
+            dash == std::string::npos ? first : ParseCount(text.substr(dash + 1).c_str());
+        if (!first || !last || *first < 2 || *last < *first || *last > kMaxWidthSearched) {
+            std::cerr << "ERROR: --width (" << argument
+                      << ") should be two whole numbers MIN-MAX with 2 <= MIN <= MAX <= "
+                      << kMaxWidthSearched << "." << std::endl;
+            return kRefused;
+        }
+        options.widthRange = std::make_pair(*first, *last);
+        options.discover = true;
+        break;
+    }
+    case kControl:
+        options.controlFile = argument;
+        options.discover = true;
+        break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.
         instructions();
@@ -374,9 +409,11 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             break;
         case 'n':
             options.motifs = std::atoi(optarg);
+            options.motifsGiven = true;
             break;
         case 'w':
             options.motifLength = std::atoi(optarg);
+            options.motifLengthGiven = true;
             break;
         case 'x':
             options.overlap = std::atoi(optarg);

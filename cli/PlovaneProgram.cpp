@@ -59,12 +59,14 @@ int RunPlovane(int argc, char** argv) {
     PlovaneOptions options;
     if (std::optional<int> status = ReadPlovaneOptions(argc, argv, options))
         return *status;
-    if (!options.fastaFile || !options.bgFile) {
+    // Discovery mode estimates the background from the data when no model is given.
+    const bool needsBackground = !options.discover;
+    if (!options.fastaFile || (!options.bgFile && needsBackground)) {
         // Without any argument the usage says it all; otherwise name what is missing.
         if (argc > 1) {
             if (!options.fastaFile)
                 std::cerr << "Error: no sequence file given (-f <fastaFile>)." << std::endl;
-            if (!options.bgFile)
+            if (!options.bgFile && needsBackground)
                 std::cerr << "Error: no background model given (-b <bgFile>)." << std::endl;
         }
         PlovaneUsage();

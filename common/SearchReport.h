@@ -41,6 +41,11 @@ struct SearchReport {
         std::optional<double> fdr;   // false-discovery rate estimated for the site calls
         // How the sites were called, with its threshold: "posterior>=0.70", "q<=0.1".
         std::optional<std::string> callingRule;
+        // What the sites were weighed against: "shuffled" copies of the input, or the name of
+        // the control set's file.
+        std::optional<std::string> control;
+        // How the width was chosen, when the search fitted it.
+        std::optional<std::string> widthChoice;
         std::vector<Site> sites;
 
         int Width() const { return static_cast<int>(probabilities.size()); }
@@ -51,6 +56,10 @@ struct SearchReport {
     std::vector<std::string> sequenceIds;
     std::vector<int> sequenceLengths;
     int backgroundOrder = 0;
+    // Where the background came from, when not from a model file: "estimated from ...".
+    std::optional<std::string> backgroundSource;
+    // Discovery: what the motifs were weighed against (shuffled copies, or a control set).
+    std::optional<std::string> control;
     std::array<double, 4> backgroundFrequencies{0.25, 0.25, 0.25, 0.25};
     bool bothStrands = true;
     std::vector<Motif> motifs;

@@ -10,7 +10,9 @@
 #include "BackgroundChain.h"
 #include "CandidateGroups.h"
 #include "KmerShuffle.h"
+#include "LowComplexity.h"
 #include "MotifSimilarity.h"
+#include "PWM.h"
 #include "PhaseAdjustment.h"
 #include "SearchProgress.h"
 #include "SplitMix64.h"
@@ -21,6 +23,9 @@ namespace {
 // The shuffled controls have a seed of their own, the same for every search, so the
 // control of an input never depends on the search seed.
 constexpr std::uint64_t kControlSeed = 0x5eedc0de2026ULL;
+// The further copies of the held-out sequences draw from a seed of their own as well.
+constexpr std::uint64_t kHeldOutControlSeed = 0x5eedc0de2027ULL;
+constexpr long long kMaxHeldOutCopies = 50;
 // Restart numbers of the second and later motifs continue past this stride, so that the
 // seed of restart k of the first motif is the seed of restart k, whatever -n is.
 constexpr int kRestartNumbersPerMotif = 1000000;
@@ -76,48 +81,121 @@ void ReportCandidate(std::ostream& log, const RestartCandidate& candidate, bool 
 } // namespace
 
 Discovery::Discovery(std::vector<const SequenceObject*> sequences,
-                     const BackgroundModel& background, DiscoverySettings settings)
+                     const BackgroundModel& background, DiscoverySettings settings,
+                     std::vector<const SequenceObject*> control)
     : _sequences(std::move(sequences)), _background(&background), _settings(settings),
+      _controlSet(std::move(control)),
       _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)),
       _siteCaller(MakeSiteCaller(_settings.calls)) {
-    const bool both = _settings.restart.strand == both_strands;
-    const int width = _settings.restart.width;
     long long letters = 0;
     for (const SequenceObject* sequence : _sequences)
         letters += sequence->Length();
-    _controlCopies = ControlCopies(letters);
-    // The control keeps the words one letter longer than the background's order, the
-    // composition the background model describes, so that only what the model cannot
-    // explain (motif sites, or its own misfit) differs between input and control.
-    const int order = background.IsEmpty() ? 0 : background.GetOrder();
-    KmerShuffle shuffle(std::clamp(order + 1, 2, kLongestKeptWord), kControlSeed);
-    _shuffled = shuffle.ShuffledCopies(_sequences, _controlCopies);
-    std::vector<const SequenceObject*> shuffled;
-    for (const auto& sequence : _shuffled)
-        shuffled.push_back(sequence.get());
+    const int n = static_cast<int>(_sequences.size());
+    if (_controlSet.empty()) {
+        _controlCopies = ControlCopies(letters);
+        // The control keeps the words one letter longer than the background's order, the
+        // composition the background model describes, so that only what the model cannot
+        // explain (motif sites, or its own misfit) differs between input and control.
+        const int order = background.IsEmpty() ? 0 : background.GetOrder();
+        const int kept = std::clamp(order + 1, 2, kLongestKeptWord);
+        KmerShuffle shuffle(kept, kControlSeed);
+        _shuffled = shuffle.ShuffledCopies(_sequences, _controlCopies);
+        for (const auto& sequence : _shuffled)
+            _shuffledView.push_back(sequence.get());
+        if (n >= kMinSequencesToHoldOut) {
+            std::vector<const SequenceObject*> heldOut;
+            long long heldOutLetters = 0;
+            for (int i = kFolds - 1; i < n; i += kFolds) {
+                heldOut.push_back(_sequences[i]);
+                heldOutLetters += _sequences[i]->Length();
+            }
+            const long long wanted =
+                std::llround(static_cast<double>(_settings.heldOutControlLetters) /
+                             static_cast<double>(std::max(heldOutLetters, 1LL)));
+            _heldOutCopies =
+                static_cast<int>(std::clamp<long long>(wanted, _controlCopies, kMaxHeldOutCopies));
+            if (_heldOutCopies > _controlCopies) {
+                KmerShuffle heldOutShuffle(kept, kHeldOutControlSeed);
+                _heldOutShuffled = heldOutShuffle.ShuffledCopies(heldOut, _heldOutCopies);
+            }
+        }
+    }
+    _BuildParts(_settings.restart.width);
+    _fingerprint = _Fingerprint();
+}
 
+std::unique_ptr<SequencePart> Discovery::_Part(std::vector<int> members, int fold,
+                                               bool heldOut) const {
+    const bool both = _settings.restart.strand == both_strands;
+    if (!_controlSet.empty()) {
+        // A control set is split into the same folds as the input, by its own order.
+        std::vector<int> control;
+        for (int c = 0; c < static_cast<int>(_controlSet.size()); ++c)
+            if (fold < 0 || (c % kFolds == fold) == heldOut)
+                control.push_back(c);
+        return SequencePart::WithControlSet(_sequences, std::move(members), _controlSet, control,
+                                            *_background, _width, both);
+    }
+    if (heldOut && !_heldOutShuffled.empty()) {
+        std::vector<const SequenceObject*> control;
+        std::vector<int> sources;
+        const std::size_t count = members.size();
+        for (int copy = 0; copy < _heldOutCopies; ++copy) {
+            for (std::size_t k = 0; k < count; ++k) {
+                control.push_back(_heldOutShuffled[copy * count + k].get());
+                sources.push_back(members[k]);
+            }
+        }
+        return std::make_unique<SequencePart>(_sequences, std::move(members), control,
+                                              std::move(sources), _heldOutCopies, *_background,
+                                              _width, both);
+    }
+    return SequencePart::WithShuffles(_sequences, std::move(members), _shuffledView, _controlCopies,
+                                      *_background, _width, both);
+}
+
+void Discovery::_BuildParts(int width) {
+    _all.reset();
+    _tests.clear();
+    _width = width;
     const int n = static_cast<int>(_sequences.size());
     std::vector<int> all;
     for (int i = 0; i < n; ++i)
         all.push_back(i);
-    _all = std::make_unique<SequencePart>(_sequences, all, shuffled, _controlCopies, background,
-                                          width, both);
-    _fingerprint = _Fingerprint();
-    if (n < kMinSequencesToTest)
-        return;
-    // One hold-out (the last fold) for large inputs, every fold for small ones.
-    const int firstFold = n >= kMinSequencesToHoldOut ? kFolds - 1 : 0;
-    for (int fold = firstFold; fold < kFolds; ++fold) {
-        std::vector<int> learning, heldOut;
-        for (int i = 0; i < n; ++i)
-            (i % kFolds == fold ? heldOut : learning).push_back(i);
-        HeldOutTest test;
-        test.learning = std::make_unique<SequencePart>(_sequences, learning, shuffled,
-                                                       _controlCopies, background, width, both);
-        test.heldOut = std::make_unique<SequencePart>(_sequences, heldOut, shuffled, _controlCopies,
-                                                      background, width, both);
-        _tests.push_back(std::move(test));
+    _all = _Part(all, -1, false);
+    if (n >= kMinSequencesToTest) {
+        // One hold-out (the last fold) for large inputs, every fold for small ones.
+        const int firstFold = n >= kMinSequencesToHoldOut ? kFolds - 1 : 0;
+        for (int fold = firstFold; fold < kFolds; ++fold) {
+            std::vector<int> learning, heldOut;
+            for (int i = 0; i < n; ++i)
+                (i % kFolds == fold ? heldOut : learning).push_back(i);
+            HeldOutTest test;
+            test.learning = _Part(std::move(learning), fold, false);
+            test.heldOut = _Part(std::move(heldOut), fold, true);
+            _tests.push_back(std::move(test));
+        }
     }
+    if (_closedSites.empty())
+        return;
+    SequenceSet& set = _all->Set();
+    for (const SiteSpan& span : _closedSites)
+        set.CloseAround(span.location, span.width, _settings.restart.overlap);
+    _all->FollowOpenWindows(set);
+    for (HeldOutTest& test : _tests) {
+        test.learning->FollowOpenWindows(set);
+        test.heldOut->FollowOpenWindows(set);
+    }
+}
+
+std::vector<SiteSpan> Discovery::_ClosedIn(const SequencePart& part) const {
+    std::vector<SiteSpan> closed;
+    for (SiteSpan span : _closedSites) {
+        span.location.sequence = part.IndexOf(span.location.sequence);
+        if (span.location.sequence >= 0)
+            closed.push_back(span);
+    }
+    return closed;
 }
 
 std::uint64_t Discovery::_Fingerprint() const {
@@ -146,6 +224,17 @@ std::uint64_t Discovery::_Fingerprint() const {
     mix(static_cast<std::uint64_t>(r.overlap));
     mix(static_cast<std::uint64_t>(r.subsetLetters));
     mix(static_cast<std::uint64_t>(_settings.seed));
+    // Only searches that have them mix these, so fingerprints of other searches stay.
+    if (_settings.widths) {
+        mix(static_cast<std::uint64_t>(_settings.widths->min));
+        mix(static_cast<std::uint64_t>(_settings.widths->max));
+    }
+    if (!_controlSet.empty()) {
+        mix(_controlSet.size());
+        for (const SequenceObject* sequence : _controlSet)
+            for (int p = 0; p < sequence->Length(); ++p)
+                mix(static_cast<std::uint64_t>(sequence->GetNucleotideAt(plus_strand, p) + 1));
+    }
     return hash;
 }
 
@@ -195,15 +284,11 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
                                                            std::ostream* log) const {
     // Word seeds come first in the order of decisions, then the restarts.
     const std::vector<WordSeed> seeds = OverRepresentedWords(
-        learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength);
+        learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength,
+        HasControlSet() ? &learning.Control() : nullptr);
     const int seedCount = static_cast<int>(seeds.size());
     const int total = seedCount + _settings.restarts;
-    std::vector<SiteLocation> closed;
-    for (SiteLocation site : _closedSites) {
-        site.sequence = learning.IndexOf(site.sequence);
-        if (site.sequence >= 0)
-            closed.push_back(site);
-    }
+    const std::vector<SiteSpan> closed = _ClosedIn(learning);
 
     // Restarts merged from elsewhere stand in for the first motif's own.
     const bool given = motif == 1 && search == 0 && !_givenRestarts.empty();
@@ -246,11 +331,14 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
 
 RestartCandidate Discovery::_ComputeRestart(int motif, int search, int restart,
                                             const SequencePart& part,
-                                            const std::vector<SiteLocation>& closed) const {
+                                            const std::vector<SiteSpan>& closed) const {
     const int number =
         (motif - 1) * kRestartNumbersPerMotif + search * kRestartNumbersPerSearch + restart;
-    RestartOutcome outcome = RunRestart(part.Sequences(), *_background, closed, _settings.restart,
-                                        restart, RestartSeed(_settings.seed, number));
+    // Restarts search at the width the parts are held at now.
+    RestartSettings settings = _settings.restart;
+    settings.width = _width;
+    RestartOutcome outcome = RunRestart(part.Sequences(), *_background, closed, settings, restart,
+                                        RestartSeed(_settings.seed, number));
     return _RefineRestart(std::move(outcome), part);
 }
 
@@ -266,8 +354,8 @@ std::vector<RestartCandidate> Discovery::RunRestarts(int first, int last) const 
     return restarts;
 }
 
-bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const {
-    MotifCalls calls = _siteCaller->CallAll(*_all, best.refined);
+bool Discovery::_CallSites(const RefinedMotif& refined, DiscoveredMotif& motif) const {
+    MotifCalls calls = _siteCaller->CallAll(*_all, refined);
     motif.calls = std::move(calls.summary);
     motif.siteRates = std::move(calls.siteRates);
     return !motif.calls.sites.empty();
@@ -276,7 +364,8 @@ bool Discovery::_CallSites(const RestartCandidate& best, DiscoveredMotif& motif)
 void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const {
     if (_tests.empty())
         return;
-    int calls = 0, controlCalls = 0, copies = 0;
+    int calls = 0, controlCalls = 0;
+    double copies = 1.0;
     for (std::size_t t = 0; t < _tests.size(); ++t) {
         const SequencePart& learning = *_tests[t].learning;
         const SequencePart& held = *_tests[t].heldOut;
@@ -300,15 +389,14 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
     motif.heldOutCalls = calls;
     motif.heldOutControlCalls = static_cast<double>(controlCalls) / copies;
     motif.calls.fdr = calls == 0 ? 1.0 : std::min(1.0, motif.heldOutControlCalls / calls);
-    motif.calls.pValue =
-        PoissonUpperTail(calls, (controlCalls + 1.0) / static_cast<double>(copies));
+    motif.calls.pValue = PoissonUpperTail(calls, (controlCalls + 1.0) / copies);
 }
 
 void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
     SequenceSet& all = _all->Set();
     for (const CalledSite& site : motif.calls.sites) {
         all.CloseAround(site.location, _settings.restart.overlap);
-        _closedSites.push_back(site.location);
+        _closedSites.push_back({site.location, _width});
     }
     _all->FollowOpenWindows(all);
     for (HeldOutTest& test : _tests) {
@@ -317,18 +405,47 @@ void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
     }
 }
 
+void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, std::ostream& log) {
+    const SequencePart& search = _SearchPart();
+    const FittedWidth fitted =
+        FitWidth(search.Sequences(), *_background, _settings.restart.strand == both_strands,
+                 _ClosedIn(search), _settings.restart.overlap, best.refined.probabilities,
+                 *_settings.widths);
+    const int width = static_cast<int>(fitted.probabilities.size());
+    std::ostringstream choice;
+    choice << "widths " << _settings.widths->min << "-" << _settings.widths->max << ": searched at "
+           << fitted.widthsTried.front();
+    if (fitted.widthsTried.size() > 1) {
+        choice << ", refined at";
+        for (std::size_t k = 1; k < fitted.widthsTried.size(); ++k)
+            choice << (k > 1 ? ", " : " ") << fitted.widthsTried[k];
+    }
+    choice << "; width " << width << " (" << fitted.reason << ")";
+    motif.widthChoice = choice.str();
+    log << "  " << motif.widthChoice << std::endl;
+    if (width != _width)
+        _BuildParts(width);
+    motif.refined = RefineZoops(_SearchPart().Set(), fitted.probabilities);
+    motif.probabilities = motif.refined.probabilities;
+}
+
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
     if (_siteCaller == nullptr) {
         log << "Error: no site-calling rule named \"" << _settings.calls.rule << "\"." << std::endl;
         return found;
     }
-    for (int j = 1; j <= _settings.motifs; ++j) {
+    int passedOver = 0;
+    // search: which search for a motif this is (its restarts' seeds depend on it); j: the
+    // number the next reported motif gets. Candidates passed over take a search but no number.
+    for (int search = 1, j = 1; j <= _settings.motifs; ++search) {
+        if (_width != _settings.restart.width)
+            _BuildParts(_settings.restart.width);
         log << "Motif " << j << ":" << std::endl;
         SearchProgress::Current().MotifStarted(j);
         SearchProgress::Current().PhaseStarted(SearchProgress::Phase::Discovery);
         const std::vector<RestartCandidate> candidates =
-            _SearchCandidates(j, 0, _SearchPart(), &log);
+            _SearchCandidates(search, 0, _SearchPart(), &log);
         const RestartCandidate* best = Best(candidates);
         if (best == nullptr) {
             Conclude(log,
@@ -340,18 +457,21 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         motif.number = j;
         motif.refined = best->refined;
         motif.probabilities = best->refined.probabilities;
+        if (_settings.widths)
+            _FitWidth(*best, motif, log);
         motif.origin = best->seedWord.empty() ? "restart " + std::to_string(best->restart.number)
                                               : "word " + best->seedWord;
         const Support support = SupportOf(candidates, *best);
         motif.support = support.support;
         motif.restartsRun = support.restartsRun;
         motif.candidatesTried = static_cast<int>(candidates.size());
-        if (!_CallSites(*best, motif)) {
+        if (!_CallSites(motif.refined, motif)) {
             Conclude(log,
                      "Motif " + std::to_string(j) + ": not found (no site passes the threshold)");
             break;
         }
-        _MeasureOnHeldOut(j, motif);
+
+        _MeasureOnHeldOut(search, motif);
         motif.eValue = std::min(1.0, motif.calls.pValue) * motif.candidatesTried;
         std::vector<SiteLocation> called;
         for (const CalledSite& site : motif.calls.sites)
@@ -366,7 +486,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             summary << "; tested on " << HeldOutCount() << " sequences"
                     << (CrossValidates() ? " in five folds" : " held out") << ": "
                     << motif.heldOutCalls << " sites against " << motif.heldOutControlCalls
-                    << " per shuffled copy";
+                    << (HasControlSet() ? " in as much of the control set" : " per shuffled copy");
         summary << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue;
         Conclude(log, summary.str());
         if (motif.eValue > _settings.maxEValue) {
@@ -376,8 +496,38 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             Conclude(log, rejection.str());
             break;
         }
+        if (motif.calls.fdr > _settings.maxFdr) {
+            std::ostringstream rejection;
+            rejection << "Motif " << j << ": not found (the best candidate's estimated fdr "
+                      << motif.calls.fdr << " is above " << _settings.maxFdr << ")";
+            Conclude(log, rejection.str());
+            break;
+        }
+        // A significant repeat, pattern holding next to no information, or motif reported
+        // already is passed over: its sites are closed and the search goes on.
+        const char* why = nullptr;
+        const bool lowComplexity =
+            IsLowComplexity(motif.probabilities, _SearchPart().Set().Frequencies(), &why);
+        bool again = false;
+        for (const DiscoveredMotif& earlier : found)
+            again = again || SameMotif(earlier.probabilities, motif.probabilities);
+        if (_settings.widths && (lowComplexity || again)) {
+            std::ostringstream passed;
+            passed << "Motif " << j << ": passed over "
+                   << PWM(static_cast<int>(motif.probabilities.size()),
+                          ValueRows(motif.probabilities.begin(), motif.probabilities.end()))
+                          .GetConsensus()
+                   << " (" << (again ? "a motif reported already" : why) << ")";
+            Conclude(log, passed.str());
+            _CloseCalledSites(motif);
+            if (++passedOver > _settings.maxPassedOver)
+                break;
+            continue;
+        }
+
         _CloseCalledSites(motif);
         found.push_back(std::move(motif));
+        ++j;
     }
     return found;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "SiteCallRules.h"
 #include "SiteCaller.h"
 #include "SiteCalls.h"
+#include "WidthFit.h"
 #include "WordSeeds.h"
 #include "ZoopsRefinement.h"
 
@@ -52,8 +54,15 @@ struct DiscoverySettings {
         restart.subsetLetters = 150000;
         return restart;
     }();
+    // At most this many motifs: the search stops at the first that is not significant.
     int motifs = 1;
     int restarts = 8; // per motif
+    // When set, candidates are searched at restart.width and each motif's width is then
+    // fitted in this range (see WidthFit); otherwise every motif has restart.width columns.
+    std::optional<WidthRange> widths;
+    // The range searched when the user gives neither -w nor --width: long palindromes (16 to
+    // 20 letters) and short cores (6 to 8) both fit.
+    WidthRange searchedWidths{6, 20};
     int threads = 1;
     std::int64_t seed = 1;
     // How sites are called: a rule of SiteCallRules() and its value.
@@ -66,11 +75,23 @@ struct DiscoverySettings {
     // A motif whose E-value exceeds this is reported as not found: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
+    // A motif whose calls are estimated to hold more false sites than this share is not
+    // reported either: significance alone lets a motif with a few true sites among many
+    // chance ones through.
+    double maxFdr = 1.0;
+    // The held-out sequences of a large input are tested against shuffled copies of about
+    // this many letters (at least as many copies as the rest of the search uses), so that the
+    // significance and false-discovery rate of a motif do not hang on one copy's chance sites.
+    long long heldOutControlLetters = 0;
+    // Candidates passed over (a repeat, too little information, or a motif already reported)
+    // before the search for more motifs stops.
+    int maxPassedOver = 2;
 };
 
 struct DiscoveredMotif {
     int number = 0; // in report order, from 1
     ProbabilityRows probabilities;
+    std::string widthChoice;    // how the width was fitted; empty when it was given
     ProbabilityRows siteCounts; // letter counts of the called sites
     RefinedMotif refined;
     CallSummary calls;  // sites called in every sequence; fdr and pValue as measured
@@ -87,8 +108,10 @@ struct DiscoveredMotif {
 
 class Discovery {
   public:
+    // control: sequences of a control set, in place of shuffled copies of the input (empty:
+    // shuffled copies).
     Discovery(std::vector<const SequenceObject*> sequences, const BackgroundModel& background,
-              DiscoverySettings settings);
+              DiscoverySettings settings, std::vector<const SequenceObject*> control = {});
     Discovery(const Discovery&) = delete;
     Discovery& operator=(const Discovery&) = delete;
 
@@ -98,6 +121,7 @@ class Discovery {
 
     const SequenceSet& Sequences() const { return _all->Set(); }
     int ControlCopyCount() const { return _controlCopies; }
+    bool HasControlSet() const { return !_controlSet.empty(); }
     // Sequences the reported motifs were tested on (0: none, the figures are in-sample).
     int HeldOutCount() const;
 
@@ -130,7 +154,13 @@ class Discovery {
     RestartCandidate _RefineRestart(RestartOutcome outcome, const SequencePart& part) const;
     RestartCandidate _RefineSeed(const WordSeed& seed, const SequencePart& part) const;
     void _MeasureAgainstControl(RestartCandidate& candidate, const SequencePart& part) const;
-    bool _CallSites(const RestartCandidate& best, DiscoveredMotif& motif) const;
+    bool _CallSites(const RefinedMotif& refined, DiscoveredMotif& motif) const;
+    // Rebuilds every part at this width, keeping earlier motifs' sites closed.
+    void _BuildParts(int width);
+    std::unique_ptr<SequencePart> _Part(std::vector<int> members, int fold, bool heldOut) const;
+    // Sites of earlier motifs in the given part, as its own indices.
+    std::vector<SiteSpan> _ClosedIn(const SequencePart& part) const;
+    void _FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, std::ostream& log);
     void _MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const;
     void _CloseCalledSites(const DiscoveredMotif& motif);
     // The part the reported motif is learnt from.
@@ -143,15 +173,21 @@ class Discovery {
     DiscoverySettings _settings;
     int _controlCopies = 1;
     std::vector<std::unique_ptr<SequenceObject>> _shuffled;
+    std::vector<const SequenceObject*> _shuffledView;
+    std::vector<const SequenceObject*> _controlSet;
+    // Further shuffled copies of the held-out sequences (one hold-out only): copy after copy.
+    std::vector<std::unique_ptr<SequenceObject>> _heldOutShuffled;
+    int _heldOutCopies = 0;
+    int _width = 0; // of every part now
     std::unique_ptr<SequencePart> _all;
-    std::vector<HeldOutTest> _tests;        // one hold-out, five folds, or none
-    std::vector<SiteLocation> _closedSites; // input indices
+    std::vector<HeldOutTest> _tests;    // one hold-out, five folds, or none
+    std::vector<SiteSpan> _closedSites; // input indices
     std::vector<RestartCandidate> _givenRestarts;
     std::unique_ptr<RestartRunner> _runner;
     std::unique_ptr<SiteCaller> _siteCaller; // null when the settings name no rule
     std::uint64_t _fingerprint = 0;
 
     RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,
-                                     const std::vector<SiteLocation>& closed) const;
+                                     const std::vector<SiteSpan>& closed) const;
     std::uint64_t _Fingerprint() const;
 };

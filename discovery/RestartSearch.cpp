@@ -50,8 +50,8 @@ std::int64_t RestartSeed(std::int64_t seed, int number) {
 
 RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
                           const BackgroundModel& background,
-                          const std::vector<SiteLocation>& closedSites,
-                          const RestartSettings& settings, int number, std::int64_t seed) {
+                          const std::vector<SiteSpan>& closedSites, const RestartSettings& settings,
+                          int number, std::int64_t seed) {
     RestartOutcome outcome;
     outcome.number = number;
     outcome.seed = seed;
@@ -81,13 +81,14 @@ RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
     run.SetBackgroundModel(&background);
     run.UpdateBackgroundScores();
 
-    for (const SiteLocation& site : closedSites) {
+    for (const SiteSpan& span : closedSites) {
+        const SiteLocation& site = span.location;
         auto found = local.find(site.sequence);
         if (found == local.end())
             continue;
         SequenceComputation& computation = run.GetComputation(found->second);
         for (const ClosedStarts& closed : StartsClosedBySite(
-                 site.start, site.forward ? plus_strand : minus_strand, settings.width,
+                 site.start, site.forward ? plus_strand : minus_strand, span.width, settings.width,
                  settings.overlap, run.GetSequence(found->second).Length()))
             computation.UpdateMask(closed.first, closed.Count(), 0, closed.strand);
     }

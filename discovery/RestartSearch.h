@@ -41,5 +41,5 @@ std::int64_t RestartSeed(std::int64_t seed, int number);
 // strands, as the sampler closes them between the motifs of a run.
 RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
                           const BackgroundModel& background,
-                          const std::vector<SiteLocation>& closedSites,
-                          const RestartSettings& settings, int number, std::int64_t seed);
+                          const std::vector<SiteSpan>& closedSites, const RestartSettings& settings,
+                          int number, std::int64_t seed);

@@ -77,9 +77,13 @@ void SequenceSet::Close(int i, bool forward, int start, int count) {
 }
 
 void SequenceSet::CloseAround(const SiteLocation& site, int overlap) {
+    CloseAround(site, _width, overlap);
+}
+
+void SequenceSet::CloseAround(const SiteLocation& site, int siteWidth, int overlap) {
     for (const ClosedStarts& closed :
-         StartsClosedBySite(site.start, site.forward ? plus_strand : minus_strand, _width, overlap,
-                            _lengths[site.sequence]))
+         StartsClosedBySite(site.start, site.forward ? plus_strand : minus_strand, siteWidth,
+                            _width, overlap, _lengths[site.sequence]))
         Close(site.sequence, closed.strand == plus_strand, closed.first, closed.Count());
 }
 

@@ -55,6 +55,8 @@ class SequenceSet {
     // the motifs of a run: on the site's strand, starts within W - overlap of its start; on
     // the other strand the same window around the mirrored start.
     void CloseAround(const SiteLocation& site, int overlap);
+    // The same around a site of another width than this set's windows.
+    void CloseAround(const SiteLocation& site, int siteWidth, int overlap);
     // Opens every window again.
     void OpenAll();
     // Takes the open windows of another set: sequence i here takes those of sequence

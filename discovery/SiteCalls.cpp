@@ -292,7 +292,7 @@ std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMat
 }
 
 CallSummary CallByPosteriorWithControl(const SequenceSet& set, const SequenceSet& control,
-                                       int copies, const ScoringMatrix& matrix,
+                                       double copies, const ScoringMatrix& matrix,
                                        const SiteRates& rates, double threshold) {
     CallSummary summary;
     summary.sites = CallByPosterior(set, matrix, rates, threshold);
@@ -341,7 +341,7 @@ std::vector<ScoredWindow> BestWindows(const SequenceSet& set, const ScoringMatri
 
 } // namespace
 
-CallSummary CallByQValue(const SequenceSet& set, const SequenceSet& control, int copies,
+CallSummary CallByQValue(const SequenceSet& set, const SequenceSet& control, double copies,
                          const ScoringMatrix& matrix, double level) {
     CallSummary summary;
     summary.threshold = level;

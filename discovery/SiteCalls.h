@@ -35,8 +35,8 @@ struct CallSummary {
     double threshold = 0.0;        // the posterior threshold, or the q-value level
     double fdr = 0.0;              // estimated from the shuffled copies
     int controlCalls = 0;          // calls made in all shuffled copies together
-    int controlCopies = 0;
-    double pValue = 1.0; // of as many calls as in the input, given the shuffled copies
+    double controlCopies = 0;      // how many times the input the control is
+    double pValue = 1.0;           // of as many calls as in the input, given the shuffled copies
     // The rule and its threshold as the result file prints them after "threshold: "
     // ("posterior>=0.70", "q<=0.05"); set by the rule that made the calls.
     std::string label;
@@ -79,10 +79,10 @@ std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMat
                                         const SiteRates& rates, double threshold);
 
 CallSummary CallByPosteriorWithControl(const SequenceSet& set, const SequenceSet& control,
-                                       int copies, const ScoringMatrix& matrix,
+                                       double copies, const ScoringMatrix& matrix,
                                        const SiteRates& rates, double threshold);
 
-CallSummary CallByQValue(const SequenceSet& set, const SequenceSet& control, int copies,
+CallSummary CallByQValue(const SequenceSet& set, const SequenceSet& control, double copies,
                          const ScoringMatrix& matrix, double level);
 
 // P(X >= observed) for X Poisson with the given mean.

@@ -10,3 +10,10 @@ struct SiteLocation {
 
     bool operator==(const SiteLocation&) const = default;
 };
+
+// A called site and the width of its motif: what the search for later motifs keeps clear of,
+// whatever width those are searched at.
+struct SiteSpan {
+    SiteLocation location;
+    int width = 0;
+};

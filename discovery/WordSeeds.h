@@ -20,7 +20,10 @@ struct WordSeed {
 
 // The `count` most over-represented words of each length in `lengths` (longer than the
 // width are skipped), both strands counted together when the set searches both. Words
-// overlapping a closed window are not counted.
+// overlapping a closed window are not counted. With a control set, words are over-represented
+// against their count there rather than against the background model's expectation: the
+// words of what input and control share (a promoter's GC boxes) are then not seeds.
 std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set,
                                            const BackgroundModel& background,
-                                           const std::vector<int>& lengths, int count);
+                                           const std::vector<int>& lengths, int count,
+                                           const SequenceSet* control = nullptr);

@@ -85,6 +85,8 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
     std::string html = "<table class=\"figures\">\n";
     html += Row("consensus", "<code>" + MarkupText::Escape(motif.consensus) + "</code>");
     html += Row("width", std::to_string(motif.Width()));
+    if (motif.widthChoice)
+        html += Row("width chosen", MarkupText::Escape(*motif.widthChoice));
     html += Row("sites", std::to_string(motif.siteCount));
     html += Row("sequences with sites", std::to_string(motif.sequencesWithSites) + " of " +
                                             std::to_string(report.sequenceIds.size()));
@@ -171,6 +173,10 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
     html += Row("bases", std::to_string(bases));
     html += Row("strands searched", report.bothStrands ? "both" : "input strand only");
     html += Row("background order", std::to_string(report.backgroundOrder));
+    if (report.backgroundSource)
+        html += Row("background", MarkupText::Escape(*report.backgroundSource));
+    if (report.control)
+        html += Row("control", MarkupText::Escape(*report.control));
     std::string frequencies;
     static const char* const kLetters[] = {"A", "C", "G", "T"};
     for (int c = 0; c < 4; ++c)

@@ -30,3 +30,8 @@ struct ClosedStarts {
 // or minus closes nothing.
 std::array<ClosedStarts, 2> StartsClosedBySite(int start, strand_modes strand, int width,
                                                int overlap, int length);
+// The same for windows of another width than the site's (discovery fits each motif's width):
+// windows of `windowWidth` from windowWidth - overlap before the site's start to siteWidth -
+// overlap after it.
+std::array<ClosedStarts, 2> StartsClosedBySite(int start, strand_modes strand, int siteWidth,
+                                               int windowWidth, int overlap, int length);

@@ -9,18 +9,54 @@
 #include "Log.h"
 #include "PWM.h"
 #include "SearchInputs.h"
+#include "SequenceLoader.h"
 
 namespace {
+
+constexpr int kSearchWidth = 12;
+
+// The control set, read like the input; empty, with a message, when it holds no sequence.
+std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path) {
+    std::vector<std::unique_ptr<SequenceObject>> control =
+        SequenceLoader::Load(path, SequenceLoader::Echo::Silent);
+    long long letters = 0;
+    for (const auto& sequence : control)
+        letters += sequence->Length();
+    if (control.empty() || letters == 0) {
+        std::cerr << "Error: the control set " << path << " holds no sequence." << std::endl;
+        control.clear();
+        return control;
+    }
+    Log::Stream() << "Read " << control.size() << " control sequences (" << letters << " letters)."
+                  << std::endl;
+    return control;
+}
+
+// Candidates are searched at a width inside the range that both a short core and a piece of
+// a long motif fill well; each motif's own width is then fitted.
+int SearchWidthOf(WidthRange range) {
+    return std::clamp(kSearchWidth, range.min, range.max);
+}
+
+WidthRange WidthRangeOf(const SearchRequest& request) {
+    if (request.widthRange)
+        return {request.widthRange->first, request.widthRange->second};
+    return DiscoverySettings().searchedWidths;
+}
 
 DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
     DiscoverySettings settings;
     settings.restart.width = request.motifLength;
+    if (!request.motifLengthGiven) {
+        settings.widths = WidthRangeOf(request);
+        settings.restart.width = SearchWidthOf(*settings.widths);
+    }
     settings.restart.strand = request.strand;
     settings.restart.prior = request.prior;
     settings.restart.maxSites = request.maxSites;
     settings.restart.overlap = request.overlap;
     settings.restart.keepLog = request.verbose;
-    settings.motifs = request.motifs;
+    settings.motifs = MotifsOf(request);
     if (request.runs)
         settings.restarts = *request.runs;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -77,12 +113,23 @@ bool UseShards(Discovery& discovery, const DiscoverySettings& settings,
     return true;
 }
 
-void AnnounceDiscovery(const Discovery& discovery, const DiscoverySettings& settings) {
+void AnnounceDiscovery(const Discovery& discovery, const DiscoverySettings& settings,
+                       const std::string& control) {
     std::ostream& log = Log::Stream();
-    log << "Discovery: motif length " << settings.restart.width << ", "
-        << (settings.restart.strand == both_strands ? "both strands" : "input strand") << ", up to "
-        << settings.restarts << " restarts per motif on " << settings.threads << " threads, "
-        << discovery.ControlCopyCount() << " shuffled copies as control; ";
+    log << "Discovery: ";
+    if (settings.widths)
+        log << "widths " << settings.widths->min << "-" << settings.widths->max
+            << " (candidates searched at " << settings.restart.width << ", each motif's width "
+            << "fitted)";
+    else
+        log << "motif length " << settings.restart.width;
+    log << ", " << (settings.restart.strand == both_strands ? "both strands" : "input strand")
+        << ", up to " << settings.restarts << " restarts per motif on " << settings.threads
+        << " threads, ";
+    if (discovery.HasControlSet())
+        log << "the control set " << control << " as control; ";
+    else
+        log << discovery.ControlCopyCount() << " shuffled copies as control; ";
     if (discovery.CrossValidates())
         log << "motifs tested by five further searches, each on four fifths of the input."
             << std::endl;
@@ -97,17 +144,46 @@ void AnnounceDiscovery(const Discovery& discovery, const DiscoverySettings& sett
 } // namespace
 
 std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std::int64_t seed) {
-    std::optional<SearchSequences> read = ReadSearchSequences(request, SearchMode::Discovery);
+    // Without -w, the narrowest width searched must fit in a sequence.
+    SearchRequest checked = request;
+    if (!request.motifLengthGiven)
+        checked.motifLength = WidthRangeOf(request).min;
+    std::optional<SearchSequences> read = ReadSearchSequences(checked, SearchMode::Discovery);
     if (!read)
         return std::nullopt;
     DiscoveryInput prepared;
     prepared.sequences = std::move(read->sequences);
     for (const auto& sequence : prepared.sequences)
         prepared.input.push_back(sequence.get());
-    prepared.background = LoadSearchBackground(*request.bgFile);
+    if (request.controlFile) {
+        prepared.controlSequences = ReadControlSequences(*request.controlFile);
+        if (prepared.controlSequences.empty())
+            return std::nullopt;
+        for (const auto& sequence : prepared.controlSequences)
+            prepared.control.push_back(sequence.get());
+        prepared.controlName = *request.controlFile;
+    }
+    if (request.bgFile) {
+        prepared.background = LoadSearchBackground(*request.bgFile);
+    } else {
+        const bool fromControl = !prepared.control.empty();
+        EstimatedBackground estimated =
+            EstimateSearchBackground(fromControl ? prepared.control : prepared.input,
+                                     fromControl ? "the control set" : "the input");
+        prepared.background = std::move(estimated.model);
+        prepared.backgroundSource = std::move(estimated.description);
+    }
     if (!prepared.background)
         return std::nullopt;
     prepared.settings = SettingsOf(read->settings, seed);
+    if (prepared.settings.widths) {
+        // The search width, too, must fit in the longest sequence.
+        int longest = 0;
+        for (const SequenceObject* sequence : prepared.input)
+            longest = std::max(longest, sequence->Length());
+        prepared.settings.restart.width = std::min(prepared.settings.restart.width, longest);
+        prepared.settings.widths->max = std::min(prepared.settings.widths->max, longest);
+    }
     return prepared;
 }
 
@@ -124,15 +200,19 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
         settings.restarts = shards[0].restarts;
         settings.stopAtSupport = 0;
     }
-    Discovery discovery(prepared->input, background, settings);
+    Discovery discovery(prepared->input, background, settings, prepared->control);
     if (!shards.empty() && !UseShards(discovery, settings, shards, request.mergeFiles))
         return std::nullopt;
-    AnnounceDiscovery(discovery, settings);
+    AnnounceDiscovery(discovery, settings, prepared->controlName);
     const std::vector<DiscoveredMotif> motifs = discovery.Run(Log::Stream());
 
     report.DescribeInput(prepared->input, background, settings.restart.strand == both_strands);
-    const int width = settings.restart.width;
+    report.DescribeDiscovery(prepared->backgroundSource,
+                             discovery.HasControlSet()
+                                 ? std::optional<std::string>(prepared->controlName)
+                                 : std::nullopt);
     for (const DiscoveredMotif& motif : motifs) {
+        const int width = static_cast<int>(motif.probabilities.size());
         PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));
         const std::string identifier =
             GFFWriter::MotifIdentifier(1, motif.number, matrix.GetConsensus());

@@ -19,6 +19,12 @@ struct DiscoveryInput {
     std::vector<std::unique_ptr<SequenceObject>> sequences;
     std::vector<const SequenceObject*> input; // the same sequences, in file order
     std::unique_ptr<BackgroundModel> background;
+    // "estimated from the input at order 2 (...)" when no model file was given.
+    std::optional<std::string> backgroundSource;
+    // The control set (--control), when given: its sequences and its file's name.
+    std::vector<std::unique_ptr<SequenceObject>> controlSequences;
+    std::vector<const SequenceObject*> control;
+    std::string controlName;
     DiscoverySettings settings;
 };
 

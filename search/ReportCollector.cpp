@@ -124,6 +124,9 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.restarts = discovered.restartsRun;
     motif.fdr = discovered.calls.fdr;
     motif.callingRule = discovered.calls.label;
+    motif.control = _report.control;
+    if (!discovered.widthChoice.empty())
+        motif.widthChoice = discovered.widthChoice;
     _Add(std::move(motif));
 }
 

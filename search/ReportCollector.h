@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ class ReportCollector {
     // The searched sequences (in load order) and the background they were scored against.
     void DescribeInput(const std::vector<const SequenceObject*>& sequences,
                        const BackgroundModel& background, bool bothStrands);
+    // Discovery: where the background came from when no model file was given, and what the
+    // motifs are weighed against; the comment line of every motif repeats the latter.
+    void DescribeDiscovery(std::optional<std::string> backgroundSource,
+                           std::optional<std::string> control) {
+        _report.backgroundSource = std::move(backgroundSource);
+        _report.control = std::move(control);
+    }
     // A motif of the specified search: the run's final alignment, in alignment order, and
     // the matrix built from it. Each site keeps the letters the run's site shows.
     void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,

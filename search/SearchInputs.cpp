@@ -151,3 +151,12 @@ std::unique_ptr<BackgroundModel> LoadSearchBackground(const std::string& path) {
     }
     return background;
 }
+
+EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObject*>& sequences,
+                                             const std::string& source) {
+    (void)sequences;
+    EstimatedBackground estimated;
+    std::cerr << "Error: no background model given (-b <bgFile>) for " << source << "."
+              << std::endl;
+    return estimated;
+}

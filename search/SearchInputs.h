@@ -60,3 +60,12 @@ SearchRequest EffectiveSettings(const SearchRequest& request, int longestSequenc
 // Reads the background model, announcing it as the search does; null, with a message, when
 // it cannot be read, declares no model, or gives some nucleotide probability 0.
 std::unique_ptr<BackgroundModel> LoadSearchBackground(const std::string& path);
+
+// A background model estimated from sequences in memory, at the order their amount of data
+// supports, and a description of it for the log and the report.
+struct EstimatedBackground {
+    std::unique_ptr<BackgroundModel> model; // null, with a message, when it cannot be made
+    std::string description;
+};
+EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObject*>& sequences,
+                                             const std::string& source);

@@ -17,8 +17,10 @@ struct SearchRequest {
     double prior = 0.5;
     strand_modes strand = both_strands;
     int motifLength = 8;
+    bool motifLengthGiven = false; // -w; without it discovery searches a range of widths
     int overlap = 0;
     int motifs = 1;
+    bool motifsGiven = false; // -n; discovery reports up to its own number without it
     // Runs of the specified search, or restarts per motif in discovery mode (-r).
     std::optional<int> runs;
     // Maximal number of sites per sequence and strand; absent = unbounded.
@@ -32,6 +34,10 @@ struct SearchRequest {
     std::optional<SiteCallChoice> calls;
     bool earlyStop = true;           // --no-early-stop turns it off
     std::optional<double> maxEValue; // --evalue: report motifs up to this E-value
+    // --width MIN-MAX: the widths discovery searches when -w is not given (absent: its own).
+    std::optional<std::pair<int, int>> widthRange;
+    // --control: sequences in place of the shuffled copies of the input.
+    std::optional<std::string> controlFile;
 
     // One search split over processes: restarts first..last written to a shard file (the
     // shard row of the outputs); or shard files merged into the result.
@@ -44,3 +50,5 @@ struct SearchRequest {
 // Runs of the specified search, or restarts per motif in discovery mode: as given, or the
 // mode's default (1 run; discovery's own number of restarts).
 int RunsOf(const SearchRequest& request);
+// Motifs to search: as given (-n), or the mode's default (1; discovery reports up to 5).
+int MotifsOf(const SearchRequest& request);

@@ -81,7 +81,8 @@ SearchEnd RunShard(const SearchRequest& request, std::int64_t seed) {
     if (!prepared)
         return SearchEnd::Refused;
     const auto [first, last] = *request.restartRange;
-    Discovery discovery(prepared->input, *prepared->background, prepared->settings);
+    Discovery discovery(prepared->input, *prepared->background, prepared->settings,
+                        prepared->control);
     Log::Stream() << "Restarts " << first << " to " << last << " of " << prepared->settings.restarts
                   << "." << std::endl;
     Shard shard;

@@ -121,8 +121,8 @@ class PlantedParts : public ::testing::Test {
     }
 
     std::unique_ptr<SequencePart> Part(const std::vector<int>& members) const {
-        return std::make_unique<SequencePart>(_sequences.Pointers(), members, _shuffledPointers,
-                                              kCopies, _model, kWidth, true);
+        return SequencePart::WithShuffles(_sequences.Pointers(), members, _shuffledPointers,
+                                          kCopies, _model, kWidth, true);
     }
 
     Sequences _sequences;
@@ -172,7 +172,7 @@ TEST_F(PlantedParts, ThePosteriorRuleFitsItsSiteRatesOnTheLearningSequencesOnly)
     for (int i = 0; i < kSequences; ++i)
         texts.push_back(RandomLetters(150, 300 + i));
     const Sequences empty(texts);
-    const std::unique_ptr<SequencePart> learning = std::make_unique<SequencePart>(
+    const std::unique_ptr<SequencePart> learning = SequencePart::WithShuffles(
         empty.Pointers(), std::vector<int>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18}, _shuffledPointers,
         kCopies, _model, kWidth, true);
     const HeldOutCalls fitted = caller->CallHeldOut(*_heldOut, *_heldOut, _motif);

@@ -1,0 +1,151 @@
+#include "WidthFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "SequenceSet.h"
+#include "ZoopsRefinement.h"
+
+namespace {
+
+// Columns added on each side per growth step: a motif grows by up to twice this per step.
+constexpr int kGrowthPerSide = 4;
+// Growth refines on an even sample of the sequences of about this many letters: it decides
+// only where the motif ends, which a few hundred sites show as well as thousands.
+constexpr long long kGrowthLetters = 300000;
+
+std::vector<double> Information(const ProbabilityRows& rows,
+                                const std::array<double, 4>& background) {
+    std::vector<double> bits;
+    for (const auto& row : rows)
+        bits.push_back(ColumnInformation(row, background));
+    return bits;
+}
+
+ProbabilityRows Padded(const ProbabilityRows& rows, const std::array<double, 4>& background,
+                       int left, int right) {
+    ProbabilityRows padded(static_cast<std::size_t>(left), background);
+    padded.insert(padded.end(), rows.begin(), rows.end());
+    padded.insert(padded.end(), static_cast<std::size_t>(right), background);
+    return padded;
+}
+
+std::vector<const SequenceObject*> EvenSample(const std::vector<const SequenceObject*>& sequences,
+                                              std::vector<int>& chosen) {
+    long long letters = 0;
+    for (const SequenceObject* sequence : sequences)
+        letters += sequence->Length();
+    const long long stride = std::max(1LL, (letters + kGrowthLetters - 1) / kGrowthLetters);
+    std::vector<const SequenceObject*> sample;
+    for (std::size_t i = 0; i < sequences.size(); i += static_cast<std::size_t>(stride)) {
+        sample.push_back(sequences[i]);
+        chosen.push_back(static_cast<int>(i));
+    }
+    return sample;
+}
+
+} // namespace
+
+double ColumnInformation(const std::array<double, 4>& column,
+                         const std::array<double, 4>& background) {
+    double bits = 0.0;
+    for (int c = 0; c < 4; ++c)
+        if (column[c] > 0.0 && background[c] > 0.0)
+            bits += column[c] * std::log2(column[c] / background[c]);
+    return bits;
+}
+
+ProbabilityRows MostInformative(const ProbabilityRows& rows,
+                                const std::array<double, 4>& background, int width) {
+    const int total = static_cast<int>(rows.size());
+    if (width >= total)
+        return rows;
+    const std::vector<double> bits = Information(rows, background);
+    int best = 0;
+    double bestSum = -1.0;
+    for (int first = 0; first + width <= total; ++first) {
+        double sum = 0.0;
+        for (int k = first; k < first + width; ++k)
+            sum += bits[k];
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = first;
+        }
+    }
+    return ProbabilityRows(rows.begin() + best, rows.begin() + best + width);
+}
+
+ProbabilityRows TrimEdges(const ProbabilityRows& rows, const std::array<double, 4>& background,
+                          int keep) {
+    const std::vector<double> bits = Information(rows, background);
+    int first = 0, last = static_cast<int>(rows.size()) - 1;
+    while (first <= last && bits[first] < kMinEdgeColumnBits)
+        ++first;
+    while (last >= first && bits[last] < kMinEdgeColumnBits)
+        --last;
+    if (last - first + 1 >= keep)
+        return ProbabilityRows(rows.begin() + first, rows.begin() + last + 1);
+    return MostInformative(rows, background, keep);
+}
+
+FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
+                     const BackgroundModel& background, bool bothStrands,
+                     const std::vector<SiteSpan>& closed, int overlap, const ProbabilityRows& start,
+                     WidthRange range) {
+    FittedWidth fitted;
+    fitted.widthsTried.push_back(static_cast<int>(start.size()));
+    std::vector<int> chosen;
+    const std::vector<const SequenceObject*> sample = EvenSample(sequences, chosen);
+    std::vector<int> sampleIndex(sequences.size(), -1);
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        sampleIndex[static_cast<std::size_t>(chosen[k])] = static_cast<int>(k);
+
+    std::array<double, 4> frequencies{0.25, 0.25, 0.25, 0.25};
+    if (const double* snf = background.GetSNF())
+        frequencies = {snf[0], snf[1], snf[2], snf[3]};
+    const int keep = std::min(range.min, static_cast<int>(start.size()));
+    ProbabilityRows motif = TrimEdges(start, frequencies, keep);
+    bool grew = false;
+    // A motif still informative at both new edges keeps growing, up to past the range.
+    for (int step = 0; step < 8 && static_cast<int>(motif.size()) < range.max + 2; ++step) {
+        const ProbabilityRows wider = Padded(motif, frequencies, kGrowthPerSide, kGrowthPerSide);
+        const int width = static_cast<int>(wider.size());
+        fitted.widthsTried.push_back(width);
+        SequenceSet set(sample, background, width, bothStrands);
+        for (const SiteSpan& span : closed) {
+            const int index = sampleIndex[static_cast<std::size_t>(span.location.sequence)];
+            if (index < 0)
+                continue;
+            SiteLocation local = span.location;
+            local.sequence = index;
+            set.CloseAround(local, span.width, overlap);
+        }
+        const RefinedMotif refined = RefineZoops(set, wider);
+        if (refined.probabilities.empty())
+            break;
+        const ProbabilityRows trimmed = TrimEdges(refined.probabilities, frequencies, keep);
+        const bool longer = trimmed.size() > motif.size();
+        motif = trimmed;
+        if (!longer)
+            break;
+        grew = true;
+    }
+    const int informative = static_cast<int>(motif.size());
+    std::ostringstream reason;
+    if (informative > range.max) {
+        motif = MostInformative(motif, frequencies, range.max);
+        reason << informative << " informative columns, the " << range.max
+               << " most informative kept";
+    } else if (informative < range.min) {
+        const int left = (range.min - informative) / 2;
+        motif = Padded(motif, frequencies, left, range.min - informative - left);
+        reason << informative << " informative columns, widened to the least width " << range.min;
+    } else {
+        reason << (grew ? "grown on both sides, " : "")
+               << "the columns beyond its edges carry less than " << kMinEdgeColumnBits << " bits";
+    }
+    fitted.reason = reason.str();
+    fitted.probabilities = std::move(motif);
+    return fitted;
+}

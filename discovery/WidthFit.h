@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "BackgroundModel.h"
+#include "ScoringMatrix.h"
+#include "SequenceObject.h"
+#include "SiteLocation.h"
+
+// Fitting a motif's width when the user did not give one. Candidates are searched at one
+// width inside the range; the best is then grown and trimmed: flat columns are added on both
+// sides and the motif refined on the sequences, so that letters held at a fixed distance from
+// the sites (the rest of a long motif, the other half of a palindrome) fill them, and edge
+// columns that stay near the background's letters are cut off. Interior columns are never
+// cut: the spacer of a palindrome belongs to it. Information per column is comparable across
+// widths, so the same rule gives a short core and a long motif their own width.
+// The widest range --width accepts: refinement costs time in proportion to the width.
+constexpr int kMaxWidthSearched = 40;
+
+struct WidthRange {
+    int min = 6;
+    int max = 20;
+};
+
+struct FittedWidth {
+    ProbabilityRows probabilities; // within the range
+    std::vector<int> widthsTried;  // in order, the search width first
+    std::string reason;            // why this width, for the log
+};
+
+// An edge column carrying less than this much information (bits, against the background's
+// letter frequencies) is not part of the motif.
+constexpr double kMinEdgeColumnBits = 0.4;
+
+// Bits of one column against the background frequencies.
+double ColumnInformation(const std::array<double, 4>& column,
+                         const std::array<double, 4>& background);
+
+// The columns from the first to the last carrying at least kMinEdgeColumnBits, keeping at
+// least `keep` (around the most informative stretch) when fewer do.
+ProbabilityRows TrimEdges(const ProbabilityRows& rows, const std::array<double, 4>& background,
+                          int keep);
+
+// The contiguous `width` columns of most information.
+ProbabilityRows MostInformative(const ProbabilityRows& rows,
+                                const std::array<double, 4>& background, int width);
+
+// sequences: those the motif was learnt from; closed: sites of earlier motifs in them (indices
+// into sequences), which the refinement keeps clear of.
+FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
+                     const BackgroundModel& background, bool bothStrands,
+                     const std::vector<SiteSpan>& closed, int overlap, const ProbabilityRows& start,
+                     WidthRange range);
