@@ -95,6 +95,21 @@ std::size_t ControlCharacterAt(const std::string& name) {
     return found == name.end() ? 0 : static_cast<std::size_t>(found - name.begin()) + 1;
 }
 
+// Contexts that each rest on few letters make a model of the input's chance words rather than
+// of its composition, and a search against it misses motifs: said once the model (still the
+// one asked for) is written, with the order the same rule would choose.
+void WarnOfSparseContexts(int order, long long letters, std::ostream& err) {
+    const double perContext = LettersPerContext(letters, order);
+    if (order == 0 || perContext >= kLettersPerContextNeeded)
+        return;
+    char amount[32];
+    std::snprintf(amount, sizeof amount, perContext >= 10.0 ? "%.0f" : "%.2g", perContext);
+    err << "Dunsoral: warning: order " << order << " leaves about " << amount
+        << " letters per context (" << letters << " letters, "
+        << static_cast<long long>(BackgroundContexts(order)) << " contexts); order "
+        << BackgroundOrderFor(letters) << " suits this input." << std::endl;
+}
+
 // What the command line lacks of the required options, for the message; empty: nothing.
 std::string MissingOptions() {
     if (!fastaFile && !bgFile)
@@ -225,6 +240,7 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
             return kRefused;
         }
     }
+    WarnOfSparseContexts(order, knownLetters, err);
     return 0;
 }
 
