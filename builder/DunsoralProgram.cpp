@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
 #include "BufferedStandardError.h"
@@ -83,51 +84,6 @@ void cleanup() {
     memeBackgroundFile.reset();
 }
 
-// The tables of one estimation: counts first, then frequencies and probabilities.
-struct Tables {
-    std::array<double, 4> nucleotide{};
-    std::vector<double> oligo;
-    std::vector<std::array<double, 4>> transition;
-};
-
-// Turns the counts into frequencies and probabilities in place, reporting on report.
-void Estimate(Tables& tables, double total, std::ostream& report) {
-    const int rowCount = static_cast<int>(tables.oligo.size());
-    const double oligoPseudo = static_cast<double>(rowCount) / total;
-    const double transitionPseudo = static_cast<double>(4 * rowCount) / total;
-
-    report << "SNF: ";
-    for (int c = 0; c < 4; ++c) {
-        tables.nucleotide[c] /= total;
-        report << tables.nucleotide[c] << " ";
-    }
-    report << "\n";
-
-    double oligoSum = 0.0;
-    for (double count : tables.oligo)
-        oligoSum += count + oligoPseudo;
-    report << "Pfreq: ";
-    for (double& count : tables.oligo) {
-        count = (count + oligoPseudo) / oligoSum;
-        report << count << " ";
-    }
-    report << "\n";
-
-    report << "Transition Matrix: "
-           << "\n";
-    for (auto& row : tables.transition) {
-        double rowSum = 0.0;
-        for (double count : row)
-            rowSum += count + transitionPseudo;
-        for (double& count : row) {
-            count = (count + transitionPseudo) / rowSum;
-            report << count << "  ";
-        }
-        report << "\n";
-    }
-    report.flush();
-}
-
 // A line break in the organism name would put a line of its own into the model file (say
 // "#Order = 0"), which the sampler would then obey; no control character belongs in a name.
 // The position (from 1) of the first such byte, or 0.
@@ -137,6 +93,21 @@ std::size_t ControlCharacterAt(const std::string& name) {
         return byte < 0x20 || byte == 0x7f;
     });
     return found == name.end() ? 0 : static_cast<std::size_t>(found - name.begin()) + 1;
+}
+
+// Contexts that each rest on few letters make a model of the input's chance words rather than
+// of its composition, and a search against it misses motifs: said once the model (still the
+// one asked for) is written, with the order the same rule would choose.
+void WarnOfSparseContexts(int order, long long letters, std::ostream& err) {
+    const double perContext = LettersPerContext(letters, order);
+    if (order == 0 || perContext >= kLettersPerContextNeeded)
+        return;
+    char amount[32];
+    std::snprintf(amount, sizeof amount, perContext >= 10.0 ? "%.0f" : "%.2g", perContext);
+    err << "Dunsoral: warning: order " << order << " leaves about " << amount
+        << " letters per context (" << letters << " letters, "
+        << static_cast<long long>(BackgroundContexts(order)) << " contexts); order "
+        << BackgroundOrderFor(letters) << " suits this input." << std::endl;
 }
 
 // What the command line lacks of the required options, for the message; empty: nothing.
@@ -232,27 +203,22 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
         return kRefused;
     }
 
-    Tables tables;
-    counter.TakeCounts(tables.nucleotide, tables.oligo, tables.transition);
-    const double total =
-        tables.nucleotide[0] + tables.nucleotide[1] + tables.nucleotide[2] + tables.nucleotide[3];
-    if (total == 0.0) {
+    BackgroundTables tables = TakeTables(counter);
+    const long long knownLetters = tables.Letters();
+    if (knownLetters == 0) {
         err << "Dunsoral: no known nucleotide (A, C, G or T) in fastaFile:" << *fastaFile
             << "; no background model written." << std::endl;
         return kRefused;
     }
-    Estimate(tables, total, progress);
-
-    BackgroundModel model(order, tables.transition, tables.oligo, tables.nucleotide);
-    // The model holds its own copies.
-    tables = Tables();
-    model.SetOrganism(organism);
-    model.SetSequences(*fastaFile);
+    const std::unique_ptr<BackgroundModel> model =
+        EstimateModel(std::move(tables), order, progress);
+    model->SetOrganism(organism);
+    model->SetSequences(*fastaFile);
 
     bool written = false;
     {
         BackgroundIO writer(*bgFile, 1);
-        written = writer.WriteBackgroundModel(model) == 1;
+        written = writer.WriteBackgroundModel(*model) == 1;
         writer.Close();
     }
     if (!written) {
@@ -264,7 +230,7 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
         bool exported;
         {
             std::ofstream out(memeOutput->WritePath(), std::ios::out | std::ios::trunc);
-            exported = MemeBackgroundWriter().Write(model, out);
+            exported = MemeBackgroundWriter().Write(*model, out);
             out.close();
             exported = exported && !out.fail();
         }
@@ -274,6 +240,7 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
             return kRefused;
         }
     }
+    WarnOfSparseContexts(order, knownLetters, err);
     return 0;
 }
 

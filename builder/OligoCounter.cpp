@@ -23,6 +23,18 @@ constexpr std::array<signed char, 256> MakeByteClasses() {
 }
 constexpr std::array<signed char, 256> kByteClasses = MakeByteClasses();
 
+// The same classes for nucleotide codes, read as bytes: 0..3 are nucleotides, every other
+// code (-1 among them) an unknown position.
+constexpr std::array<signed char, 256> MakeCodeClasses() {
+    std::array<signed char, 256> classes{};
+    for (auto& entry : classes)
+        entry = kUnknown;
+    for (signed char code = 0; code < 4; ++code)
+        classes[static_cast<unsigned char>(code)] = code;
+    return classes;
+}
+constexpr std::array<signed char, 256> kCodeClasses = MakeCodeClasses();
+
 } // namespace
 
 OligoCounter::OligoCounter(int order)
@@ -40,11 +52,23 @@ void OligoCounter::BeginSequence() {
 }
 
 void OligoCounter::Add(std::string_view text) {
+    _Add(text.data(), text.size(),
+         [](char byte) { return kByteClasses[static_cast<unsigned char>(byte)]; });
+}
+
+void OligoCounter::AddCodes(std::span<const std::int8_t> codes) {
+    _Add(codes.data(), codes.size(),
+         [](std::int8_t code) { return kCodeClasses[static_cast<unsigned char>(code)]; });
+}
+
+template <typename Unit, typename ClassOf>
+void OligoCounter::_Add(const Unit* first, std::size_t count, ClassOf classOf) {
+    const Unit* const last = first + count;
     // Locals, so that the loop keeps them in registers.
     std::array<std::uint64_t, 4> nucleotides = _nucleotides;
     if (_order == 0) {
-        for (const char byte : text) {
-            const int code = kByteClasses[static_cast<unsigned char>(byte)];
+        for (const Unit* unit = first; unit != last; ++unit) {
+            const int code = classOf(*unit);
             if (code < 4)
                 ++nucleotides[code];
         }
@@ -56,8 +80,8 @@ void OligoCounter::Add(std::string_view text) {
     const std::uint64_t mask = _wordMask;
     const std::uint64_t context = static_cast<std::uint64_t>(_order);
     std::uint64_t* const following = _following.data();
-    for (const char byte : text) {
-        const int code = kByteClasses[static_cast<unsigned char>(byte)];
+    for (const Unit* unit = first; unit != last; ++unit) {
+        const int code = classOf(*unit);
         if (code < 4) {
             word = ((word << 2) | static_cast<std::uint64_t>(code)) & mask;
             // Counted once k known nucleotides precede this one. A nucleotide counted here

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +28,9 @@ class OligoCounter {
     void BeginSequence();
     // A piece of the current sequence's text; a sequence may come in any number of pieces.
     void Add(std::string_view text);
+    // A piece of the current sequence as nucleotide codes (0..3 for A, C, G, T; any other
+    // value is an unknown position), as a SequenceObject holds its input strand.
+    void AddCodes(std::span<const std::int8_t> codes);
     void EndSequence();
 
     int Order() const { return _order; }
@@ -39,6 +44,11 @@ class OligoCounter {
                     std::vector<std::array<double, 4>>& transitions);
 
   private:
+    // Counts count units from first on; classOf gives each unit's class: a nucleotide code
+    // 0..3, an unknown position, or no position at all.
+    template <typename Unit, typename ClassOf>
+    void _Add(const Unit* first, std::size_t count, ClassOf classOf);
+
     int _order;
     int _rowCount;
     std::uint64_t _wordMask; // the last k+1 codes of a (k+1)-mer index

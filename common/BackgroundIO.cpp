@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kMagic = "#Veldarine";
+constexpr const char* kFirstLines = "#Veldarine Background Model v1.0\n#\n";
 
 // Splits a line like the scan pattern "%s = %s": a key token, optional white space, '=',
 // optional white space, a value token. Tokens are white-space-free runs of any length.
@@ -67,6 +68,29 @@ void ReportNotAProbability(const std::string& line) {
                   << line << std::endl;
 }
 
+// Everything after the first lines: the declarations, then the three tables in the default
+// format of the stream (six significant digits), which is what a reader of the file gets.
+void WriteModel(std::ostream& out, const BackgroundModel& model) {
+    const int order = model.GetOrder();
+    const int rowCount = BackgroundRowCount(order);
+    out << "#Order = " << order << '\n';
+    out << "#Organism = " << (model.GetOrganism() ? *model.GetOrganism() : "unknown") << '\n';
+    out << "#Sequences = " << (model.GetFileName() ? *model.GetFileName() : "not_defined") << '\n';
+    out << "#Path = \n#\n\n#snf\n";
+    for (int c = 0; c < 4; ++c)
+        out << model.GetSnfValueAt(c) << '\t';
+    out << "\n\n#oligo frequency\n";
+    for (int r = 0; r < rowCount; ++r)
+        out << model.GetOligoFrequencyValueAt(r) << '\n';
+    out << "\n#transition matrix\n";
+    for (int r = 0; r < rowCount; ++r) {
+        for (int c = 0; c < 4; ++c)
+            out << model.GetTransitionMatrixValueAt(r, c) << '\t';
+        out << '\n';
+    }
+    out << '\n';
+}
+
 } // namespace
 
 BackgroundIO::BackgroundIO(const std::string& path, int mode) {
@@ -79,25 +103,7 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
             _readOpen = false;
             return;
         }
-        _ReadLine();
-        // A folder opens like a file but every read of it fails: report it like a file
-        // that cannot be opened rather than as a file of the wrong format.
-        if (_ifs.bad()) {
-            Log::Stream() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
-                          << " for reading!" << std::endl;
-            _readOpen = false;
-            _ifs.close();
-            return;
-        }
-        if (_line.compare(0, 10, kMagic) == 0 && _line.size() >= 10) {
-            _readOpen = true;
-            return;
-        }
-        Log::Stream() << "--Error-- BackgroundIO(): Uncorrect format of input file: " << path
-                      << std::endl;
-        Log::Stream() << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
-        _readOpen = false;
-        _ifs.close();
+        _OpenForReading(path);
     } else if (mode == 1) {
         _readOpen = false;
         _ofs.open(path, std::ios::out | std::ios::trunc);
@@ -108,7 +114,7 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
             return;
         }
         _writeOpen = true;
-        _ofs << "#Veldarine Background Model v1.0\n#\n";
+        _ofs << kFirstLines;
     } else {
         Log::Stream() << "--Error-- BackgroundIO(): Uncorrect type to open file " << path
                       << ".  Use READ=0 -- WRITE=1\n"
@@ -118,12 +124,50 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
     }
 }
 
+BackgroundIO::BackgroundIO(FromText, std::string text) : _text(std::move(text)), _input(&_text) {
+    _OpenForReading("(model text)");
+}
+
+void BackgroundIO::_OpenForReading(const std::string& name) {
+    _ReadLine();
+    // A folder opens like a file but every read of it fails: report it like a file
+    // that cannot be opened rather than as a file of the wrong format.
+    if (_input->bad()) {
+        Log::Stream() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << name
+                      << " for reading!" << std::endl;
+        _readOpen = false;
+        _ifs.close();
+        return;
+    }
+    if (_line.compare(0, 10, kMagic) == 0 && _line.size() >= 10) {
+        _readOpen = true;
+        return;
+    }
+    Log::Stream() << "--Error-- BackgroundIO(): Uncorrect format of input file: " << name
+                  << std::endl;
+    Log::Stream() << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
+    _readOpen = false;
+    _ifs.close();
+}
+
+std::string BackgroundIO::ModelText(const BackgroundModel& model) {
+    std::ostringstream text;
+    text << kFirstLines;
+    WriteModel(text, model);
+    return std::move(text).str();
+}
+
+std::unique_ptr<BackgroundModel> BackgroundIO::ReadModelText(std::string text) {
+    BackgroundIO reader(FromText{}, std::move(text));
+    return reader.ReadBackgroundModel();
+}
+
 BackgroundIO::~BackgroundIO() {
     Close();
 }
 
 void BackgroundIO::Close() {
-    if (_readOpen && !_ifs.fail())
+    if (_readOpen && _input == &_ifs && !_ifs.fail())
         _ifs.close();
     if (_writeOpen && !_ofs.fail())
         _ofs.close();
@@ -133,7 +177,7 @@ void BackgroundIO::Close() {
 
 bool BackgroundIO::_ReadLine() {
     ++_lineNumber;
-    if (!std::getline(_ifs, _line)) {
+    if (!std::getline(*_input, _line)) {
         _line.clear();
         return false;
     }
@@ -156,7 +200,7 @@ bool IsNumberLine(const std::string& line) {
 } // namespace
 
 std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
-    if (!_readOpen || _ifs.fail()) {
+    if (!_readOpen || _input->fail()) {
         Log::Stream()
             << "--Error-- BackgroundIO::ReadMatrix: Trying to read from file which is not "
                "open for reading\n"
@@ -192,7 +236,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     // A row that ends the file without a line end may be a number cut short: the builder
     // ends every line, and the file with an empty line.
     auto rowCutShort = [&](const char* name) {
-        if (!_ifs.eof())
+        if (!_input->eof())
             return false;
         Log::Stream() << kReader << "line " << _lineNumber << ", a row of the \"" << name
                       << "\" section, ends the file without a line end: the file is cut "
@@ -210,7 +254,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     // order than the one declared. Any other line is handled by the main loop. (A negative
     // order declares the empty model, whatever follows.)
     auto sectionEnds = [&](const char* name, int rows, int firstLine) {
-        if (!_ifs.good() || order < 0)
+        if (!_input->good() || order < 0)
             return true;
         _ReadLine();
         if (IsNumberLine(_line)) {
@@ -225,7 +269,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     };
 
     // good() rather than !eof(): a read error ends the loop as the end of the file does.
-    while (ok && (pending || _ifs.good())) {
+    while (ok && (pending || _input->good())) {
         if (!pending)
             _ReadLine();
         pending = false;
@@ -394,24 +438,7 @@ int BackgroundIO::WriteBackgroundModel(const BackgroundModel& model) {
                       << std::endl;
         return 0;
     }
-    const int order = model.GetOrder();
-    const int rowCount = BackgroundRowCount(order);
-    _ofs << "#Order = " << order << '\n';
-    _ofs << "#Organism = " << (model.GetOrganism() ? *model.GetOrganism() : "unknown") << '\n';
-    _ofs << "#Sequences = " << (model.GetFileName() ? *model.GetFileName() : "not_defined") << '\n';
-    _ofs << "#Path = \n#\n\n#snf\n";
-    for (int c = 0; c < 4; ++c)
-        _ofs << model.GetSnfValueAt(c) << '\t';
-    _ofs << "\n\n#oligo frequency\n";
-    for (int r = 0; r < rowCount; ++r)
-        _ofs << model.GetOligoFrequencyValueAt(r) << '\n';
-    _ofs << "\n#transition matrix\n";
-    for (int r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < 4; ++c)
-            _ofs << model.GetTransitionMatrixValueAt(r, c) << '\t';
-        _ofs << '\n';
-    }
-    _ofs << '\n';
+    WriteModel(_ofs, model);
     _ofs.flush();
     return _ofs.good() ? 1 : 0;
 }

@@ -302,13 +302,58 @@ TEST(DunsoralEndToEnd, UsageAndVersionTexts) {
 TEST(DunsoralEndToEnd, QuietWritesTheSameModel) {
     TempDir dir;
     const std::string fasta = testsupport::SourcePath("examples/crp0.fa");
-    RunResult loud = Dunsoral({"-f", fasta, "-b", dir.File("loud.bg"), "-o", "2"});
-    RunResult quiet = Dunsoral({"-q", "-f", fasta, "-b", dir.File("quiet.bg"), "-o", "2"});
+    RunResult loud = Dunsoral({"-f", fasta, "-b", dir.File("loud.bg"), "-o", "1"});
+    RunResult quiet = Dunsoral({"-q", "-f", fasta, "-b", dir.File("quiet.bg"), "-o", "1"});
     ASSERT_EQ(loud.status, 0);
     ASSERT_EQ(quiet.status, 0);
     EXPECT_NE(loud.err.find("ce1cg done\n"), std::string::npos);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(ReadFile(dir.File("quiet.bg")), ReadFile(dir.File("loud.bg")));
+}
+
+// An order too high for the amount of input: one warning line, with or without -q, and the
+// model written all the same.
+TEST(DunsoralEndToEnd, WarnsOfAnOrderTooHighForTheInput) {
+    const std::string crp = testsupport::SourcePath("examples/crp0.fa");
+    struct Case {
+        std::string name, fasta, order, warning;
+    };
+    const std::vector<Case> cases = {
+        {"far too high", crp, "8",
+         "Dunsoral: warning: order 8 leaves about 0.029 letters per context (1890 letters, 65536 "
+         "contexts); order 1 suits this input.\n"},
+        {"one too high", crp, "2",
+         "Dunsoral: warning: order 2 leaves about 118 letters per context (1890 letters, 16 "
+         "contexts); order 1 suits this input.\n"},
+        {"enough letters", crp, "1", ""},
+        // Only known letters count.
+        {"unknown letters", ">s\nACGTNNACGT\n", "1",
+         "Dunsoral: warning: order 1 leaves about 2 letters per context (8 letters, 4 "
+         "contexts); order 0 suits this input.\n"},
+        {"order 0 has no contexts to starve", ">s\nACGT\n", "0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string fasta = c.fasta;
+        if (fasta.front() == '>') {
+            WriteFile(dir.File("in.fa"), c.fasta);
+            fasta = dir.File("in.fa");
+        }
+        RunResult quiet = Dunsoral({"-q", "-f", fasta, "-b", dir.File("quiet.bg"), "-o", c.order});
+        RunResult loud = Dunsoral({"-f", fasta, "-b", dir.File("loud.bg"), "-o", c.order});
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        ASSERT_EQ(loud.status, 0) << loud.err;
+        EXPECT_EQ(quiet.err, c.warning);
+        // After the report, as the last line.
+        const std::size_t at = loud.err.size() - c.warning.size();
+        EXPECT_GT(loud.err.size(), c.warning.size());
+        EXPECT_EQ(loud.err.substr(at), c.warning);
+        EXPECT_EQ(loud.err.find("Dunsoral: warning"), c.warning.empty() ? std::string::npos : at);
+        EXPECT_NE(ReadFile(dir.File("quiet.bg")).find("#Order = " + c.order + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(ReadFile(dir.File("quiet.bg")), ReadFile(dir.File("loud.bg")));
+    }
 }
 
 TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
