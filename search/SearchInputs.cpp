@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "BackgroundChain.h"
+#include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
 #include "Log.h"
 #include "SequenceLoader.h"
@@ -154,9 +155,25 @@ std::unique_ptr<BackgroundModel> LoadSearchBackground(const std::string& path) {
 
 EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObject*>& sequences,
                                              const std::string& source) {
-    (void)sequences;
+    long long known = 0;
+    for (const SequenceObject* sequence : sequences)
+        for (int p = 0; p < sequence->Length(); ++p) {
+            const int code = sequence->GetNucleotideAt(plus_strand, p);
+            known += code >= 0 && code <= 3;
+        }
+    const int order = BackgroundOrderFor(known);
     EstimatedBackground estimated;
-    std::cerr << "Error: no background model given (-b <bgFile>) for " << source << "."
-              << std::endl;
+    estimated.model = EstimateBackground(sequences, order);
+    if (!estimated.model) {
+        std::cerr << "Error: no background model can be estimated from " << source
+                  << "; give one with -b." << std::endl;
+        return estimated;
+    }
+    std::ostringstream description;
+    description << "estimated from " << source << " at order " << order << " (" << known
+                << " letters, about " << static_cast<long long>(LettersPerContext(known, order))
+                << " per context)";
+    estimated.description = description.str();
+    Log::Stream() << "Background: " << estimated.description << "." << std::endl;
     return estimated;
 }
