@@ -82,7 +82,7 @@ struct DiscoverySettings {
     // The held-out sequences of a large input are tested against shuffled copies of about
     // this many letters (at least as many copies as the rest of the search uses), so that the
     // significance and false-discovery rate of a motif do not hang on one copy's chance sites.
-    long long heldOutControlLetters = 0;
+    long long heldOutControlLetters = 1000000;
     // Candidates passed over (a repeat, too little information, or a motif already reported)
     // before the search for more motifs stops.
     int maxPassedOver = 2;
