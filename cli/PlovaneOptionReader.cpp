@@ -77,8 +77,10 @@ void instructions() {
         std::cout << rule.usage << std::endl;
     std::cout << "  --no-early-stop     Run every restart, even once three found the best motif."
               << std::endl;
-    std::cout << "  --evalue <E>        Report motifs up to this E-value (default 0.05)."
+    std::cout << "  --evalue <E>        Report motifs up to this E-value (default 0.05)"
               << std::endl;
+    std::cout << "                      whose estimated fdr is at most "
+              << DiscoverySettings().maxFdr << "." << std::endl;
     std::cout << "  --verbose           Show the sampler's progress for every restart."
               << std::endl;
     PrintOutputUsage(UsageSection::Discovery, std::cout);

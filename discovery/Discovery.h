@@ -78,7 +78,7 @@ struct DiscoverySettings {
     // A motif whose calls are estimated to hold more false sites than this share is not
     // reported either: significance alone lets a motif with a few true sites among many
     // chance ones through.
-    double maxFdr = 1.0;
+    double maxFdr = 0.25;
     // The held-out sequences of a large input are tested against shuffled copies of about
     // this many letters (at least as many copies as the rest of the search uses), so that the
     // significance and false-discovery rate of a motif do not hang on one copy's chance sites.
