@@ -511,7 +511,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         bool again = false;
         for (const DiscoveredMotif& earlier : found)
             again = again || SameMotif(earlier.probabilities, motif.probabilities);
-        if (_settings.widths && (lowComplexity || again)) {
+        if (lowComplexity || again) {
             std::ostringstream passed;
             passed << "Motif " << j << ": passed over "
                    << PWM(static_cast<int>(motif.probabilities.size()),
