@@ -60,9 +60,10 @@ void instructions() {
     std::cout << " Discovery mode (restarts, refinement, calibrated site calls)" << std::endl;
     std::cout << "  --discover          Search in discovery mode; -r sets the restarts per motif"
               << std::endl;
-    std::cout << "                      (default 8), -n the number of motifs; -b is optional"
+    std::cout << "                      (default 8), -n the most motifs reported (default "
+              << DiscoverySettings().motifs << ")," << std::endl;
+    std::cout << "                      -b is optional (estimated from the data without it)."
               << std::endl;
-    std::cout << "                      (estimated from the data without it)." << std::endl;
     std::cout << "  --width <MIN-MAX>   Widths searched when -w is not given (default "
               << DiscoverySettings().searchedWidths.min << "-"
               << DiscoverySettings().searchedWidths.max << ")." << std::endl;

@@ -55,7 +55,7 @@ struct DiscoverySettings {
         return restart;
     }();
     // At most this many motifs: the search stops at the first that is not significant.
-    int motifs = 1;
+    int motifs = 5;
     int restarts = 8; // per motif
     // When set, candidates are searched at restart.width and each motif's width is then
     // fitted in this range (see WidthFit); otherwise every motif has restart.width columns.

@@ -136,6 +136,7 @@ TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
         SCOPED_TRACE(c.name);
         DiscoverySettings settings = _settings;
         settings.maxEValue = 1.0;
+        settings.motifs = 1;
         settings.calls = c.calls;
         const Outcome outcome = Discover(settings);
         ASSERT_EQ(outcome.motifs.size(), 1u) << outcome.log;
