@@ -208,9 +208,7 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
 
     report.DescribeInput(prepared->input, background, settings.restart.strand == both_strands);
     report.DescribeDiscovery(prepared->backgroundSource,
-                             discovery.HasControlSet()
-                                 ? std::optional<std::string>(prepared->controlName)
-                                 : std::nullopt);
+                             discovery.HasControlSet() ? prepared->controlName : "shuffled");
     for (const DiscoveredMotif& motif : motifs) {
         const int width = static_cast<int>(motif.probabilities.size());
         PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));

@@ -37,8 +37,7 @@ class ReportCollector {
                        const BackgroundModel& background, bool bothStrands);
     // Discovery: where the background came from when no model file was given, and what the
     // motifs are weighed against; the comment line of every motif repeats the latter.
-    void DescribeDiscovery(std::optional<std::string> backgroundSource,
-                           std::optional<std::string> control) {
+    void DescribeDiscovery(std::optional<std::string> backgroundSource, std::string control) {
         _report.backgroundSource = std::move(backgroundSource);
         _report.control = std::move(control);
     }

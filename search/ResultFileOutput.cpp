@@ -51,6 +51,8 @@ std::string ResultFileOutput::MotifComment(const SearchReport::Motif& motif) {
         line += "\tfdr: " + Formatted("%.3f", *motif.fdr);
     if (motif.callingRule)
         line += "\tthreshold: " + *motif.callingRule;
+    if (motif.control)
+        line += "\tcontrol: " + *motif.control;
     return line;
 }
 
