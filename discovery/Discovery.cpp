@@ -128,11 +128,17 @@ std::unique_ptr<SequencePart> Discovery::_Part(std::vector<int> members, int fol
                                                bool heldOut) const {
     const bool both = _settings.restart.strand == both_strands;
     if (!_controlSet.empty()) {
-        // A control set is split into the same folds as the input, by its own order.
+        // A control set is split as the input is, so that the sequences a motif is tested
+        // against were never used to choose it: into the same five folds when every fold is
+        // tested; with one hold-out, into halves, since a fifth of the control would make
+        // the test's figures hang on a few chance calls, while ranking needs less of it.
+        const bool oneHoldOut = static_cast<int>(_sequences.size()) >= kMinSequencesToHoldOut;
         std::vector<int> control;
-        for (int c = 0; c < static_cast<int>(_controlSet.size()); ++c)
-            if (fold < 0 || (c % kFolds == fold) == heldOut)
+        for (int c = 0; c < static_cast<int>(_controlSet.size()); ++c) {
+            const bool testSide = oneHoldOut ? c % 2 == 0 : c % kFolds == fold;
+            if (fold < 0 || testSide == heldOut)
                 control.push_back(c);
+        }
         return SequencePart::WithControlSet(_sequences, std::move(members), _controlSet, control,
                                             *_background, _width, both);
     }

@@ -62,14 +62,28 @@ ProbabilityRows MostInformative(const ProbabilityRows& rows,
     if (width >= total)
         return rows;
     const std::vector<double> bits = Information(rows, background);
-    int best = 0;
+    // Of stretches holding (nearly) as much, the one centred where the information is.
+    double mass = 0.0, moment = 0.0;
+    for (int k = 0; k < total; ++k) {
+        mass += bits[k];
+        moment += bits[k] * (k + 0.5);
+    }
+    const double centre = mass > 0.0 ? moment / mass : total / 2.0;
+    std::vector<double> sums;
     double bestSum = -1.0;
     for (int first = 0; first + width <= total; ++first) {
         double sum = 0.0;
         for (int k = first; k < first + width; ++k)
             sum += bits[k];
-        if (sum > bestSum) {
-            bestSum = sum;
+        sums.push_back(sum);
+        bestSum = std::max(bestSum, sum);
+    }
+    int best = 0;
+    double bestDistance = 1e300;
+    for (int first = 0; first + width <= total; ++first) {
+        const double distance = std::fabs(first + width / 2.0 - centre);
+        if (sums[first] >= bestSum - 1e-9 && distance < bestDistance) {
+            bestDistance = distance;
             best = first;
         }
     }

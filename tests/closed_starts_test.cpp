@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -136,6 +137,47 @@ TEST(ClosedStarts, SamplerMasksAndDiscoveryWindowsAgree) {
                             << (strandForward ? "plus" : "minus") << " window " << j;
                 }
             }
+        }
+    }
+}
+
+// Between motifs of different widths (discovery fits each motif's own), a window is closed
+// exactly when it shares at least `overlap` letters with the site, touching counting as
+// sharing none: the same rule as for equal widths.
+TEST(ClosedStarts, WindowsOfAnotherWidthCloseWhereTheyShareTheOverlap) {
+    const int length = 60;
+    for (int siteWidth : {6, 12}) {
+        for (int windowWidth : {4, 12, 20}) {
+            for (int overlap : {0, 2}) {
+                for (int start : {0, 5, 30, 48}) {
+                    SCOPED_TRACE(testing::Message() << siteWidth << " " << windowWidth << " "
+                                                    << overlap << " " << start);
+                    const auto closed = StartsClosedBySite(start, plus_strand, siteWidth,
+                                                           windowWidth, overlap, length);
+                    ASSERT_EQ(closed[0].strand, plus_strand);
+                    for (int window = 0; window + windowWidth <= length; ++window) {
+                        const int shared = std::min(window + windowWidth, start + siteWidth) -
+                                           std::max(window, start);
+                        const bool isClosed = window >= closed[0].first && window < closed[0].end;
+                        EXPECT_EQ(isClosed, shared >= overlap) << "window " << window;
+                    }
+                    // The other strand closes the mirror image: the same input letters.
+                    const auto mirrored =
+                        StartsClosedBySite(length - start - siteWidth, minus_strand, siteWidth,
+                                           windowWidth, overlap, length);
+                    EXPECT_EQ(mirrored[1].first, closed[0].first);
+                    EXPECT_EQ(mirrored[1].end, closed[0].end);
+                }
+            }
+        }
+    }
+    // With equal widths it is the sampler's own rule.
+    for (int start : {0, 7, 40}) {
+        const auto general = StartsClosedBySite(start, minus_strand, 10, 10, 1, length);
+        const auto own = StartsClosedBySite(start, minus_strand, 10, 1, length);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(general[k].first, own[k].first);
+            EXPECT_EQ(general[k].end, own[k].end);
         }
     }
 }
