@@ -9,7 +9,8 @@ int RunsOf(const SearchRequest& request) {
 int MotifsOf(const SearchRequest& request) {
     if (request.motifsGiven || !request.discover)
         return request.motifs;
-    // Shards hold the restarts of the first motif only.
-    const bool sharded = request.outputs.Of(OutputUse::Shard) || !request.mergeFiles.empty();
-    return sharded ? 1 : DiscoverySettings().motifs;
+    // A shard holds the restarts of the first motif only; merging shards, the search goes on
+    // to further motifs as one process would.
+    const bool shard = request.outputs.Of(OutputUse::Shard) || request.restartRange;
+    return shard ? 1 : DiscoverySettings().motifs;
 }

@@ -14,9 +14,11 @@ bool ShardingIsConsistent(const SearchRequest& request) {
         std::cerr << "ERROR: --restart-range and --shard-out go together." << std::endl;
         return false;
     }
-    if ((sharding || !request.mergeFiles.empty()) && request.motifs != 1) {
-        std::cerr << "ERROR: a search split with --restart-range or --merge searches one motif; "
-                     "-n must be 1."
+    // A shard holds the first motif's restarts; the process that merges shards searches any
+    // further motif itself.
+    if (sharding && MotifsOf(request) != 1) {
+        std::cerr << "ERROR: a search split with --restart-range searches one motif; -n must "
+                     "be 1."
                   << std::endl;
         return false;
     }

@@ -239,8 +239,8 @@ TEST_F(DiscoveryEndToEnd, ExportsFollowTheResultFile) {
 
 // Restarts split over processes and merged give exactly what one process gives that runs
 // them all: the same result, matrices and progress, however the restarts were split and in
-// whatever order the shards are named. Shards hold the first motif's restarts: a merged search
-// reports one motif, as one process asked for one.
+// whatever order the shards are named. Shards hold the first motif's restarts; the merging
+// process searches the further motifs itself, as the one process does.
 TEST_F(DiscoveryEndToEnd, MergedShardsEqualOneProcess) {
     const std::string fasta = SourcePath("tests/data/planted_small.fa");
     const std::string model = Background(fasta);
@@ -251,9 +251,8 @@ TEST_F(DiscoveryEndToEnd, MergedShardsEqualOneProcess) {
         args.insert(args.end(), extra.begin(), extra.end());
         return testsupport::Run(testsupport::Plovane(), args);
     };
-    const RunResult single =
-        run({"--discover", "-n", "1", "--no-early-stop", "-o", dir.File("one.gff"), "-m",
-             dir.File("one.mat"), "--meme", dir.File("one.meme")});
+    const RunResult single = run({"--discover", "--no-early-stop", "-o", dir.File("one.gff"), "-m",
+                                  dir.File("one.mat"), "--meme", dir.File("one.meme")});
     ASSERT_EQ(single.status, 0) << single.err;
 
     auto shard = [&](const std::string& range, const std::string& name) {
