@@ -112,8 +112,11 @@ double LettersPerContext(long long letters, int order) {
 //   million letters the F-score was 0.79 at order 2, 0.78 at 3, 0.75 at 4 and 0.70 at 5,
 //   where each context still had nearly 1,000 letters. A long context learns the words of a
 //   motif present in many sequences, and the motif then scores as background. Where order 3
-//   had its letters, it was never more than 0.01 below the best, and searches against order
-//   4 and 5 models took two to three times as long.
+//   had its letters, it was never more than 0.01 below the best on those sets, but on
+//   ChIP-like peaks with short, weak motifs (a GATA core in 250 x 200 letters) an order-3
+//   model made from the input predicted the core from its first three letters and nothing
+//   was found, where order 2 found it (82 sites, E 1e-5); searches against order 4 and 5
+//   models also took two to three times as long. Order 2 is never far from the best.
 int BackgroundOrderFor(long long letters) {
     int order = 0;
     while (order < kHighestChosenOrder &&

@@ -54,7 +54,7 @@ double LettersPerContext(long long letters, int order);
 // Fewest letters per context at which an order is trusted (see BackgroundOrderFor).
 constexpr double kLettersPerContextNeeded = 400.0;
 // Highest order BackgroundOrderFor chooses, however much data there is.
-constexpr int kHighestChosenOrder = 3;
+constexpr int kHighestChosenOrder = 2;
 
 // The order for a model estimated from this many known letters: the highest order, up to
 // kHighestChosenOrder, whose contexts get at least kLettersPerContextNeeded letters each;

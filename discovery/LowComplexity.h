@@ -10,7 +10,7 @@
 // looks hard enough. Such a pattern is also the one that differs from one seed to the next.
 
 // Below this total information (bits) a matrix holds too little to be told from chance.
-constexpr double kMinMotifBits = 7.0;
+constexpr double kMinMotifBits = 6.0;
 // A consensus repeating itself at a period of 1 to 3 letters at this share of its columns
 // is a repeat.
 constexpr double kRepeatShare = 0.8;
