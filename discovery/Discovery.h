@@ -23,16 +23,19 @@
 
 // Discovery mode: for each motif, candidates from independent restarts of the sampler and
 // from over-represented words, each put in phase and refined on every sequence; candidates
-// are ranked by how much more the refined model explains of the input than of its shuffled
-// control, grouped by the motif they reached (support), and the best motif's sites are
-// called with a measured false-discovery rate and a significance. With several motifs, the
-// calls of each are closed before the next is searched.
+// are ranked by how much more the refined model explains of the input than of its control
+// (shuffled copies of the input, or a control set), grouped by the motif they reached
+// (support); the best motif's width is fitted when none was given (WidthFit), and its sites
+// are called with a measured false-discovery rate and a significance. With several motifs,
+// the calls of each are closed before the next is searched; repeats and motifs reported
+// already are passed over, and the first motif that is not significant ends the search.
 //
 // Significance and false-discovery rate are measured on sequences the search never saw. A
 // motif fitted to an input always finds more sites in it than in its shuffles, even where
 // there is nothing to find; in sequences it never saw, it does not. From 50 sequences on,
 // every fifth sequence is held out of the search: the motif is learnt from the others, and
-// its calls in the held-out sequences, against their shuffled copies, give both figures.
+// its calls in the held-out sequences, against their shuffled copies (or the half of the
+// control set that ranking did not use), give both figures.
 // Smaller inputs (5 to 49 sequences) cannot spare a fifth: the motif is learnt from all of
 // them, and five further searches, each without one fifth of the sequences, are tested on
 // the fifth they left out, so that every sequence is tested once.

@@ -37,8 +37,8 @@ struct RestartOutcome {
 // however restarts are spread over threads or machines, each draws the same numbers.
 std::int64_t RestartSeed(std::int64_t seed, int number);
 
-// closedSites: sites of motifs reported before; the starts around them are closed on both
-// strands, as the sampler closes them between the motifs of a run.
+// closedSites: sites of motifs reported before, with their motifs' widths; the starts around
+// them are closed on both strands, as the sampler closes them between the motifs of a run.
 RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
                           const BackgroundModel& background,
                           const std::vector<SiteSpan>& closedSites, const RestartSettings& settings,
