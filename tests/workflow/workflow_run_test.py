@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The workflow through Snakemake and the built programs, in a temporary folder: three
-tiny data sets (one gzipped, one without any motif) end to end with --cores 2; the SLURM
-profile planning every job in a dry run; and the profile's submissions through a stand-in
-for sbatch and sacct that runs each job here and lets one run out of memory.
+tiny data sets (one gzipped, one without any motif) end to end with --cores 2; a sample
+sheet without widths, of a data set holding two motifs and one with a control set, whose
+background Plovane estimates; the SLURM profile planning every job in a dry run; and the
+profile's submissions through a stand-in for sbatch and sacct that runs each job here and
+lets one run out of memory.
 
     VELDARINE_BIN_DIR=build/bin python3 tests/workflow/workflow_run_test.py [Class]
 
@@ -48,15 +50,17 @@ def make_inputs(folder):
 
 def write_config(path, **changes):
     settings = {"input": "in", "bin_dir": BIN_DIR, "shards": SHARDS, "width": WIDTH,
-                "restarts": RESTARTS, "seed": SEED, "mode": "per_dataset"}
+                "widths": "", "motifs": "", "restarts": RESTARTS, "seed": SEED,
+                "order": 1, "mode": "per_dataset"}
     settings.update(changes)
     with open(path, "w") as out:
         out.write(textwrap.dedent("""\
             input: {input}
             bin_dir: {bin_dir}
             shards: {shards}
-            background: {{order: 1, mode: {mode}}}
-            search: {{width: {width}, restarts: {restarts}, seed: {seed}}}
+            background: {{order: "{order}", mode: {mode}}}
+            search: {{width: "{width}", widths: "{widths}", motifs: "{motifs}",
+                      restarts: {restarts}, seed: {seed}}}
             threads: {{shard: 1, merge: 2}}
             """).format(**settings))
 
@@ -91,6 +95,31 @@ def job_counts(output):
 def read(path, mode="r"):
     with open(path, mode) as handle:
         return handle.read()
+
+
+def summary_rows(path):
+    lines = read(path).splitlines()
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[1:]]
+
+
+# Every file of the merge that holds the motifs or their sites, with what marks one motif
+# (motif id as {id}) in it.
+EXPORTS = [("motifs.meme", "MOTIF {id}"), ("motifs.jaspar", ">{id}"), ("motifs.transfac", "{id}"),
+           ("motifs.homer", "{id}"), ("sites.gff3", "{id}"), ("sites.bed", "{id}"),
+           ("report.html", "{id}")]
+
+
+def run_alone(fasta, folder, *options):
+    """Plovane as one process running every restart, writing what the merge compares with."""
+    os.makedirs(folder)
+    done = subprocess.run(
+        [os.path.join(BIN_DIR, "Plovane"), "--discover", "--no-early-stop", "-f", fasta, *options,
+         "-S", str(SEED), "-r", str(RESTARTS), "--threads", "2",
+         "-o", os.path.join(folder, "result.gff"), "-m", os.path.join(folder, "matrix.mat"),
+         "--meme", os.path.join(folder, "motifs.meme")],
+        capture_output=True, text=True, timeout=600)
+    return done
 
 
 class EndToEnd(unittest.TestCase):
@@ -132,14 +161,8 @@ class EndToEnd(unittest.TestCase):
         for name, fasta in [("setA", "setA.fa"), ("setB", "setB.fasta.gz"), ("plain", "plain.fna")]:
             with self.subTest(name):
                 folder = self.path("single", name)
-                os.makedirs(folder)
-                done = subprocess.run(
-                    [os.path.join(BIN_DIR, "Plovane"), "--discover", "--no-early-stop",
-                     "-f", self.path("in", fasta), "-b", self.path("results", name, "background.bg"),
-                     "-w", str(WIDTH), "-S", str(SEED), "-r", str(RESTARTS), "--threads", "2",
-                     "-o", os.path.join(folder, "result.gff"), "-m", os.path.join(folder, "matrix.mat"),
-                     "--meme", os.path.join(folder, "motifs.meme")],
-                    capture_output=True, text=True, timeout=600)
+                done = run_alone(self.path("in", fasta), folder,
+                                 "-b", self.path("results", name, "background.bg"), "-w", str(WIDTH))
                 self.assertEqual(done.returncode, 0, done.stderr)
                 for output in ["result.gff", "matrix.mat", "motifs.meme"]:
                     self.assertEqual(read(self.path("results", name, output)),
@@ -151,6 +174,8 @@ class EndToEnd(unittest.TestCase):
             self.assertIn("MOTIF box_1_1_", read(os.path.join(results, "motifs.meme")))
             self.assertTrue(read(os.path.join(results, "motifs.jaspar")).startswith(">box_1_1_"))
             self.assertIn("<html", read(os.path.join(results, "report.html")).lower())
+            for export, mark in EXPORTS:
+                self.assertIn(mark.format(id="box_1_1_"), read(os.path.join(results, export)), export)
             self.assertTrue(any(f.endswith(".svg") for f in os.listdir(os.path.join(results, "logos"))))
         logs = self.path("results", "logs")
         for name in ["plain", "setA", "setB"]:
@@ -181,6 +206,79 @@ class EndToEnd(unittest.TestCase):
                     out.write(text)
 
 
+class SampleSheetEndToEnd(unittest.TestCase):
+    """A sheet without widths: a data set with two planted motifs searched against shuffled
+    copies, one with a factor and a decoy searched against a control set that holds the decoy
+    too; no background model given, so no Dunsoral job, and every motif Plovane finds."""
+
+    SETS = {"two": ("tests/golden/planted_two_motifs.fa", ""),
+            "factor": ("tests/data/factor_and_decoy.fa", "tests/data/decoy_control.fa")}
+
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory()
+        cls.dir = cls._dir.name
+        with open(os.path.join(cls.dir, "sheet.tsv"), "w") as sheet:
+            sheet.write("name\tfasta\tcontrol\n")
+            for name, (fasta, control) in cls.SETS.items():
+                sheet.write("%s\t%s\t%s\n" % (name, os.path.join(REPO, fasta),
+                                               os.path.join(REPO, control) if control else ""))
+        write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv", width="",
+                     order="auto")
+        cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._dir.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def setUp(self):
+        self.assertEqual(self.status, 0, self.output[-4000:])
+
+    def test_every_motif_in_the_summary_each_at_its_own_width(self):
+        self.assertEqual(job_counts(self.output), {"all": 1, "summary": 1, "merge": 2, "shard": 4})
+        rows = summary_rows(self.path("results", "summary.tsv"))
+        two = [row for row in rows if row["dataset"] == "two"]
+        self.assertEqual([row["rank"] for row in two], ["1", "2"], rows)
+        # The 13-letter repeat and the 7-letter palindrome, each fitted.
+        self.assertIn(two[0]["consensus"], ("TGACCTnTGACCT", "AGGTCAnAGGTCA"))
+        self.assertLessEqual(len(two[1]["consensus"]), 9, two[1])
+        for row in two:
+            self.assertEqual(row["control"], "shuffled")
+            self.assertLess(float(row["evalue"]), 0.05)
+        # Against the control only the factor stands out, not the decoy they share.
+        factor = [row for row in rows if row["dataset"] == "factor"]
+        self.assertEqual(len(factor), 1, rows)
+        self.assertIn(factor[0]["consensus"], ("ACGTTGCAGGTA", "TACCTGCAACGT"))
+        self.assertEqual(factor[0]["control"], os.path.join(REPO, self.SETS["factor"][1]))
+
+    def test_every_export_holds_every_motif(self):
+        for row in summary_rows(self.path("results", "summary.tsv")):
+            results = self.path("results", row["dataset"])
+            for export, mark in EXPORTS:
+                self.assertIn(mark.format(id=row["motif_id"]), read(os.path.join(results, export)),
+                              (row["motif_id"], export))
+        logos = os.listdir(self.path("results", "two", "logos"))
+        self.assertGreaterEqual(len([f for f in logos if f.endswith(".svg")]), 2, logos)
+
+    def test_split_search_gives_the_files_of_one_process(self):
+        # Without -w and -b, and with the control set: the shards and the merge must get the
+        # same of each for the merge to be the search of one process.
+        for name, (fasta, control) in self.SETS.items():
+            with self.subTest(name):
+                folder = self.path("single", name)
+                options = ["--control", os.path.join(REPO, control)] if control else []
+                done = run_alone(os.path.join(REPO, fasta), folder, *options)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertNotIn("-b", done.args)
+                for output in ["result.gff", "matrix.mat", "motifs.meme"]:
+                    self.assertEqual(read(self.path("results", name, output)),
+                                     read(os.path.join(folder, output)), output)
+        self.assertFalse(os.path.exists(self.path("results", "two", "background.bg")))
+
+
 class SlurmProfile(unittest.TestCase):
     def setUp(self):
         self._dir = tempfile.TemporaryDirectory()
@@ -205,6 +303,38 @@ class SlurmProfile(unittest.TestCase):
                 expected = {"all": 1, "summary": 1, "merge": 3, "shard": 3 * shards, **models}
                 self.assertEqual(job_counts(output), expected)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "results")))
+
+    def test_dry_run_passes_widths_motifs_and_background_to_the_right_jobs(self):
+        # Shards hold the first motif's restarts only: -n goes to the merge alone, while both
+        # must get the same width options and the same -b (or none).
+        cases = [
+            ("one width for all", {}, ["-w 12"], ["-w 12"], ["-n ", "--width"]),
+            ("widths fitted in a range, at most two motifs",
+             {"width": "", "widths": "8-14", "motifs": 2},
+             ["--width 8-14"], ["--width 8-14", "-n 2"], ["-w ", "-n "]),
+            ("widths fitted in Plovane's own range", {"width": ""}, [], [], ["-w ", "--width", "-n "]),
+            ("the background estimated by Plovane", {"order": "auto"}, [], [], ["-b ", "-n "]),
+        ]
+        for what, changes, in_both, in_merge, in_no_shard in cases:
+            with self.subTest(what):
+                write_config(os.path.join(self.dir, "config.yaml"), **changes)
+                status, output = snakemake(self.dir, "--profile", PROFILE, "-n")
+                self.assertEqual(status, 0, output)
+                commands = [line for line in output.splitlines() if "Plovane" in line]
+                shards = [c for c in commands if "--restart-range" in c]
+                merges = [c for c in commands if "--merge" in c]
+                self.assertEqual((len(shards), len(merges)), (3 * SHARDS, 3), output)
+                for command in shards + merges:
+                    for option in in_both:
+                        self.assertIn(" %s " % option, command)
+                    self.assertEqual(" -b " in command, changes.get("order") != "auto", command)
+                for command in merges:
+                    for option in in_merge:
+                        self.assertIn(" %s " % option, command)
+                for command in shards:
+                    for option in in_no_shard:
+                        self.assertNotIn(" " + option, command)
+                self.assertEqual("background" in job_counts(output), changes.get("order") != "auto")
 
     def test_submissions_ask_for_the_estimates_and_a_job_out_of_memory_is_retried(self):
         # One data set; sbatch runs each job at once and keeps its state for sacct, except

@@ -41,13 +41,31 @@ class Scratch(unittest.TestCase):
 
 
 class ReadingDataSets(Scratch):
-    def test_sample_sheet_with_header_comments_and_widths(self):
+    def test_sample_sheets_with_and_without_widths_and_controls(self):
         write("a.fa", ">s\nACGT\n")
         write("b.fa.gz", ">s\nACGT\n", compress=True)
-        write("sheet.tsv", "name\tfasta\twidth\n# a comment\n\nA_1\ta.fa\t12\nb.2\tb.fa.gz\n")
-        found = datasets.read_datasets("sheet.tsv", 8)
-        self.assertEqual([(d.name, d.fasta, d.width) for d in found],
-                         [("A_1", "a.fa", 12), ("b.2", "b.fa.gz", 8)])
+        write("c.fa.gz", ">c\nTTTT\n", compress=True)
+        cases = [
+            # (what, sheet, default width, expected (name, fasta, width, control) per row)
+            ("header, comments, a width left out", "name\tfasta\twidth\n# a comment\n\n"
+             "A_1\ta.fa\t12\nb.2\tb.fa.gz\n", 8, [("A_1", "a.fa", 12, None), ("b.2", "b.fa.gz", 8, None)]),
+            ("no width anywhere: the search fits it", "x\ta.fa\ny\tb.fa.gz\n", None,
+             [("x", "a.fa", None, None), ("y", "b.fa.gz", None, None)]),
+            ("blank width cells", "name\tfasta\twidth\nx\ta.fa\t\ny\tb.fa.gz\t 9 \n", None,
+             [("x", "a.fa", None, None), ("y", "b.fa.gz", 9, None)]),
+            ("a control column, no width column", "name\tfasta\tcontrol\nx\ta.fa\tc.fa.gz\n"
+             "y\tb.fa.gz\t\nz\ta.fa\n", None,
+             [("x", "a.fa", None, "c.fa.gz"), ("y", "b.fa.gz", None, None), ("z", "a.fa", None, None)]),
+            ("columns in another order", "Name\tControl\twidth\tfasta\nx\tc.fa.gz\t\ta.fa\n", 10,
+             [("x", "a.fa", 10, "c.fa.gz")]),
+            ("no header: the fourth field is the control", "x\ta.fa\t\tc.fa.gz\ny\ta.fa\t7\n", None,
+             [("x", "a.fa", None, "c.fa.gz"), ("y", "a.fa", 7, None)]),
+        ]
+        for what, text, default_width, expected in cases:
+            with self.subTest(what):
+                write("sheet.tsv", text)
+                found = datasets.read_datasets("sheet.tsv", default_width)
+                self.assertEqual([(d.name, d.fasta, d.width, d.control) for d in found], expected)
 
     def test_faulty_sample_sheets_are_refused_naming_the_line(self):
         write("a.fa", ">s\nACGT\n")
@@ -61,7 +79,13 @@ class ReadingDataSets(Scratch):
             ("a missing file", "x\tmissing.fa\n", "line 1: no FASTA file 'missing.fa'"),
             ("a width too small", "x\ta.fa\t1\n", "the motif width '1'"),
             ("a width that is no number", "x\ta.fa\twide\n", "the motif width 'wide'"),
-            ("spaces instead of tabs", "x a.fa\n", "line 1: expected 2 or 3 tab-separated"),
+            ("spaces instead of tabs", "x a.fa\n", "line 1: expected 2 to 4 tab-separated"),
+            ("more fields than the header names", "name\tfasta\nx\ta.fa\t12\n",
+             "line 2: expected 2 to 2 tab-separated"),
+            ("a missing control file", "x\ta.fa\t\tnone.fa\n", "line 1: no control FASTA file 'none.fa'"),
+            ("an unknown column", "name\tfasta\tdepth\n", "line 1: unknown column 'depth'"),
+            ("a header without the FASTA column", "name\twidth\n", "names no 'fasta' column"),
+            ("a column named twice", "name\tfasta\twidth\tWidth\n", "'width' is named twice"),
             ("no data set at all", "name\tfasta\n# nothing\n", "lists no data set"),
         ]
         for what, text, message in cases:
@@ -77,8 +101,9 @@ class ReadingDataSets(Scratch):
             write(os.path.join("in", name), ">s\nACGT\n", compress=name.endswith(".gz"))
         os.mkdir(os.path.join("in", "sub.fa"))  # a folder is no data set
         found = datasets.read_datasets("in", 10)
-        self.assertEqual([(d.name, d.fasta, d.width) for d in found],
-                         [("a", "in/a.fa", 10), ("b", "in/b.fasta.gz", 10), ("c", "in/c.FNA", 10)])
+        self.assertEqual([(d.name, d.fasta, d.width, d.control) for d in found],
+                         [("a", "in/a.fa", 10, None), ("b", "in/b.fasta.gz", 10, None),
+                          ("c", "in/c.FNA", 10, None)])
 
     def test_faulty_folders_are_refused(self):
         cases = [
@@ -165,10 +190,10 @@ class SummaryTable(Scratch):
     GFF_HEAD = "#Veldarine GFF File\n"
 
     @staticmethod
-    def comment(identifier, consensus, sites, sequences, evalue):
+    def comment(identifier, consensus, sites, sequences, evalue, control):
         return ("#id: %s\tconsensus: %s\tsequences: %d\tinstances: %d\tcs: 0.75\tic: 0.76\t"
-                "ll: 71.98\tE: %s\tsupport: 3/5\tfdr: 0.163\tthreshold: posterior>=0.70\n"
-                % (identifier, consensus, sequences, sites, evalue))
+                "ll: 71.98\tE: %s\tsupport: 3/5\tfdr: 0.163\tthreshold: posterior>=0.70\t"
+                "control: %s\n" % (identifier, consensus, sequences, sites, evalue, control))
 
     @staticmethod
     def matrix_block(identifier, rows):
@@ -177,12 +202,12 @@ class SummaryTable(Scratch):
             text += "".join("%g\t" % v for v in row) + "\n"
         return text + "\n"
 
-    def dataset(self, name, motifs):
+    def dataset(self, name, motifs, control="shuffled"):
         """A result and matrix file holding (identifier, word) motifs."""
         gff = self.GFF_HEAD
         mat = "#Veldarine Motif Model\n#\n"
         for k, (identifier, word) in enumerate(motifs):
-            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04")
+            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04", control)
             gff += "s1\tPlovane\tmisc_feature\t1\t4\t7.5\t+\t.\tid \"%s\"; site \"x\"; \n" % identifier
             mat += self.matrix_block(identifier, word_matrix(word))
         write(name + ".gff", gff)
@@ -197,7 +222,8 @@ class SummaryTable(Scratch):
 
     def test_rows_and_the_same_motif_across_data_sets(self):
         sets = [
-            self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT"), ("box_1_2_CAGGATTACG", "CAGGATTACG")]),
+            self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT"), ("box_1_2_CAGGATTACG", "CAGGATTACG")],
+                         control="ctrl/a: input.fa.gz"),
             self.dataset("b", []),
             self.dataset("c", [("box_1_1_ATGCCGTCAA", "ATGCCGTCAA")]),  # a's top, other strand
             self.dataset("d", [("box_1_1_CAGGATTACG", "CAGGATTACG")]),  # a's second motif only
@@ -207,11 +233,15 @@ class SummaryTable(Scratch):
             rows = [line.rstrip("\n").split("\t") for line in table]
         self.assertEqual(rows, [
             summary.COLUMNS,
-            ["a", "1", "box_1_1_TTGACGGCAT", "TTGACGGCAT", "20", "18", "7.49e-04", "0.163", "3/5", "c:1.00"],
-            ["a", "2", "box_1_2_CAGGATTACG", "CAGGATTACG", "21", "18", "7.49e-04", "0.163", "3/5", "-"],
-            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-"],
-            ["c", "1", "box_1_1_ATGCCGTCAA", "ATGCCGTCAA", "20", "18", "7.49e-04", "0.163", "3/5", "a:1.00"],
-            ["d", "1", "box_1_1_CAGGATTACG", "CAGGATTACG", "20", "18", "7.49e-04", "0.163", "3/5", "-"],
+            ["a", "1", "box_1_1_TTGACGGCAT", "TTGACGGCAT", "20", "18", "7.49e-04", "0.163", "3/5",
+             "ctrl/a: input.fa.gz", "c:1.00"],
+            ["a", "2", "box_1_2_CAGGATTACG", "CAGGATTACG", "21", "18", "7.49e-04", "0.163", "3/5",
+             "ctrl/a: input.fa.gz", "-"],
+            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-", "-"],
+            ["c", "1", "box_1_1_ATGCCGTCAA", "ATGCCGTCAA", "20", "18", "7.49e-04", "0.163", "3/5",
+             "shuffled", "a:1.00"],
+            ["d", "1", "box_1_1_CAGGATTACG", "CAGGATTACG", "20", "18", "7.49e-04", "0.163", "3/5",
+             "shuffled", "-"],
         ])
 
     def test_a_motif_without_its_matrix_writes_no_table(self):

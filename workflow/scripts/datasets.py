@@ -28,13 +28,17 @@ class DatasetError(Exception):
 
 
 class Dataset:
-    def __init__(self, name, fasta, width):
+    """A data set: its FASTA file, the motif width its search keeps to (None: the search
+    fits each motif's width) and its control sequences (None: shuffled copies of its own)."""
+
+    def __init__(self, name, fasta, width=None, control=None):
         self.name = name
         self.fasta = fasta
         self.width = width
+        self.control = control
 
     def __repr__(self):
-        return "Dataset(%r, %r, %r)" % (self.name, self.fasta, self.width)
+        return "Dataset(%r, %r, %r, %r)" % (self.name, self.fasta, self.width, self.control)
 
 
 def check_name(name, where):
@@ -58,13 +62,36 @@ def parse_width(text, where):
     return width
 
 
+# The columns of a sample sheet in the order they are read when it has no header line. With
+# a header, its names say which column is which; name and fasta are needed, the others are
+# optional, and so is a cell of them: a blank width or control means none for that data set.
+SHEET_COLUMNS = ("name", "fasta", "width", "control")
+REQUIRED_COLUMNS = SHEET_COLUMNS[:2]
+
+
+def header_columns(fields, where):
+    columns = [field.strip().lower() for field in fields]
+    for column in columns:
+        if column not in SHEET_COLUMNS:
+            raise DatasetError("%s: unknown column %r (known: %s)"
+                               % (where, column, ", ".join(SHEET_COLUMNS)))
+        if columns.count(column) > 1:
+            raise DatasetError("%s: the column %r is named twice" % (where, column))
+    for column in REQUIRED_COLUMNS:
+        if column not in columns:
+            raise DatasetError("%s: the header names no %r column" % (where, column))
+    return columns
+
+
 def read_sample_sheet(path, default_width):
     """Data sets from a tab-separated sheet: name, FASTA path and, optionally, the motif
-    width for that data set. Blank lines and lines starting with '#' are skipped, as is a
-    first line naming the columns (starting with 'name'). Relative FASTA paths are taken
-    from the working folder, as every path of the workflow is."""
+    width and a FASTA file of control sequences for that data set. Blank lines and lines
+    starting with '#' are skipped; a first line starting with 'name' names the columns.
+    Relative paths are taken from the working folder, as every path of the workflow is. A
+    data set without a width of its own gets default_width (None: the search fits it)."""
     datasets = []
     seen = {}
+    columns = SHEET_COLUMNS
     first = True
     with open(path, encoding="utf-8") as sheet:
         for number, line in enumerate(sheet, start=1):
@@ -75,21 +102,27 @@ def read_sample_sheet(path, default_width):
             where = "%s line %d" % (path, number)
             header, first = first and fields[0].strip().lower() == "name", False
             if header:
+                columns = header_columns(fields, where)
                 continue
-            if len(fields) not in (2, 3):
-                raise DatasetError("%s: expected 2 or 3 tab-separated fields (name, FASTA "
-                                   "path, optional motif width), found %d"
-                                   % (where, len(fields)))
-            name, fasta = fields[0].strip(), fields[1].strip()
+            if not len(REQUIRED_COLUMNS) <= len(fields) <= len(columns):
+                raise DatasetError("%s: expected %d to %d tab-separated fields (%s), found %d"
+                                   % (where, len(REQUIRED_COLUMNS), len(columns),
+                                      ", ".join(columns), len(fields)))
+            cells = dict(zip(columns, (field.strip() for field in fields)))
+            name, fasta = cells["name"], cells["fasta"]
             check_name(name, where)
             if name in seen:
                 raise DatasetError("%s: the data set name %r is used on line %d already"
                                    % (where, name, seen[name]))
             if not os.path.isfile(fasta):
                 raise DatasetError("%s: no FASTA file %r" % (where, fasta))
-            width = parse_width(fields[2].strip(), where) if len(fields) == 3 else default_width
+            width = cells.get("width", "")
+            width = parse_width(width, where) if width else default_width
+            control = cells.get("control", "") or None
+            if control is not None and not os.path.isfile(control):
+                raise DatasetError("%s: no control FASTA file %r" % (where, control))
             seen[name] = number
-            datasets.append(Dataset(name, fasta, width))
+            datasets.append(Dataset(name, fasta, width, control))
     if not datasets:
         raise DatasetError("%s: the sample sheet lists no data set" % path)
     return datasets
@@ -129,8 +162,9 @@ def read_folder(folder, default_width):
     return datasets
 
 
-def read_datasets(source, default_width):
-    """The data sets named by the configuration's input: a folder or a sample sheet."""
+def read_datasets(source, default_width=None):
+    """The data sets named by the configuration's input: a folder or a sample sheet. Data
+    sets without a width of their own get default_width (None: the search fits it)."""
     if os.path.isdir(source):
         return read_folder(source, default_width)
     if not os.path.isfile(source):
@@ -167,6 +201,11 @@ def input_letters(path):
             handle.seek(size - 4)
             trailer = int.from_bytes(handle.read(4), "little")
     return max(trailer, GZIP_LETTERS_PER_BYTE * size)
+
+
+# The highest order of a background model Plovane estimates itself (background.order: auto),
+# for sizing its jobs.
+HIGHEST_ESTIMATED_ORDER = 3
 
 
 def model_bytes(order):

@@ -5,9 +5,10 @@ which top motifs of different data sets are the same motif.
     summary.py --out results/summary.tsv --dataset NAME RESULT.gff MATRIX.mat [--dataset ...]
 
 Columns: data set, rank (order in its result file), motif id, consensus, sites, sequences
-with a site, E-value, estimated false-discovery rate, support of the restarts, and, on the
-row of a data set's top motif, the data sets whose top motif is the same, each with the
-similarity of the two matrices. A data set without any reported motif has one row saying so.
+with a site, E-value, estimated false-discovery rate, support of the restarts, what the
+sites were weighed against (shuffled copies, or the control file), and, on the row of a
+data set's top motif, the data sets whose top motif is the same, each with the similarity of
+the two matrices. A data set without any reported motif has one row saying so.
 """
 
 import argparse
@@ -16,7 +17,7 @@ import os
 import sys
 
 COLUMNS = ["dataset", "rank", "motif_id", "consensus", "sites", "sequences", "evalue", "fdr",
-           "support", "same_motif_as"]
+           "support", "control", "same_motif_as"]
 NO_MOTIF = "no motif found"
 
 # The similarity discovery uses to decide that two restarts found the same motif, so that
@@ -135,7 +136,7 @@ def summarise(datasets):
     rows = []
     for name, motifs in reported:
         if not motifs:
-            rows.append([name, "-", NO_MOTIF, "-", "0", "0", "-", "-", "-", "-"])
+            rows.append([name, "-", NO_MOTIF, "-", "0", "0", "-", "-", "-", "-", "-"])
             continue
         same = []
         for other, _ in reported:
@@ -147,7 +148,7 @@ def summarise(datasets):
             rows.append([name, str(rank), motif["id"], motif.get("consensus", "-"),
                          motif.get("instances", "-"), motif.get("sequences", "-"),
                          motif.get("E", "-"), motif.get("fdr", "-"), motif.get("support", "-"),
-                         ",".join(same) if rank == 1 and same else "-"])
+                         motif.get("control", "-"), ",".join(same) if rank == 1 and same else "-"])
     return rows
 
 
