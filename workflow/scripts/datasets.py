@@ -205,7 +205,7 @@ def input_letters(path):
 
 # The highest order of a background model Plovane estimates itself (background.order: auto),
 # for sizing its jobs.
-HIGHEST_ESTIMATED_ORDER = 3
+HIGHEST_ESTIMATED_ORDER = 2
 
 
 def model_bytes(order):
