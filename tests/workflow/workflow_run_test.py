@@ -122,14 +122,9 @@ def run_alone(fasta, folder, *options):
     return done
 
 
-class EndToEnd(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls._dir = tempfile.TemporaryDirectory()
-        cls.dir = cls._dir.name
-        make_inputs(os.path.join(cls.dir, "in"))
-        write_config(os.path.join(cls.dir, "config.yaml"))
-        cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
+class WorkflowRun(unittest.TestCase):
+    """One run of the workflow, made by the subclass's setUpClass into cls.dir (with its
+    status and output), shared by the subclass's tests."""
 
     @classmethod
     def tearDownClass(cls):
@@ -140,6 +135,16 @@ class EndToEnd(unittest.TestCase):
 
     def setUp(self):
         self.assertEqual(self.status, 0, self.output[-4000:])
+
+
+class EndToEnd(WorkflowRun):
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory()
+        cls.dir = cls._dir.name
+        make_inputs(os.path.join(cls.dir, "in"))
+        write_config(os.path.join(cls.dir, "config.yaml"))
+        cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
 
     def test_summary_lists_every_data_set_and_which_found_the_same_motif(self):
         rows = [line.split("\t") for line in read(self.path("results", "summary.tsv")).splitlines()]
@@ -206,7 +211,7 @@ class EndToEnd(unittest.TestCase):
                     out.write(text)
 
 
-class SampleSheetEndToEnd(unittest.TestCase):
+class SampleSheetEndToEnd(WorkflowRun):
     """A sheet without widths: a data set with two planted motifs searched against shuffled
     copies, one with a factor and a decoy searched against a control set that holds the decoy
     too; no background model given, so no Dunsoral job, and every motif Plovane finds."""
@@ -226,16 +231,6 @@ class SampleSheetEndToEnd(unittest.TestCase):
         write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv", width="",
                      order="auto")
         cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._dir.cleanup()
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
-
-    def setUp(self):
-        self.assertEqual(self.status, 0, self.output[-4000:])
 
     def test_every_motif_in_the_summary_each_at_its_own_width(self):
         self.assertEqual(job_counts(self.output), {"all": 1, "summary": 1, "merge": 2, "shard": 4})
