@@ -15,8 +15,10 @@ namespace {
 
 constexpr int kSearchWidth = 12;
 
-// The control set, read like the input; empty, with a message, when it holds no sequence.
-std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path) {
+// The control set, read like the input; empty, with a message, when it holds no sequence or
+// the search's tables for input and control together would not fit in memory.
+std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path,
+                                                                  long long inputLetters) {
     std::vector<std::unique_ptr<SequenceObject>> control =
         SequenceLoader::Load(path, SequenceLoader::Echo::Silent);
     long long letters = 0;
@@ -24,6 +26,12 @@ std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::str
         letters += sequence->Length();
     if (control.empty() || letters == 0) {
         std::cerr << "Error: the control set " << path << " holds no sequence." << std::endl;
+        control.clear();
+        return control;
+    }
+    // The control's tables take the place of the shuffled copies': counted like the input's.
+    if (!TablesFitInMemory(inputLetters + letters, kDiscoveryBytesPerLetter,
+                           AvailableMemoryBytes())) {
         control.clear();
         return control;
     }
@@ -156,7 +164,10 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
     for (const auto& sequence : prepared.sequences)
         prepared.input.push_back(sequence.get());
     if (request.controlFile) {
-        prepared.controlSequences = ReadControlSequences(*request.controlFile);
+        long long inputLetters = 0;
+        for (const SequenceObject* sequence : prepared.input)
+            inputLetters += sequence->Length();
+        prepared.controlSequences = ReadControlSequences(*request.controlFile, inputLetters);
         if (prepared.controlSequences.empty())
             return std::nullopt;
         for (const auto& sequence : prepared.controlSequences)

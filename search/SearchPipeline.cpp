@@ -20,6 +20,8 @@ std::vector<NamedFile> Inputs(const SearchRequest& request) {
         inputs.push_back({*request.fastaFile, "sequence file (-f)"});
     if (request.bgFile)
         inputs.push_back({*request.bgFile, "background file (-b)"});
+    if (request.controlFile && *request.controlFile != "-")
+        inputs.push_back({*request.controlFile, "control set (--control)"});
     for (const std::string& shard : request.mergeFiles)
         inputs.push_back({shard, "shard (--merge)"});
     return inputs;

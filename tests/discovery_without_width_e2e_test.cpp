@@ -117,6 +117,8 @@ TEST_F(DiscoveryWithoutPriorKnowledge, RefusesFaultyWidthRangesAndControlSets) {
         {{"--width", "8-x"}, "ERROR: --width (8-x) " + widthRule},
         {{"--width", "-8"}, "ERROR: --width (-8) " + widthRule},
         {{"--control", empty}, "Error: the control set " + empty + " holds no sequence."},
+        // An output never overwrites the control set.
+        {{"--control", empty, "-o", empty}, "control set (--control)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
