@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -262,9 +264,21 @@ int RunDunsoral(int argc, char** argv) {
         case 'b':
             bgFile = std::make_unique<std::string>(optarg);
             break;
-        case 'o':
-            order = std::atoi(optarg);
+        case 'o': {
+            // Only a whole number is an order: "-o crp.bg" would otherwise be order 0.
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(optarg, &end, 10);
+            if (end == optarg || *end != '\0' || errno != 0 || value < INT32_MIN ||
+                value > INT32_MAX) {
+                std::cerr << "Dunsoral: the order (-o " << optarg << ") should be a whole number."
+                          << std::endl;
+                cleanup();
+                return kRefused;
+            }
+            order = static_cast<int>(value);
             break;
+        }
         case 'n':
             organism = std::make_unique<std::string>(optarg);
             break;

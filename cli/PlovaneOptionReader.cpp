@@ -260,6 +260,44 @@ std::optional<int> ParseCount(const char* text) {
     return static_cast<int>(value);
 }
 
+// A decimal number, nothing else (NaN and infinities are numbers: the option's own check
+// refuses them).
+std::optional<double> ParseNumber(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+// Sets the whole-number option `option` (one of s, M, n, w, x, r).
+void SetWholeNumber(int option, int value, Options& options) {
+    switch (option) {
+    case 's':
+        options.strand = value == 0 ? plus_strand : both_strands;
+        break;
+    case 'M':
+        options.maxSites = value;
+        break;
+    case 'n':
+        options.motifs = value;
+        options.motifsGiven = true;
+        break;
+    case 'w':
+        options.motifLength = value;
+        options.motifLengthGiven = true;
+        break;
+    case 'x':
+        options.overlap = value;
+        break;
+    case 'r':
+        options.runs = value;
+        break;
+    default:
+        break;
+    }
+}
+
 // Reads the value of a site-calling rule's option. The default rule's option only sets its
 // value: it never replaces another rule given before or after it (--fdr decides over
 // --posterior, in either order). Returns the exit status when the value is refused.
@@ -271,6 +309,7 @@ std::optional<int> ReadSiteCallRule(const SiteCallRule& rule, const char* argume
                   << rule.valueExpected << "." << std::endl;
         return kRefused;
     }
+    options.discoveryOnly.push_back(std::string("--") + rule.option);
     static const DiscoverySettings defaults;
     const std::string& defaultRule = defaults.calls.rule;
     if (!options.calls || rule.option != defaultRule || options.calls->rule == defaultRule)
@@ -292,6 +331,7 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
             return kRefused;
         }
         options.threads = threads;
+        options.discoveryOnly.push_back("--threads");
         break;
     }
     case kVerbose:
@@ -299,6 +339,7 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kNoEarlyStop:
         options.earlyStop = false;
+        options.discoveryOnly.push_back("--no-early-stop");
         break;
     case kQuiet:
         options.quiet = true;
@@ -361,6 +402,7 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
             return kRefused;
         }
         options.maxEValue = value;
+        options.discoveryOnly.push_back("--evalue");
         break;
     }
     default:
@@ -402,28 +444,31 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             options.bgFile = optarg;
             break;
         case 's':
-            options.strand = std::atoi(optarg) == 0 ? plus_strand : both_strands;
-            break;
-        case 'p':
-            options.prior = std::atof(optarg);
-            break;
         case 'M':
-            options.maxSites = std::atoi(optarg);
-            break;
         case 'n':
-            options.motifs = std::atoi(optarg);
-            options.motifsGiven = true;
-            break;
         case 'w':
-            options.motifLength = std::atoi(optarg);
-            options.motifLengthGiven = true;
-            break;
         case 'x':
-            options.overlap = std::atoi(optarg);
+        case 'r': {
+            // A value that is not a whole number would be read as its leading digits (or 0)
+            // and the search would run with settings nobody asked for.
+            const std::optional<int> value = ParseCount(optarg);
+            if (!value) {
+                std::cerr << "ERROR: -" << static_cast<char>(option) << " (" << optarg
+                          << ") should be a whole number." << std::endl;
+                return kRefused;
+            }
+            SetWholeNumber(option, *value, options);
             break;
-        case 'r':
-            options.runs = std::atoi(optarg);
+        }
+        case 'p': {
+            const std::optional<double> value = ParseNumber(optarg);
+            if (!value) {
+                std::cerr << "ERROR: -p (" << optarg << ") should be a number." << std::endl;
+                return kRefused;
+            }
+            options.prior = *value;
             break;
+        }
         case 'S':
             options.seed = ParseSeed(optarg);
             break;
@@ -444,6 +489,12 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     // --merge A B C: the files after the first come as plain arguments.
     for (int i = optind; i < argc && !options.mergeFiles.empty(); ++i)
         options.mergeFiles.push_back(argv[i]);
+    // The specified search would silently ignore them.
+    if (!options.discover && !options.discoveryOnly.empty()) {
+        std::cerr << "ERROR: " << options.discoveryOnly.front()
+                  << " is an option of discovery mode: add --discover." << std::endl;
+        return kRefused;
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "SearchRequest.h"
 
@@ -11,4 +13,7 @@ struct PlovaneOptions : SearchRequest {
     // Seed for the random generator; absent = the clock reading taken at start-up.
     std::optional<std::int64_t> seed;
     bool quiet = false; // -q: no progress on standard error
+    // Options given that only discovery mode reads (as typed, e.g. "--fdr"): refused
+    // without --discover rather than ignored.
+    std::vector<std::string> discoveryOnly;
 };

@@ -128,6 +128,22 @@ TEST_F(DiscoveryWithoutPriorKnowledge, RefusesFaultyWidthRangesAndControlSets) {
         EXPECT_EQ(run.status, 255);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    // Options only discovery mode reads are refused without it rather than ignored.
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{"--fdr", "0.05"},
+                                               {"--posterior", "0.9"},
+                                               {"--threads", "2"},
+                                               {"--evalue", "0.01"},
+                                               {"--no-early-stop"}}) {
+        SCOPED_TRACE(options[0]);
+        std::vector<std::string> args = {"-f", SourcePath("examples/crp0.fa"), "-b",
+                                         dir.File("missing.bg")};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err,
+                  "ERROR: " + options[0] + " is an option of discovery mode: add --discover.\n");
+    }
     // The plain search still needs its model.
     const RunResult plain =
         testsupport::Run(testsupport::Plovane(), {"-f", SourcePath("examples/crp0.fa")});

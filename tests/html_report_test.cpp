@@ -123,8 +123,8 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
          "box_1_1_TGTGACnn",
          100,
          "The first 100 of 130 sites",
-         {"<td>2.5e-12</td>", "<td>7/10</td>", "<td>0.05</td>", "<td>posterior&gt;=0.70</td>", "<td>1.23</td>",
-          "<td>456.79</td>"}},
+         {"<td>2.5e-12</td>", "<td>7/10</td>", "<td>0.05</td>", "<td>posterior&gt;=0.70</td>",
+          "<td>1.23</td>", "<td>456.79</td>"}},
         {"id=\"motif-2\"", "box_1_2_&lt;b&gt;x&lt;/b&gt;", 3, nullptr, {"<td>3 of 3</td>"}},
     };
     for (const Expected& m : motifs) {

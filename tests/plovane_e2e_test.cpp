@@ -250,10 +250,18 @@ TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
         {{"-p", "0"}, 255, prior},
         {{"-p", "-0.3"}, 255, prior},
         {{"-p", "nan"}, 255, prior},
-        {{"-p", "abc"}, 255, prior},
+        // Not a number at all: refused as such, not read as 0 or its leading digits.
+        {{"-p", "abc"}, 255, "ERROR: -p (abc) should be a number.\n"},
+        {{"-p", "0.3x"}, 255, "ERROR: -p (0.3x) should be a number.\n"},
+        {{"-w", "12x"}, 255, "ERROR: -w (12x) should be a whole number.\n"},
+        {{"-r", "2.5"}, 255, "ERROR: -r (2.5) should be a whole number.\n"},
+        {{"-n", "1x"}, 255, "ERROR: -n (1x) should be a whole number.\n"},
+        {{"-s", "both"}, 255, "ERROR: -s (both) should be a whole number.\n"},
+        {{"-M", ""}, 255, "ERROR: -M () should be a whole number.\n"},
+        {{"-x", "99999999999"}, 255, "ERROR: -x (99999999999) should be a whole number.\n"},
         {{"-p", "0.99"}, 0, ""},
         {{"-w", "1"}, 255, length},
-        {{"-w", "x"}, 255, length},
+        {{"-w", "x"}, 255, "ERROR: -w (x) should be a whole number.\n"},
         {{"-w", "2"}, 0, ""},
         {{"-n", "0"}, 255, motifs},
         {{"-n", "1"}, 0, ""},
@@ -262,6 +270,7 @@ TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
         {{"-x", "-1"}, 255, overlap},
         {{"-x", "0"}, 0, ""},
         {{"-s", "1"}, 0, ""},
+        {{"-s", "0"}, 0, ""},
         {{"-M", "0"}, 0, maxOff},
         {{"-M", "2147483647"}, 0, ""},
         {{"-x", "2147483647", "-n", "2"}, 0, ""},
@@ -659,7 +668,7 @@ TEST_F(PlovaneE2ETest, ResultSitesMatchTheInputAndTheMatrixFile) {
 }
 
 TEST_F(PlovaneE2ETest, InputStrandOnlyGivesForwardSites) {
-    for (const char* strand : {"0", "abc"}) {
+    for (const char* strand : {"0", "00"}) {
         SCOPED_TRACE(strand);
         const RunResult result = Search({"-S", "9", "-s", strand});
         ASSERT_EQ(result.status, 0) << result.err.substr(0, 2000);
