@@ -63,7 +63,7 @@ bool IsProbability(float value) {
 }
 
 void ReportNotAProbability(const std::string& line) {
-    Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): a value is not a probability "
+    Log::Errors() << "--Error-- BackgroundIO::ReadBackgroundModel(): a value is not a probability "
                      "(a number from 0 to 1) in the line:\n  "
                   << line << std::endl;
 }
@@ -98,7 +98,7 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
         _writeOpen = false;
         _ifs.open(path);
         if (!_ifs.is_open()) {
-            Log::Stream() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
+            Log::Errors() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << path
                           << " for reading!" << std::endl;
             _readOpen = false;
             return;
@@ -108,7 +108,7 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
         _readOpen = false;
         _ofs.open(path, std::ios::out | std::ios::trunc);
         if (!_ofs.is_open()) {
-            Log::Stream() << "--Error-- BackgroundIO(): Unable to open file for writing: " << path
+            Log::Errors() << "--Error-- BackgroundIO(): Unable to open file for writing: " << path
                           << std::endl;
             _writeOpen = false;
             return;
@@ -116,7 +116,7 @@ BackgroundIO::BackgroundIO(const std::string& path, int mode) {
         _writeOpen = true;
         _ofs << kFirstLines;
     } else {
-        Log::Stream() << "--Error-- BackgroundIO(): Uncorrect type to open file " << path
+        Log::Errors() << "--Error-- BackgroundIO(): Uncorrect type to open file " << path
                       << ".  Use READ=0 -- WRITE=1\n"
                       << std::endl;
         _readOpen = false;
@@ -133,7 +133,7 @@ void BackgroundIO::_OpenForReading(const std::string& name) {
     // A folder opens like a file but every read of it fails: report it like a file
     // that cannot be opened rather than as a file of the wrong format.
     if (_input->bad()) {
-        Log::Stream() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << name
+        Log::Errors() << "--Error-- BackgroundIO::BackgroundIO() unable to open file: " << name
                       << " for reading!" << std::endl;
         _readOpen = false;
         _ifs.close();
@@ -143,9 +143,9 @@ void BackgroundIO::_OpenForReading(const std::string& name) {
         _readOpen = true;
         return;
     }
-    Log::Stream() << "--Error-- BackgroundIO(): Uncorrect format of input file: " << name
+    Log::Errors() << "--Error-- BackgroundIO(): Uncorrect format of input file: " << name
                   << std::endl;
-    Log::Stream() << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
+    Log::Errors() << "--Error-- BackgroundIO(): First line reads: \n" << _line << std::endl;
     _readOpen = false;
     _ifs.close();
 }
@@ -201,7 +201,7 @@ bool IsNumberLine(const std::string& line) {
 
 std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     if (!_readOpen || _input->fail()) {
-        Log::Stream()
+        Log::Errors()
             << "--Error-- BackgroundIO::ReadMatrix: Trying to read from file which is not "
                "open for reading\n"
             << std::flush;
@@ -285,7 +285,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 }
                 order = ParseInt(value);
                 if (order > kMaxBackgroundOrder) {
-                    Log::Stream()
+                    Log::Errors()
                         << "--Error-- BackgroundIO::ReadBackgroundModel(): the file declares "
                            "order "
                         << order << ", above the largest supported order " << kMaxBackgroundOrder
@@ -319,7 +319,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 snf = {a, c, g, t};
                 ok = ok && sectionEnds("#snf", 1, snfLine);
             } else {
-                Log::Stream()
+                Log::Errors()
                     << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format of "
                        "the input file while trying to extract SNF line:\n  "
                     << _line << std::endl;
@@ -339,7 +339,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 _ReadLine();
                 float frequency;
                 if (std::sscanf(_line.c_str(), "%f", &frequency) != 1) {
-                    Log::Stream()
+                    Log::Errors()
                         << "--Error-- BackgroundIO::ReadBackgroundModel(): Uncorrect format "
                            "of the input file while trying to extract oligo frequency "
                            "line:\n"
@@ -372,7 +372,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 _ReadLine();
                 float a, c, g, t;
                 if (std::sscanf(_line.c_str(), "%f %f %f %f", &a, &c, &g, &t) != 4) {
-                    Log::Stream()
+                    Log::Errors()
                         << "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of "
                            "the input file while trying to extract transition matrix "
                            "line:\n   "
@@ -409,7 +409,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     if (!ok)
         return nullptr;
     if (orderLine == 0) {
-        Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): no \"#Order\" line in the "
+        Log::Errors() << "--Error-- BackgroundIO::ReadBackgroundModel(): no \"#Order\" line in the "
                          "file."
                       << std::endl;
         return nullptr;
@@ -419,7 +419,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     // A model with a section missing would score with made-up numbers: refuse it. A negative
     // order declares the empty model, which has no sections to miss.
     if (order >= 0 && !(snfSeen && oligoSeen && transitionSeen)) {
-        Log::Stream() << "--Error-- BackgroundIO::ReadBackgroundModel(): the file lacks the "
+        Log::Errors() << "--Error-- BackgroundIO::ReadBackgroundModel(): the file lacks the "
                       << (!snfSeen     ? "\"#snf\""
                           : !oligoSeen ? "\"#oligo\""
                                        : "\"#transition\"")
@@ -434,7 +434,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
 
 int BackgroundIO::WriteBackgroundModel(const BackgroundModel& model) {
     if (_ofs.fail() || !_writeOpen) {
-        Log::Stream() << "--Error-- BackgroundIO::WriteBackgroundModel(): unable to write to file."
+        Log::Errors() << "--Error-- BackgroundIO::WriteBackgroundModel(): unable to write to file."
                       << std::endl;
         return 0;
     }

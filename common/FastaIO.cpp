@@ -12,7 +12,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kOpeningBytes = 64;
 
 void ReportUnreadable(const std::string& path) {
-    Log::Stream() << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
+    Log::Errors() << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
                   << std::endl;
 }
 
@@ -99,7 +99,7 @@ void FastaIO::Close() {
     _open = false;
     _inRecord = false;
     if (_unnamed > 0) {
-        Log::Stream() << "--Warning-- FastaIO: " << _unnamed
+        Log::Errors() << "--Warning-- FastaIO: " << _unnamed
                       << (_unnamed == 1 ? " sequence of " : " sequences of ") << _name
                       << (_unnamed == 1 ? " has" : " have")
                       << " no identifier in the header line; named seq<number> after the place "
@@ -116,7 +116,7 @@ bool FastaIO::_Fill() {
     if (block.empty()) {
         if (_source->Failed() && !_failed) {
             _failed = true;
-            Log::Stream() << "--Error-- FastaIO: reading " << _name
+            Log::Errors() << "--Error-- FastaIO: reading " << _name
                           << " failed: " << _source->Error()
                           << "; the sequences read before are not the whole file." << std::endl;
         }
@@ -260,7 +260,7 @@ std::unique_ptr<SequenceObject> FastaIO::NextSequence() {
 }
 
 void FastaIO::_ReportNoHeader(std::string_view opening) const {
-    Log::Stream() << "--Error-- FastaIO::FastaIO(): no '>' header line found in " << _name
+    Log::Errors() << "--Error-- FastaIO::FastaIO(): no '>' header line found in " << _name
                   << (_source && _source->Compressed() ? " (gzip-compressed)" : "") << ": "
                   << DescribeOpening(opening, _source && _source->Compressed()) << "." << std::endl;
 }

@@ -23,3 +23,8 @@ std::ostream& Log::Discard() {
     thread_local std::ostream discard(nullptr);
     return discard;
 }
+
+std::ostream& Log::Errors() {
+    std::ostream& stream = Stream();
+    return &stream == &Discard() ? std::cerr : stream;
+}

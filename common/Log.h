@@ -25,4 +25,8 @@ class Log {
 
     // A stream that discards everything written to it (cheaply: nothing is formatted).
     static std::ostream& Discard();
+
+    // Where errors and warnings go: the calling thread's stream, or standard error when that
+    // stream discards everything (-q silences progress, never the reason of a refusal).
+    static std::ostream& Errors();
 };

@@ -16,13 +16,13 @@ int WarnSharedIdentifiers(const std::vector<std::string>& identifiers) {
         if (count < 2)
             continue;
         if (++shared <= kMaxListedShared)
-            Log::Stream() << "--Warning-- " << count << " sequences share the identifier " << id
+            Log::Errors() << "--Warning-- " << count << " sequences share the identifier " << id
                           << "; they are left out of the motif together, as one sequence "
                              "(give them distinct identifiers to keep them apart)."
                           << std::endl;
     }
     if (shared > kMaxListedShared)
-        Log::Stream() << "--Warning-- " << shared - kMaxListedShared
+        Log::Errors() << "--Warning-- " << shared - kMaxListedShared
                       << " more identifiers are shared by several sequences." << std::endl;
     return shared;
 }

@@ -35,7 +35,7 @@ void WriteSection(std::ostream& out, int length, std::size_t words, Frequency fr
 
 bool MemeBackgroundWriter::Write(const BackgroundModel& model, std::ostream& out) const {
     if (model.IsEmpty()) {
-        Log::Stream() << "--Error-- MemeBackgroundWriter: the background model is empty; "
+        Log::Errors() << "--Error-- MemeBackgroundWriter: the background model is empty; "
                          "nothing written."
                       << std::endl;
         return false;

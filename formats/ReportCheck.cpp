@@ -19,12 +19,12 @@ bool RowsUsable(const std::vector<std::array<double, 4>>& rows) {
 bool ReportCheck::Motifs(const SearchReport& report, const char* writer, bool needCounts) {
     for (const SearchReport::Motif& motif : report.motifs) {
         if (motif.Width() == 0) {
-            Log::Stream() << "--Error-- " << writer << ": motif " << motif.id
+            Log::Errors() << "--Error-- " << writer << ": motif " << motif.id
                           << " has no positions; nothing written." << std::endl;
             return false;
         }
         if (!RowsUsable(motif.probabilities)) {
-            Log::Stream() << "--Error-- " << writer << ": motif " << motif.id
+            Log::Errors() << "--Error-- " << writer << ": motif " << motif.id
                           << " has a probability that is negative or not a number; nothing "
                              "written."
                           << std::endl;
@@ -32,7 +32,7 @@ bool ReportCheck::Motifs(const SearchReport& report, const char* writer, bool ne
         }
         if (needCounts &&
             (static_cast<int>(motif.counts.size()) != motif.Width() || !RowsUsable(motif.counts))) {
-            Log::Stream() << "--Error-- " << writer << ": motif " << motif.id
+            Log::Errors() << "--Error-- " << writer << ": motif " << motif.id
                           << " lacks one row of usable site counts per position; nothing "
                              "written."
                           << std::endl;
@@ -45,7 +45,7 @@ bool ReportCheck::Motifs(const SearchReport& report, const char* writer, bool ne
 bool ReportCheck::Sites(const SearchReport& report, const char* writer) {
     const int sequences = static_cast<int>(report.sequenceLengths.size());
     if (report.sequenceIds.size() != report.sequenceLengths.size()) {
-        Log::Stream() << "--Error-- " << writer
+        Log::Errors() << "--Error-- " << writer
                       << ": the report has not one length per sequence identifier; nothing "
                          "written."
                       << std::endl;
@@ -59,7 +59,7 @@ bool ReportCheck::Sites(const SearchReport& report, const char* writer) {
                 known && site.start >= 0 &&
                 static_cast<long long>(site.start) + width <= report.sequenceLengths[site.sequence];
             if (!inside || static_cast<int>(site.letters.size()) != width) {
-                Log::Stream() << "--Error-- " << writer << ": a site of motif " << motif.id
+                Log::Errors() << "--Error-- " << writer << ": a site of motif " << motif.id
                               << " (sequence " << site.sequence << ", start " << site.start
                               << ") lies outside its sequence or has not " << width
                               << " letters; nothing written." << std::endl;

@@ -131,7 +131,7 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
 // Every site must name a sequence of the report and lie inside it.
 bool SitesPlaced(const SearchReport& report) {
     if (report.sequenceIds.size() != report.sequenceLengths.size()) {
-        Log::Stream() << "--Error-- HtmlReportWriter: the report has not one length per "
+        Log::Errors() << "--Error-- HtmlReportWriter: the report has not one length per "
                          "sequence identifier; nothing written."
                       << std::endl;
         return false;
@@ -142,7 +142,7 @@ bool SitesPlaced(const SearchReport& report) {
             if (site.sequence < 0 || site.sequence >= sequences || site.start < 0 ||
                 static_cast<long long>(site.start) + motif.Width() >
                     report.sequenceLengths[site.sequence]) {
-                Log::Stream() << "--Error-- HtmlReportWriter: a site of motif " << motif.id
+                Log::Errors() << "--Error-- HtmlReportWriter: a site of motif " << motif.id
                               << " lies outside the sequences of the report; nothing written."
                               << std::endl;
                 return false;

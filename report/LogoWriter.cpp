@@ -60,7 +60,7 @@ LogoWriter::LogoWriter(Reference reference, const std::array<double, 4>& backgro
     const bool usable = std::all_of(background.begin(), background.end(),
                                     [](double q) { return std::isfinite(q) && q > 0.0; });
     if (!usable) {
-        Log::Stream() << "--Warning-- LogoWriter: background frequencies that are not all "
+        Log::Errors() << "--Warning-- LogoWriter: background frequencies that are not all "
                          "positive; logos measure information against uniform frequencies."
                       << std::endl;
         _reference = Reference::Uniform;
@@ -211,7 +211,7 @@ bool LogoWriter::WriteFiles(const SearchReport& report, const std::string& direc
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
-        Log::Stream() << "--Error-- LogoWriter: unable to create the folder " << directory << ": "
+        Log::Errors() << "--Error-- LogoWriter: unable to create the folder " << directory << ": "
                       << error.message() << std::endl;
         return false;
     }
@@ -222,7 +222,7 @@ bool LogoWriter::WriteFiles(const SearchReport& report, const std::string& direc
                 (FileStem(motif.id) + (reverse ? "_rc.svg" : ".svg"));
             std::ofstream file(path, std::ios::binary | std::ios::trunc);
             if (!file || !Write(motif, reverse, file)) {
-                Log::Stream() << "--Error-- LogoWriter: unable to write " << path.string()
+                Log::Errors() << "--Error-- LogoWriter: unable to write " << path.string()
                               << std::endl;
                 return false;
             }

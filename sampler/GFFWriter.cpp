@@ -19,7 +19,7 @@ GFFWriter::GFFWriter() : _isOpen(true), _useStdout(true) {
 GFFWriter::GFFWriter(const std::string& path) : _useStdout(false) {
     _file.open(path, std::ios::out | std::ios::trunc);
     if (!_file.is_open()) {
-        Log::Stream() << "--Error-- GFFWriter(): Unable to open file " << path << " for writing."
+        Log::Errors() << "--Error-- GFFWriter(): Unable to open file " << path << " for writing."
                       << std::endl;
         _isOpen = false;
         return;
@@ -56,7 +56,7 @@ void GFFWriter::WriteInstance(const Instance& instance, const std::string& sourc
         return;
     const SequenceObject* sequence = instance.ParentSequence();
     if (sequence == nullptr) {
-        Log::Stream() << "--Error-- GFFWriter::WriteInstance(): instance without a sequence."
+        Log::Errors() << "--Error-- GFFWriter::WriteInstance(): instance without a sequence."
                       << std::endl;
         return;
     }

@@ -75,7 +75,7 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         _writeOpen = false;
         _ifs.open(path);
         if (!_ifs.is_open()) {
-            Log::Stream() << "--Error-- PMWIO(): Unable to open file: " << path << " for reading."
+            Log::Errors() << "--Error-- PMWIO(): Unable to open file: " << path << " for reading."
                           << std::endl;
             _readOpen = false;
             return;
@@ -84,7 +84,7 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         if (_line.compare(0, kMagic.size(), kMagic) == 0) {
             _readOpen = true;
         } else {
-            Log::Stream() << "--Error-- PMWIO(): Uncorrect format of matrix file: " << path
+            Log::Errors() << "--Error-- PMWIO(): Uncorrect format of matrix file: " << path
                           << std::endl;
             _readOpen = false;
             _ifs.close();
@@ -93,7 +93,7 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         _readOpen = false;
         _ofs.open(path, std::ios::out | std::ios::trunc);
         if (!_ofs.is_open()) {
-            Log::Stream() << "--Error-- PMWIO(): Unable to open file " << path << " for writing."
+            Log::Errors() << "--Error-- PMWIO(): Unable to open file " << path << " for writing."
                           << std::endl;
             _writeOpen = false;
             return;
@@ -103,7 +103,7 @@ PWMIO::PWMIO(const std::string& path, int mode) {
         _ofs << "#" << std::endl;
         _NoteWriteState();
     } else {
-        Log::Stream() << "--Error-- PMWIO(): Uncorrect type to open file " << path
+        Log::Errors() << "--Error-- PMWIO(): Uncorrect type to open file " << path
                       << " Use READ=0 || WRITE=1" << std::endl;
         _readOpen = false;
         _writeOpen = false;
@@ -135,7 +135,7 @@ PWMIO& PWMIO::Close() {
 
 int PWMIO::WriteMatrix(PWM& matrix) {
     if (!_writeOpen || _ofs.fail()) {
-        Log::Stream() << "--Error-- PWMIO::WriteMatrix(): File not open for writing" << std::endl;
+        Log::Errors() << "--Error-- PWMIO::WriteMatrix(): File not open for writing" << std::endl;
         return -1;
     }
     const int W = matrix.Length();
@@ -205,7 +205,7 @@ std::unique_ptr<PWM> PWMIO::ReadMatrix() {
             if (std::sscanf(_line.c_str(), "%f%f%f%f", &a, &c, &g, &t) == 4) {
                 rows.push_back({a, c, g, t});
             } else {
-                Log::Stream() << "--Warning-- PWMIO::ReadMatrix(): line is not as expected: "
+                Log::Errors() << "--Warning-- PWMIO::ReadMatrix(): line is not as expected: "
                               << _line << std::endl;
                 // An unreadable position carries no information: after smoothing by the
                 // pseudo-counts it becomes uniform.

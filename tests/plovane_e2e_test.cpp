@@ -310,6 +310,38 @@ TEST_F(PlovaneE2ETest, OptionValuesAreCheckedInCommandLineOrder) {
     }
 }
 
+// -q silences the progress, never the reason of a refusal: each of these once printed only
+// "Too few sequences" or nothing at all under -q.
+TEST_F(PlovaneE2ETest, QuietKeepsTheReasonOfARefusal) {
+    TempDir dir;
+    const std::string truncated = dir.File("cut.fa.gz");
+    const RunResult zipped =
+        testsupport::Run("/bin/sh", {"-c", "gzip -c " + Crp0() + " | head -c 300 > " + truncated});
+    ASSERT_EQ(zipped.status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {{"-f", dir.File("missing.fa"), "-b", background},
+         "unable to open file: " + dir.File("missing.fa")},
+        {{"-f", truncated, "-b", background}, "the file is truncated"},
+        {{"-f", Crp0(), "-b", dir.File("missing.bg")},
+         "unable to open file: " + dir.File("missing.bg")},
+        {{"-f", Crp0(), "-b", background, "-o", dir.File("no/such/folder/r.gff")},
+         "Unable to open file " + dir.File("no/such/folder/r.gff")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-q", "-S", "1", "-w", "8"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = Plovane(args);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_TRUE(Contains(result.err, c.reason)) << result.err;
+        EXPECT_FALSE(Contains(result.err, "Random seed")); // the progress stays silent
+    }
+}
+
 TEST_F(PlovaneE2ETest, VersionWinsOnlyWhenItComesFirst) {
     RunResult result = Search({"-v", "-p", "2"});
     EXPECT_EQ(result.status, 255);
