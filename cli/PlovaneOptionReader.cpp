@@ -486,9 +486,26 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
         if (std::optional<int> status = CheckOption(option, optarg, options))
             return status;
     }
-    // --merge A B C: the files after the first come as plain arguments.
+    // --merge A B C: the files after the first come as plain arguments; nothing else takes
+    // any, and a stray one (shard names without --merge) would be ignored while a whole
+    // search ran instead.
+    if (options.mergeFiles.empty() && optind < argc) {
+        std::cerr << "ERROR: unexpected argument " << argv[optind]
+                  << " (only --merge takes several files)." << std::endl;
+        return kRefused;
+    }
     for (int i = optind; i < argc && !options.mergeFiles.empty(); ++i)
         options.mergeFiles.push_back(argv[i]);
+    if (options.discover && options.runs && *options.runs > kMaxRestartsPerMotif) {
+        std::cerr << "ERROR: -r (" << *options.runs << ") should be at most "
+                  << kMaxRestartsPerMotif << " restarts per motif in discovery mode." << std::endl;
+        return kRefused;
+    }
+    if (options.discover && options.motifsGiven && options.motifs > kMaxDiscoveryMotifs) {
+        std::cerr << "ERROR: -n (" << options.motifs << ") should be at most "
+                  << kMaxDiscoveryMotifs << " motifs in discovery mode." << std::endl;
+        return kRefused;
+    }
     // The specified search would silently ignore them.
     if (!options.discover && !options.discoveryOnly.empty()) {
         std::cerr << "ERROR: " << options.discoveryOnly.front()

@@ -44,6 +44,12 @@
 // draws from its own seed, every candidate is refined alone, and all decisions (grouping,
 // early stopping; see CandidateGroups) are taken in candidate order.
 
+// The most restarts per motif and motifs a discovery search takes: restart k of motif j is
+// numbered (j - 1) * 1,000,000 + k (and its cross-validation searches further up by 100,000
+// each), which must stay unique and fit an int.
+constexpr int kMaxRestartsPerMotif = 10000;
+constexpr int kMaxDiscoveryMotifs = 1000;
+
 // Every default of discovery mode lives here: the command line overrides only what it was
 // given.
 struct DiscoverySettings {

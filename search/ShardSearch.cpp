@@ -22,6 +22,16 @@ bool ShardingIsConsistent(const SearchRequest& request) {
                   << std::endl;
         return false;
     }
+    if (sharding) {
+        // A shard run writes its shard and nothing else: any other output would be ignored.
+        for (const OutputRow& row : OutputRows()) {
+            if (row.use != OutputUse::Shard && request.outputs[row]) {
+                std::cerr << "ERROR: --shard-out writes the shard only; the " << row.role
+                          << " is written by --merge." << std::endl;
+                return false;
+            }
+        }
+    }
     if (sharding && !request.mergeFiles.empty()) {
         std::cerr << "ERROR: --merge combines shards; it does not make one (--shard-out)."
                   << std::endl;

@@ -237,6 +237,44 @@ TEST_F(DiscoveryEndToEnd, ExportsFollowTheResultFile) {
     }
 }
 
+// What would be silently ignored, or overflow the numbering of restarts, is refused before
+// anything runs or is written.
+TEST_F(DiscoveryEndToEnd, RefusesWhatWouldBeIgnoredOrOverflow) {
+    const std::string fasta = SourcePath("examples/crp0.fa");
+    const std::string model = Background(fasta);
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--discover", "-r", "2147483647"},
+         "ERROR: -r (2147483647) should be at most 10000 restarts per motif in discovery "
+         "mode.\n"},
+        {{"--discover", "-n", "5000"},
+         "ERROR: -n (5000) should be at most 1000 motifs in discovery mode.\n"},
+        {{dir.File("a.shard"), dir.File("b.shard")},
+         "ERROR: unexpected argument " + dir.File("a.shard") +
+             " (only --merge takes several files).\n"},
+        {{"--restart-range", "1-2", "--shard-out", dir.File("s.shard"), "-o", dir.File("r.gff")},
+         "ERROR: --shard-out writes the shard only; the result file (-o) is written by "
+         "--merge.\n"},
+        {{"--restart-range", "1-2", "--shard-out", dir.File("s.shard"), "--html",
+          dir.File("r.html")},
+         "is written by --merge.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"-f", fasta, "-b", model, "-S", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Random seed"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("s.shard")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("r.gff")));
+    }
+}
+
 // Restarts split over processes and merged give exactly what one process gives that runs
 // them all: the same result, matrices and progress, however the restarts were split and in
 // whatever order the shards are named. Shards hold the first motif's restarts; the merging
