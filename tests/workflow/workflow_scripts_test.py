@@ -125,6 +125,28 @@ class ReadingDataSets(Scratch):
         self.assertIn("neither a sample sheet nor a folder", str(caught.exception))
 
 
+class CommandWords(unittest.TestCase):
+    def test_further_options_are_words_never_shell_text(self):
+        cases = [
+            ("", []),
+            ("-p 0.3 -M 2", ["-p", "0.3", "-M", "2"]),
+            ("-p 0.3; touch INJECTED; echo", ["-p", "0.3;", "touch", "INJECTED;", "echo"]),
+            ("-p 0.3 # a note", ["-p", "0.3", "#", "a", "note"]),
+            ("--html 'my report.html'", ["--html", "my report.html"]),
+            ("$(touch INJECTED)", ["$(touch", "INJECTED)"]),
+        ]
+        for text, words in cases:
+            with self.subTest(text=text):
+                self.assertEqual(datasets.extra_words(text), words)
+        with self.assertRaises(datasets.DatasetError):
+            datasets.extra_words("-p 'unclosed")
+
+    def test_a_path_starting_with_a_dash_stays_a_file(self):
+        self.assertEqual(datasets.operand("-"), "./-")
+        self.assertEqual(datasets.operand("-w.fa"), "./-w.fa")
+        self.assertEqual(datasets.operand("peaks.fa"), "peaks.fa")
+
+
 class SizingJobs(Scratch):
     def test_restarts_split_evenly_over_shards(self):
         cases = [(8, 1, [(1, 8)]), (8, 2, [(1, 4), (5, 8)]), (8, 3, [(1, 3), (4, 6), (7, 8)]),

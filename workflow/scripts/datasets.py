@@ -8,6 +8,7 @@ workflow engine brings)."""
 import math
 import os
 import re
+import shlex
 
 FASTA_SUFFIXES = (".fa", ".fasta", ".fna")
 
@@ -122,7 +123,8 @@ def read_sample_sheet(path, default_width):
             if control is not None and not os.path.isfile(control):
                 raise DatasetError("%s: no control FASTA file %r" % (where, control))
             seen[name] = number
-            datasets.append(Dataset(name, fasta, width, control))
+            datasets.append(Dataset(name, operand(fasta), width,
+                                    operand(control) if control is not None else None))
     if not datasets:
         raise DatasetError("%s: the sample sheet lists no data set" % path)
     return datasets
@@ -224,3 +226,20 @@ def memory_mb(letters, bytes_per_letter, margin_mb, model, attempt=1):
 
 def runtime_minutes(letters, base_minutes, minutes_per_million, attempt=1):
     return int(math.ceil(base_minutes + minutes_per_million * letters / 1e6)) * attempt
+
+
+def operand(path):
+    """A file path as the programs must be given it: a path starting with "-" would be read
+    as an option, and "-" itself as standard input."""
+    return os.path.join(".", path) if path.startswith("-") else path
+
+
+def extra_words(text):
+    """The further options of config's search.extra as separate words, each to be quoted on
+    its own: the text is split as a shell would split it, but never run by one, so that
+    ";", "#" or "$(...)" reach the program as plain arguments."""
+    try:
+        return shlex.split(str(text or ""), comments=False)
+    except ValueError as error:
+        raise DatasetError("config: search.extra (%r) cannot be split into words: %s"
+                           % (text, error))
