@@ -165,7 +165,16 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
             << " names the input or the model file; give it a name of its own." << std::endl;
         return kRefused;
     }
-    // Written in full or not at all, and refused at once when it cannot be created.
+    // Written in full or not at all, and refused at once when it cannot be created: a full
+    // disk or an interruption leaves an earlier model of the same name as it was.
+    OutputFile modelOutput(*bgFile);
+    {
+        std::ofstream probe(modelOutput.WritePath(), std::ios::out | std::ios::app);
+        if (!probe) {
+            err << "Dunsoral: unable to open " << *bgFile << " for writing." << std::endl;
+            return kRefused;
+        }
+    }
     std::unique_ptr<OutputFile> memeOutput;
     if (memeBackgroundFile) {
         memeOutput = std::make_unique<OutputFile>(*memeBackgroundFile);
@@ -219,11 +228,11 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
 
     bool written = false;
     {
-        BackgroundIO writer(*bgFile, 1);
+        BackgroundIO writer(modelOutput.WritePath(), 1);
         written = writer.WriteBackgroundModel(*model) == 1;
         writer.Close();
     }
-    if (!written) {
+    if (!written || !modelOutput.Commit()) {
         err << "Dunsoral: the background model could not be written to " << *bgFile << "."
             << std::endl;
         return kRefused;

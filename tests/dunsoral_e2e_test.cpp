@@ -155,6 +155,29 @@ TEST(DunsoralEndToEnd, EveryWrittenModelReadsBack) {
     }
 }
 
+// The model is written to a temporary file and renamed into place: a write that fails part
+// way (here the file-size limit, as a full disk would) leaves an earlier model whole, where it
+// once left it cut off at the limit, and leaves no temporary file behind.
+TEST(DunsoralEndToEnd, AFailedWriteLeavesTheEarlierModelWhole) {
+    TempDir dir;
+    const std::string fasta = testsupport::SourcePath("examples/crp0.fa");
+    const std::string model = dir.File("crp0.bg");
+    ASSERT_EQ(Dunsoral({"-f", fasta, "-b", model, "-o", "3", "-q"}).status, 0);
+    const std::string earlier = ReadFile(model);
+    ASSERT_GT(earlier.size(), 1024u);
+
+    const RunResult limited = testsupport::Run(
+        "/bin/sh", {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" -f \"$1\" -b \"$2\" -o 2 -q",
+                    testsupport::Dunsoral(), fasta, model});
+    EXPECT_EQ(limited.status, 255);
+    EXPECT_NE(limited.err.find("Dunsoral: the background model could not be written to " + model),
+              std::string::npos)
+        << limited.err;
+    EXPECT_EQ(ReadFile(model), earlier);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+        EXPECT_EQ(entry.path().filename().string(), "crp0.bg");
+}
+
 TEST(DunsoralEndToEnd, CommandLineOutcomes) {
     TempDir dir;
     const std::string fasta = dir.File("in.fa");
@@ -395,13 +418,11 @@ TEST(DunsoralEndToEnd, RefusalsLeaveFilesAlone) {
         EXPECT_FALSE(std::filesystem::exists(dir.File("bg.txt")));
     }
 
-    // The model cannot be written: the report is complete, then the failure is reported.
+    // The model cannot be written: refused at once, before any sequence is read.
     RunResult r = Dunsoral({"-f", fasta, "-b", dir.File("no/folder/bg.txt")});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("Transition Matrix: \n"), std::string::npos);
-    EXPECT_NE(r.err.find("--Error-- BackgroundIO(): Unable to open file for writing: "),
-              std::string::npos);
-    EXPECT_NE(r.err.find("could not be written"), std::string::npos);
+    EXPECT_EQ(r.err,
+              "Dunsoral: unable to open " + dir.File("no/folder/bg.txt") + " for writing.\n");
 }
 
 namespace {
