@@ -315,6 +315,15 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                              IsProbability(t))) {
                     ReportNotAProbability(_line);
                     ok = false;
+                } else if (const double sum = static_cast<double>(a) + c + g + t;
+                           std::fabs(sum - 1.0) > kRowSumTolerance) {
+                    // The letter frequencies score every window's first letters and are the
+                    // pseudo-counts of discovery's matrices: they must be a distribution too.
+                    Log::Errors() << kReader << "the #snf row on line " << _lineNumber
+                                  << " sums to " << sum
+                                  << ", not 1: it is not a probability distribution:\n  " << _line
+                                  << std::endl;
+                    ok = false;
                 }
                 snf = {a, c, g, t};
                 ok = ok && sectionEnds("#snf", 1, snfLine);
@@ -393,7 +402,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                 }
                 const double sum = static_cast<double>(a) + c + g + t;
                 if (std::fabs(sum - 1.0) > kRowSumTolerance) {
-                    Log::Stream() << kReader << "the transition row on line " << _lineNumber
+                    Log::Errors() << kReader << "the transition row on line " << _lineNumber
                                   << " sums to " << sum
                                   << ", not 1: it is not a probability distribution:\n  " << _line
                                   << std::endl;

@@ -190,7 +190,8 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
          "BackgroundIO::ReadBackgroundModel(): line 21 should be row 16 of the \"#oligo\" "
          "section that began on line 5 (order 2 needs 16 rows).\n"},
         {"transition row with three numbers",
-         "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n#transition\n0.25 0.25 0.25 "
+         "#Veldarine\n#Order = 0\n#snf\n0.25 0.25 0.25 0.25\n#oligo\n1\n1\n1\n1\n#transition\n0.25 "
+         "0.25 0.25 "
          "0.25\n0.5 0.25 0.25\n",
          "Error\n BackgroundIO::ReadBackgroundModel: Uncorrect format of the input file while "
          "trying to extract transition matrix line:\n   0.5 0.25 0.25\n--Error-- "
@@ -199,9 +200,14 @@ TEST(BackgroundIO, MalformedFilesAreRefused) {
         {"order above the supported bound", "#Veldarine\n#Order = 40\n",
          "above the largest supported order"},
         {"missing transition section",
-         "#Veldarine\n#Order = 0\n#snf\n1 1 1 1\n#oligo\n1\n1\n1\n1\n",
+         "#Veldarine\n#Order = 0\n#snf\n0.25 0.25 0.25 0.25\n#oligo\n1\n1\n1\n1\n",
          "lacks the \"#transition\" section"},
         {"empty file", "", "Uncorrect format of input file"},
+        // Letter frequencies that are no distribution (once used as they were).
+        {"letter frequencies not summing to 1",
+         "#Veldarine\n#Order = 0\n#snf\n0.1 0.1 0.1 0.1\n#oligo\n1\n1\n1\n1\n#transition\n"
+         "0.25 0.25 0.25 0.25\n0.25 0.25 0.25 0.25\n0.25 0.25 0.25 0.25\n0.25 0.25 0.25 0.25\n",
+         "the #snf row on line 4 sums to 0.4, not 1: it is not a probability distribution"},
         {"not-a-number frequency", OrderOneFile("0.25 nan 0.25 0.5"), "is not a probability"},
         {"infinite frequency", OrderOneFile("0.25 inf 0.25 0.5"), "is not a probability"},
         {"negative frequency", OrderOneFile("0.25 -0.25 0.5 0.5"), "is not a probability"},
