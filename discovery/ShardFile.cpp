@@ -1,6 +1,7 @@
 #include "ShardFile.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -63,10 +64,17 @@ bool ReadDouble(std::istringstream& words, double& value) {
         return false;
     char* end = nullptr;
     value = std::strtod(word.c_str(), &end);
-    return end != word.c_str() && *end == '\0';
+    // A shard only ever holds finite figures: NaN or infinity is a damaged or forged file.
+    return end != word.c_str() && *end == '\0' && std::isfinite(value);
 }
 
-bool ReadRows(Reader& reader, const char* name, ProbabilityRows& rows) {
+// How far a matrix row may sum from 1: the rows are written exactly, so only rounding of the
+// computation that made them.
+constexpr double kRowSumTolerance = 1e-9;
+
+// Rows of four numbers after `name`: probabilities summing to 1, or (counts) numbers of at
+// least 0.
+bool ReadRows(Reader& reader, const char* name, bool probabilities, ProbabilityRows& rows) {
     std::istringstream words;
     if (!reader.Line(words) || !reader.Expect(words, name))
         return false;
@@ -77,9 +85,17 @@ bool ReadRows(Reader& reader, const char* name, ProbabilityRows& rows) {
     for (auto& row : rows) {
         if (!reader.Line(words))
             return false;
-        for (double& value : row)
+        double sum = 0.0;
+        for (double& value : row) {
             if (!ReadDouble(words, value))
-                return reader.Fail("four numbers");
+                return reader.Fail("four finite numbers");
+            if (value < 0.0 || (probabilities && value > 1.0))
+                return reader.Fail(probabilities ? "probabilities between 0 and 1"
+                                                 : "counts of at least 0");
+            sum += value;
+        }
+        if (probabilities && std::fabs(sum - 1.0) > kRowSumTolerance)
+            return reader.Fail("a row of probabilities summing to 1");
     }
     return true;
 }
@@ -136,8 +152,10 @@ std::optional<Shard> ShardFile::Read(const std::string& path) {
     std::string word;
     if (!reader.Line(words) || !reader.Expect(words, "restarts") || !(words >> shard.restarts) ||
         !reader.Expect(words, "range") || !(words >> shard.first >> shard.last) ||
-        shard.first < 1 || shard.last < shard.first || shard.last > shard.restarts) {
-        reader.Fail("the number of restarts and a range within it");
+        shard.first < 1 || shard.last < shard.first || shard.last > shard.restarts ||
+        shard.restarts > kMaxRestartsPerMotif) {
+        reader.Fail("the number of restarts (at most " + std::to_string(kMaxRestartsPerMotif) +
+                    ") and a range within it");
         return std::nullopt;
     }
     for (int number = shard.first; number <= shard.last; ++number) {
@@ -154,8 +172,9 @@ std::optional<Shard> ShardFile::Read(const std::string& path) {
         if (!reader.Line(words) || !reader.Expect(words, "refined") ||
             !ReadDouble(words, c.refined.fraction) ||
             !ReadDouble(words, c.refined.logLikelihoodRatio) ||
-            !ReadDouble(words, c.controlLogLikelihoodRatio) || !ReadDouble(words, c.excess)) {
-            reader.Fail("four numbers after 'refined'");
+            !ReadDouble(words, c.controlLogLikelihoodRatio) || !ReadDouble(words, c.excess) ||
+            c.refined.fraction < 0.0 || c.refined.fraction > 1.0) {
+            reader.Fail("four finite numbers after 'refined', the first between 0 and 1");
             return std::nullopt;
         }
         std::size_t sites = 0;
@@ -174,8 +193,8 @@ std::optional<Shard> ShardFile::Read(const std::string& path) {
             site.forward = strand == '+';
             c.restart.sites.push_back(site);
         }
-        if (!ReadRows(reader, "matrix", c.refined.probabilities) ||
-            !ReadRows(reader, "counts", c.refined.counts))
+        if (!ReadRows(reader, "matrix", true, c.refined.probabilities) ||
+            !ReadRows(reader, "counts", false, c.refined.counts))
             return std::nullopt;
         shard.candidates.push_back(std::move(c));
     }

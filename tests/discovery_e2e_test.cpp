@@ -339,6 +339,21 @@ TEST_F(DiscoveryEndToEnd, FaultyShardsAreRefusedAndNothingIsWritten) {
     std::string damaged = whole;
     damaged.replace(damaged.find("refined ") + 8, 3, "zzz");
     testsupport::WriteFile(dir.File("damaged.shard"), damaged);
+    // Forged numbers: each once merged as if true (a forged line turned a found motif into
+    // "not found").
+    auto forged = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string text = whole;
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        testsupport::WriteFile(dir.File(name), text);
+    };
+    const std::size_t matrixRow = whole.find('\n', whole.find("\nmatrix ") + 1) + 1;
+    const std::string firstRow = whole.substr(matrixRow, whole.find('\n', matrixRow) - matrixRow);
+    forged("nan.shard", "refined ", "refined nan ");
+    forged("fraction.shard", "refined ", "refined 0x1.8p+0 ");
+    forged("sum.shard", "\n" + firstRow + "\n", "\n0x1p+0 0x1p+0 0x0p+0 0x0p+0\n");
+    forged("restarts.shard", "restarts 4 ", "restarts 2147483647 ");
     struct Case {
         std::vector<std::string> shards;
         std::string message;
@@ -346,6 +361,10 @@ TEST_F(DiscoveryEndToEnd, FaultyShardsAreRefusedAndNothingIsWritten) {
     const Case cases[] = {
         {{"cut.shard", "b.shard"}, "cut.shard is not a complete discovery shard"},
         {{"damaged.shard", "b.shard"}, "damaged.shard is not a complete discovery shard"},
+        {{"nan.shard", "b.shard"}, "four finite numbers after 'refined'"},
+        {{"fraction.shard", "b.shard"}, "the first between 0 and 1"},
+        {{"sum.shard", "b.shard"}, "a row of probabilities summing to 1"},
+        {{"restarts.shard", "b.shard"}, "the number of restarts (at most 10000)"},
         {{"a.shard"}, "no shard holds restart 3 of 4"},
         {{"a.shard", "b.shard", "b.shard"}, "restart 3 is in"},
         {{"a.shard", "other.shard"}, "other.shard is a shard of another search"},
