@@ -418,7 +418,12 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     while ((option = getopt_long(argc, argv, ShortOptions().c_str(), LongOptions().data(),
                                  nullptr)) != -1) {
         if (const OutputRow* row = OutputRowOf(option)) {
-            options.outputs.Set(*row, optarg);
+            // "-o -" is standard output, the result file's default, as "-f -" is standard
+            // input: not a file named "-".
+            if (row->use == OutputUse::Result && std::string(optarg) == "-")
+                options.outputs.Reset(*row);
+            else
+                options.outputs.Set(*row, optarg);
             // A shard is always of a discovery search.
             if (row->use == OutputUse::Shard)
                 options.discover = true;

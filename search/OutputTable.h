@@ -58,6 +58,7 @@ class OutputPaths {
         return _paths[Index(row)];
     }
     void Set(const OutputRow& row, std::string path) { _paths[Index(row)] = std::move(path); }
+    void Reset(const OutputRow& row) { _paths[Index(row)].reset(); }
     // The path of the row of a use only one row has (the result, matrix, logo folder or
     // shard).
     const std::optional<std::string>& Of(OutputUse use) const;

@@ -342,6 +342,18 @@ TEST_F(PlovaneE2ETest, QuietKeepsTheReasonOfARefusal) {
     }
 }
 
+// "-o -" writes the results to standard output, as "-f -" reads standard input; it makes no
+// file named "-".
+TEST_F(PlovaneE2ETest, ResultFileDashIsStandardOutput) {
+    TempDir dir;
+    const RunResult plain = testsupport::Run(
+        "/bin/sh", {"-c", "cd \"$0\" && exec \"$1\" -f \"$2\" -b \"$3\" -S 4 -w 8 -o -",
+                    dir.File(""), testsupport::Plovane(), Crp0(), background});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, Search({"-S", "4", "-w", "8"}).out);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("-")));
+}
+
 TEST_F(PlovaneE2ETest, VersionWinsOnlyWhenItComesFirst) {
     RunResult result = Search({"-v", "-p", "2"});
     EXPECT_EQ(result.status, 255);
