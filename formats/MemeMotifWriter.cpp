@@ -1,5 +1,6 @@
 #include "MemeMotifWriter.h"
 
+#include <array>
 #include <string>
 
 #include "FormatText.h"
@@ -18,12 +19,20 @@ bool MemeMotifWriter::Write(const SearchReport& report, std::ostream& out) const
     std::string text = "MEME version 4\n\nALPHABET= ACGT\n\n";
     text += report.bothStrands ? "strands: + -\n\n" : "strands: +\n\n";
     text += "Background letter frequencies\n";
+    // Searched on both strands, a letter and its complement are equally frequent: the
+    // frequencies of both strands, as the strands line declares.
+    std::array<double, 4> frequencies = report.backgroundFrequencies;
+    if (report.bothStrands) {
+        const double at = (frequencies[0] + frequencies[3]) / 2.0;
+        const double cg = (frequencies[1] + frequencies[2]) / 2.0;
+        frequencies = {at, cg, cg, at};
+    }
     static const char kLetters[] = "ACGT";
     for (int c = 0; c < 4; ++c) {
         text += c == 0 ? "" : " ";
         text += kLetters[c];
         text += ' ';
-        text += FormatText::Fixed(report.backgroundFrequencies[c], kDecimals);
+        text += FormatText::Fixed(frequencies[c], kDecimals);
     }
     text += "\n\n";
     out << text;

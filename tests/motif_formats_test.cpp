@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -200,8 +202,14 @@ TEST(MotifExportTest, MemeMinimalReadsBackToThePrintedPrecision) {
         EXPECT_EQ(read[m].length, motif.Width());
         EXPECT_EQ(read[m].nsites, motif.siteCount);
         EXPECT_EQ(read[m].evalue, motif.eValue ? *motif.eValue : 0.0);
+        // Both strands searched: the frequencies of both strands, a letter and its complement
+        // alike, as the file's strands line declares.
+        const std::array<double, 4>& f = report.backgroundFrequencies;
+        ASSERT_TRUE(report.bothStrands);
+        const double at = (f[0] + f[3]) / 2.0, cg = (f[1] + f[2]) / 2.0;
+        const std::array<double, 4> bothStrands{at, cg, cg, at};
         for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(read[m].background[c], report.backgroundFrequencies[c], 5e-7);
+            EXPECT_NEAR(read[m].background[c], bothStrands[c], 5e-7);
         // The reader turns each printed probability p into the count round(p * nsites), so
         // a probability comes back within half a site (plus the six-decimal rounding) of
         // the one written; the motif made of exact fractions comes back exactly.
