@@ -3,6 +3,7 @@
 // GFF line per site to the result file, and optionally as a matrix to the matrix file.
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,6 +49,15 @@ std::string CommandLine(int argc, char** argv) {
     return text;
 }
 
+// True when both descriptors are the same terminal: a status line redrawn on one would be
+// glued to the results written on the other.
+bool SameTerminal(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    return isatty(first) && isatty(second) && fstat(first, &a) == 0 && fstat(second, &b) == 0 &&
+           a.st_rdev == b.st_rdev;
+}
+
 } // namespace
 
 int RunPlovane(int argc, char** argv) {
@@ -90,7 +100,10 @@ int RunPlovane(int argc, char** argv) {
     std::unique_ptr<std::ostream> progressStream;
     std::optional<Log::Redirect> toProgress;
     std::optional<SearchProgress::Listen> listening;
-    if (!options.quiet && !options.verbose && isatty(STDERR_FILENO)) {
+    const bool resultsOnTerminal = !options.outputs.Of(OutputUse::Result) &&
+                                   !options.outputs.Of(OutputUse::Shard) &&
+                                   SameTerminal(STDOUT_FILENO, STDERR_FILENO);
+    if (!options.quiet && !options.verbose && isatty(STDERR_FILENO) && !resultsOnTerminal) {
         progress = std::make_unique<ProgressLine>(std::cerr);
         progressStream = std::make_unique<std::ostream>(progress.get());
         toProgress.emplace(*progressStream);

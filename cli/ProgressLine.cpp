@@ -34,8 +34,10 @@ ProgressLine::ProgressLine(std::ostream& terminal)
 ProgressLine::~ProgressLine() {
     if (!_line.empty())
         _LogLine(_line);
+    // The last state, then the line wiped: what the search concluded was shown in full, and
+    // a status left on screen would run into whatever the shell prints next.
     _Show(true);
-    _terminal << "\n" << std::flush;
+    _terminal << "\r" << std::string(_shown, ' ') << "\r" << std::flush;
 }
 
 void ProgressLine::RunStarted(int run, int runs) {

@@ -872,6 +872,15 @@ TEST_F(PlovaneE2ETest, AtATerminalProgressIsOneLine) {
     const RunResult full = atTerminal("--verbose", dir.File("b.gff"));
     EXPECT_TRUE(Contains(full.out, "Initialize Instance Map"));
     EXPECT_EQ(ReadFile(dir.File("a.gff")), ReadFile(dir.File("b.gff")));
+
+    // Results written to the same terminal: no status line to glue them to, the log instead.
+    const std::string command = "\"" + testsupport::Plovane() + "\" -S 3 -w 16 -f \"" + Crp0() +
+                                "\" -b \"" + background + "\"";
+    const RunResult shared =
+        testsupport::Run("/usr/bin/env", {"script", "-qec", command, "/dev/null"});
+    ASSERT_EQ(shared.status, 0) << shared.out;
+    EXPECT_FALSE(Contains(shared.out, "run 1 of 1, motif 1, ")) << shared.out;
+    EXPECT_TRUE(Contains(shared.out, "#Veldarine GFF File"));
 }
 
 } // namespace

@@ -12,12 +12,36 @@
 
 namespace {
 
-// The status line as last drawn: the text after the last carriage return, blanks trimmed.
+// The status line as last drawn: the last text between carriage returns that is not blank
+// (the line is wiped at the end).
 std::string LastStatus(const std::string& terminal) {
-    std::string text = terminal;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text.substr(text.rfind('\r') + 1);
+    std::string last;
+    std::istringstream parts(terminal);
+    std::string part;
+    while (std::getline(parts, part, '\r')) {
+        while (!part.empty() && (part.back() == '\n' || part.back() == ' '))
+            part.pop_back();
+        if (!part.empty())
+            last = part.substr(part.rfind('\n') == std::string::npos ? 0 : part.rfind('\n') + 1);
+    }
+    return last;
+}
+
+// At the end the line is wiped: nothing of the status stays on screen after the run.
+TEST(ProgressLine, NothingStaysOnScreenAfterTheRun) {
+    std::ostringstream terminal;
+    {
+        ProgressLine line(terminal);
+        line.RunStarted(1, 1);
+        line.MotifConcluded("Motif 1: restart 5, 20 sites in 18 sequences");
+    }
+    const std::string text = terminal.str();
+    const std::size_t wiped = text.rfind('\r', text.size() - 2);
+    ASSERT_NE(wiped, std::string::npos);
+    EXPECT_EQ(text.back(), '\r');
+    EXPECT_EQ(text.substr(wiped + 1, text.size() - wiped - 2).find_first_not_of(' '),
+              std::string::npos)
+        << text;
 }
 
 // Lines shown in full: those that end with a newline before the closing one.
