@@ -72,6 +72,10 @@ struct DiscoverySettings {
     // The range searched when the user gives neither -w nor --width: long palindromes (16 to
     // 20 letters) and short cores (6 to 8) both fit.
     WidthRange searchedWidths{6, 20};
+    // Without -w, candidates are searched at this width (brought inside the range): a width
+    // that both a short core and a piece of a long motif fill well; each motif's own width is
+    // then fitted.
+    int searchWidth = 12;
     int threads = 1;
     std::int64_t seed = 1;
     // How sites are called: a rule of SiteCallRules() and its value.

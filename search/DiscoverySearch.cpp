@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kSearchWidth = 12;
-
 // The control set, read like the input; empty, with a message, when it holds no sequence or
 // the search's tables for input and control together would not fit in memory.
 std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path,
@@ -40,12 +38,6 @@ std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::str
     return control;
 }
 
-// Candidates are searched at a width inside the range that both a short core and a piece of
-// a long motif fill well; each motif's own width is then fitted.
-int SearchWidthOf(WidthRange range) {
-    return std::clamp(kSearchWidth, range.min, range.max);
-}
-
 WidthRange WidthRangeOf(const SearchRequest& request) {
     if (request.widthRange)
         return {request.widthRange->first, request.widthRange->second};
@@ -57,7 +49,8 @@ DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
     settings.restart.width = request.motifLength;
     if (!request.motifLengthGiven) {
         settings.widths = WidthRangeOf(request);
-        settings.restart.width = SearchWidthOf(*settings.widths);
+        settings.restart.width =
+            std::clamp(settings.searchWidth, settings.widths->min, settings.widths->max);
     }
     settings.restart.strand = request.strand;
     settings.restart.prior = request.prior;
