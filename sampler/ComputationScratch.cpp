@@ -1,5 +1,6 @@
 #include "ComputationScratch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "utilities.h"
@@ -8,8 +9,6 @@ namespace {
 
 // Each further copy of the motif is four times less likely a priori than the one before.
 constexpr double kPriorDecay = 4.0;
-// Cached pass priors kept at most (one per one-copy prior and count of earlier updates).
-constexpr std::size_t kMaxPassPriors = 64;
 
 // One prior update of the open-ended pass after its step n: the weight of n + 1 copies is
 // that of n copies divided by 4, then every weight is divided by the sum of all of them.
@@ -60,33 +59,67 @@ const double* ComputationScratch::LogUnscaledPrior(double p, int k) {
     return _logUnscaledPrior.data();
 }
 
-const double* ComputationScratch::LogPassPrior(double p, int updatesBefore, int step) {
-    PassPrior* entry = nullptr;
-    for (PassPrior& candidate : _passPriors) {
-        if (candidate.p == p && candidate.updatesBefore == updatesBefore) {
-            entry = &candidate;
-            break;
+ComputationScratch::PassPrior& ComputationScratch::_CachedPassPrior(double p, int updatesBefore) {
+    for (PassPrior& candidate : _passPriors)
+        if (candidate.state.p == p && candidate.state.updatesBefore == updatesBefore)
+            return candidate;
+    if (_passPriors.size() >= kMaxPassPriors)
+        _passPriors.clear();
+    PassPrior fresh;
+    fresh.state.p = p;
+    fresh.state.updatesBefore = updatesBefore;
+    fresh.state.prior = {1.0 - p, p};
+    for (int n = 1; n <= updatesBefore; ++n)
+        UpdatePassPrior(fresh.state.prior, n);
+    _passPriors.push_back(std::move(fresh));
+    return _passPriors.back();
+}
+
+const double* ComputationScratch::_ReplayedPassPrior(double p, int updatesBefore, int step,
+                                                     const PassState* from) {
+    PassState& replay = _replay;
+    const bool continues = !replay.prior.empty() && replay.p == p &&
+                           replay.updatesBefore == updatesBefore && replay.updates < step &&
+                           (from == nullptr || replay.updates >= from->updates);
+    if (!continues) {
+        if (from != nullptr) {
+            replay = *from;
+        } else {
+            replay.p = p;
+            replay.updatesBefore = updatesBefore;
+            replay.updates = 0;
+            replay.prior = {1.0 - p, p};
+            for (int n = 1; n <= updatesBefore; ++n)
+                UpdatePassPrior(replay.prior, n);
         }
     }
-    if (entry == nullptr) {
-        if (_passPriors.size() >= kMaxPassPriors)
-            _passPriors.clear();
-        PassPrior fresh;
-        fresh.p = p;
-        fresh.updatesBefore = updatesBefore;
-        fresh.prior = {1.0 - p, p};
-        for (int n = 1; n <= updatesBefore; ++n)
-            UpdatePassPrior(fresh.prior, n);
-        _passPriors.push_back(std::move(fresh));
-        entry = &_passPriors.back();
+    while (replay.updates < step - 1) {
+        ++replay.updates;
+        UpdatePassPrior(replay.prior, replay.updates);
     }
-    while (static_cast<int>(entry->logRows.size()) < step) {
-        const int m = static_cast<int>(entry->logRows.size()) + 1;
+    _replayedRow.resize(static_cast<std::size_t>(step) + 1);
+    for (int k = 0; k <= step; ++k)
+        _replayedRow[k] = std::log(replay.prior[k]);
+    return _replayedRow.data();
+}
+
+const double* ComputationScratch::LogPassPrior(double p, int updatesBefore, int step) {
+    // A pass that starts after many updates of the other strand's belongs to a long strand:
+    // its rows are never kept, nor its starting prior, which is as long as those updates.
+    if (updatesBefore > kCachedPassSteps)
+        return _ReplayedPassPrior(p, updatesBefore, step, nullptr);
+    PassPrior& entry = _CachedPassPrior(p, updatesBefore);
+    const int kept = std::min(step, kCachedPassSteps);
+    while (static_cast<int>(entry.logRows.size()) < kept) {
+        const int m = static_cast<int>(entry.logRows.size()) + 1;
         std::vector<double> row(static_cast<std::size_t>(m) + 1);
         for (int k = 0; k <= m; ++k)
-            row[k] = std::log(entry->prior[k]);
-        entry->logRows.push_back(std::move(row));
-        UpdatePassPrior(entry->prior, m);
+            row[k] = std::log(entry.state.prior[k]);
+        entry.logRows.push_back(std::move(row));
+        UpdatePassPrior(entry.state.prior, m);
+        entry.state.updates = m;
     }
-    return entry->logRows[step - 1].data();
+    if (step <= kCachedPassSteps)
+        return entry.logRows[step - 1].data();
+    return _ReplayedPassPrior(p, updatesBefore, step, &entry.state);
 }

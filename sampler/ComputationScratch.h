@@ -38,18 +38,37 @@ class ComputationScratch {
     // 0..step), when `updatesBefore` prior updates of an earlier pass of the same update
     // came first. The open-ended pass rescales its prior after every step, and the pass of
     // the second strand starts from the prior the first one left behind; the weights are
-    // therefore a fixed function of (p, updatesBefore, step), replayed here once with the
-    // very operations of the pass and then looked up.
+    // therefore a fixed function of (p, updatesBefore, step), replayed here with the very
+    // operations of the pass. The first kCachedPassSteps steps are replayed once and then
+    // looked up; later steps (a long strand holding many copies) are replayed on request,
+    // since a table of them grows with the square of the copy number. The values returned
+    // stay in place until the next call.
     const double* LogPassPrior(double p, int updatesBefore, int step);
 
+    // Steps of the open-ended pass whose prior rows are kept, and the most sets of them.
+    static constexpr int kCachedPassSteps = 64;
+    static constexpr std::size_t kMaxPassPriors = 64;
+
   private:
-    struct PassPrior {
+    // The prior of one pass after `updates` of its own updates, from the start given by the
+    // one-copy prior p and the updates of an earlier pass.
+    struct PassState {
         double p = 0.0;
         int updatesBefore = 0;
-        std::vector<double> prior; // the pass's prior after `steps` updates
-        int steps = 0;
-        std::vector<std::vector<double>> logRows; // row m-1: ln prior(0..m) at step m
+        int updates = 0;
+        std::vector<double> prior;
     };
+    // The rows of the first steps of a pass: row m-1 holds ln prior(0..m) at step m, and
+    // state is the prior after as many updates as there are rows.
+    struct PassPrior {
+        PassState state;
+        std::vector<std::vector<double>> logRows;
+    };
+    PassPrior& _CachedPassPrior(double p, int updatesBefore);
+    // ln prior(0..step) at a step past the kept rows, from the state of `from` (null: from
+    // the start of the pass) or from the last replay when it is of the same pass and not
+    // past this step.
+    const double* _ReplayedPassPrior(double p, int updatesBefore, int step, const PassState* from);
 
     // ln placement counts by sequence length, index n, for the width _countsWidth.
     int _countsWidth = 0;
@@ -62,4 +81,6 @@ class ComputationScratch {
     std::vector<double> _logUnscaledPrior;
 
     std::vector<PassPrior> _passPriors;
+    PassState _replay;
+    std::vector<double> _replayedRow;
 };

@@ -318,6 +318,106 @@ TEST(CopyNumberUpdate, OpenEndedMatchesThePlainPassesBitForBit) {
     }
 }
 
+// ln prior(0..step) of an open-ended pass at its step `step`, after updatesBefore updates of
+// the pass before it: every update replayed from the start, as the passes above do.
+std::vector<double> PlainLogPassPrior(double p, int updatesBefore, int step) {
+    std::vector<double> prior{1.0 - p, p};
+    auto update = [&prior](int n) {
+        if (static_cast<int>(prior.size()) == n + 1)
+            prior.push_back(0.0);
+        prior[n + 1] = prior[n] / 4.0;
+        double sum = 0.0;
+        for (double weight : prior)
+            sum += weight;
+        for (double& weight : prior)
+            weight /= sum;
+    };
+    for (int n = 1; n <= updatesBefore; ++n)
+        update(n);
+    for (int n = 1; n < step; ++n)
+        update(n);
+    std::vector<double> row(static_cast<std::size_t>(step) + 1);
+    for (int k = 0; k <= step; ++k)
+        row[k] = std::log(prior[k]);
+    return row;
+}
+
+TEST(ComputationScratch, PassPriorsAreTheSameInWhateverOrderTheyAreAsked) {
+    // Kept rows, steps past them (replayed, going on from the last replay or starting over),
+    // one step back, the same step twice, and passes after a long one: first the steps of
+    // one pass after another, then the passes interleaved.
+    const int kept = ComputationScratch::kCachedPassSteps;
+    const int steps[] = {3,        kept, kept + 1, kept + 40, kept + 39, kept + 39, kept + 41, 1,
+                         kept + 2, 150,  149,      148,       200,       kept - 1,  kept + 1};
+    struct Pass {
+        double p;
+        int updatesBefore;
+    };
+    std::vector<Pass> passes;
+    for (double p : {0.5, 0.1, 0.9, 0.999})
+        for (int updatesBefore : {0, 7, kept + 30, 300})
+            passes.push_back({p, updatesBefore});
+    struct Request {
+        Pass pass;
+        int step;
+    };
+    std::vector<Request> requests;
+    for (const Pass& pass : passes)
+        for (int step : steps)
+            requests.push_back({pass, step});
+    for (int step : steps)
+        for (const Pass& pass : passes)
+            requests.push_back({pass, step});
+
+    ComputationScratch scratch;
+    for (const Request& r : requests) {
+        const double* row = scratch.LogPassPrior(r.pass.p, r.pass.updatesBefore, r.step);
+        const std::vector<double> expected =
+            PlainLogPassPrior(r.pass.p, r.pass.updatesBefore, r.step);
+        for (int k = 0; k <= r.step; ++k)
+            ASSERT_TRUE(SameDouble(row[k], expected[k]))
+                << "p " << r.pass.p << " after " << r.pass.updatesBefore << " step " << r.step
+                << " k " << k << ": " << row[k] << " against " << expected[k];
+    }
+}
+
+TEST(CopyNumberUpdate, StrandsHoldingManyCopiesMatchThePlainPassesBitForBit) {
+    // Strong sites at every start: the pass goes on to the last copy number that fits, far
+    // past the prior rows the scratch keeps, so those steps are replayed. Trials of the same
+    // strands and prior follow each other (a replay goes on from the last), then another
+    // prior or length comes (it starts over), on one scratch as in a run.
+    std::mt19937 rng(23);
+    ComputationScratch scratch;
+    std::uniform_real_distribution<double> strength(1.5, 4.0);
+    const int shapes[][2] = {{600, 3}, {600, 3}, {400, 2}, {500, 12}, {400, 2}};
+    const double priors[] = {0.5, 0.1, 0.9};
+    int pastKeptRows = 0;
+    for (int index = 0; index < 15; ++index) {
+        const int L = shapes[index % 5][0], W = shapes[index % 5][1];
+        const double p = priors[index / 5];
+        const double B = -1.38 * L;
+        std::vector<double> plusWx(L, kNaN), minusWx(L, kNaN);
+        for (int x = 0; x <= L - W; ++x) {
+            plusWx[x] = std::exp(strength(rng));
+            minusWx[x] = std::exp(strength(rng));
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << index << " L " << L << " W " << W);
+        std::vector<double> expectedPlus(10, 0.0), expectedMinus(10, 0.0);
+        PlainPasses plain{L, W, B, {}, {}};
+        plain.OpenEnded(p, &plusWx, &minusWx, expectedPlus, expectedMinus);
+        std::vector<double> plus(10, 0.0), minus(10, 0.0);
+        CopyNumberUpdate update(scratch, L, W, B);
+        update.AddStrand(plusWx.data(), plus);
+        update.AddStrand(minusWx.data(), minus);
+        int hint = 6;
+        update.OpenEnded(p, hint);
+        ExpectSameProbabilities(plus, expectedPlus);
+        ExpectSameProbabilities(minus, expectedMinus);
+        pastKeptRows += static_cast<int>(minus.size()) > ComputationScratch::kCachedPassSteps + 1;
+    }
+    EXPECT_GE(pastKeptRows, 10);
+}
+
 TEST(CopyNumberUpdate, DecisionsRightAtTheCutOffFollowTheExactPosterior) {
     // Constant weights c give R(n) = c^n. Near the c at which P(2) is exactly 0.001 the
     // quick estimate of P(2) cannot tell the sides apart; the exact posterior decides.
