@@ -4,9 +4,10 @@
 
 namespace {
 
-// Log lines a person must see in full: warnings and errors.
+// Log lines a person must see in full: errors, warnings and notes.
 bool IsNotice(const std::string& line) {
-    for (const char* prefix : {"Error", "ERROR", "--Error", "Warning", "--Warning", "-- Warning"})
+    for (const char* prefix :
+         {"Error", "ERROR", "--Error", "Warning", "--Warning", "-- Warning", "Note:"})
         if (line.rfind(prefix, 0) == 0)
             return true;
     return false;

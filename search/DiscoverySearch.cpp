@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "GFFWriter.h"
 #include "Log.h"
@@ -14,27 +13,23 @@
 namespace {
 
 // The control set, read like the input; empty, with a message, when it holds no sequence or
-// the search's tables for input and control together would not fit in memory.
+// the search (its shape given with the input's) would not fit in memory with it.
 std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path,
-                                                                  long long inputLetters) {
+                                                                  SearchShape shape, bool verbose) {
     std::vector<std::unique_ptr<SequenceObject>> control =
         SequenceLoader::Load(path, SequenceLoader::Echo::Silent);
-    long long letters = 0;
-    for (const auto& sequence : control)
-        letters += sequence->Length();
-    if (control.empty() || letters == 0) {
+    shape.control = ShapeOf(control);
+    if (control.empty() || shape.control.letters == 0) {
         std::cerr << "Error: the control set " << path << " holds no sequence." << std::endl;
         control.clear();
         return control;
     }
-    // The control's tables take the place of the shuffled copies': counted like the input's.
-    if (!TablesFitInMemory(inputLetters + letters, kDiscoveryBytesPerLetter,
-                           AvailableMemoryBytes())) {
+    if (!SearchFitsInMemory(shape, AvailableMemoryBytes(ThreadAddressSpaceBytes(shape)), verbose)) {
         control.clear();
         return control;
     }
-    Log::Stream() << "Read " << control.size() << " control sequences (" << letters << " letters)."
-                  << std::endl;
+    Log::Stream() << "Read " << control.size() << " control sequences (" << shape.control.letters
+                  << " letters)." << std::endl;
     return control;
 }
 
@@ -60,8 +55,7 @@ DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
     settings.motifs = MotifsOf(request);
     if (request.runs)
         settings.restarts = *request.runs;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    settings.threads = request.threads.value_or(std::max(cores, 1));
+    settings.threads = ThreadsOf(request);
     settings.seed = seed;
     if (request.calls)
         settings.calls = *request.calls;
@@ -156,17 +150,17 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
     prepared.sequences = std::move(read->sequences);
     for (const auto& sequence : prepared.sequences)
         prepared.input.push_back(sequence.get());
+    const SearchShape shape = ShapeOfSearch(request, true, ShapeOf(prepared.sequences));
     if (request.controlFile) {
-        long long inputLetters = 0;
-        for (const SequenceObject* sequence : prepared.input)
-            inputLetters += sequence->Length();
-        prepared.controlSequences = ReadControlSequences(*request.controlFile, inputLetters);
+        prepared.controlSequences =
+            ReadControlSequences(*request.controlFile, shape, request.verbose);
         if (prepared.controlSequences.empty())
             return std::nullopt;
         for (const auto& sequence : prepared.controlSequences)
             prepared.control.push_back(sequence.get());
         prepared.controlName = *request.controlFile;
     }
+    NoteLongSearch(shape);
     if (request.bgFile) {
         prepared.background = LoadSearchBackground(*request.bgFile);
     } else {

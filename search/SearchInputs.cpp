@@ -1,6 +1,7 @@
 #include "SearchInputs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -57,7 +58,7 @@ bool MotifFits(int motifLength, int longestSequence) {
     return false;
 }
 
-long long AvailableMemoryBytes() {
+long long AvailableMemoryBytes(long long addressSpaceAside) {
     long long available = -1;
     std::ifstream meminfo("/proc/meminfo");
     std::string line;
@@ -77,14 +78,14 @@ long long AvailableMemoryBytes() {
             if (std::sscanf(line.c_str(), "VmSize: %lld kB", &kilobytes) == 1)
                 mapped = kilobytes * 1024;
         }
-        const long long left = std::max(0LL, static_cast<long long>(limit.rlim_cur) - mapped);
+        const long long left =
+            std::max(0LL, static_cast<long long>(limit.rlim_cur) - mapped - addressSpaceAside);
         available = available < 0 ? left : std::min(available, left);
     }
     return available;
 }
 
-bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available) {
-    const long long needed = letters * bytesPerLetter;
+bool TablesFitInMemory(long long letters, long long needed, long long available, int threads) {
     if (available < 0 || needed <= available)
         return true;
     constexpr double kMegabyte = 1024.0 * 1024.0;
@@ -93,10 +94,31 @@ bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long av
     message.precision(0);
     message << "Error: the search needs about " << needed / kMegabyte << " MB of memory for "
             << letters << " letters, but only " << available / kMegabyte
-            << " MB are available; search fewer or shorter sequences, or run it on a machine "
-               "with more memory.";
+            << " MB are available; search fewer or shorter sequences, "
+            << (threads > 1 ? "use fewer threads (--threads), " : "")
+            << "or run it on a machine with more memory.";
     std::cerr << message.str() << std::endl;
     return false;
+}
+
+bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verbose) {
+    const long long needed = SearchMemoryBytes(shape);
+    const long long letters = shape.input.letters + shape.control.letters;
+    if (verbose)
+        Log::Stream() << "Memory: about " << needed << " bytes for " << letters
+                      << " letters (estimate)." << std::endl;
+    return TablesFitInMemory(letters, needed, available, shape.discovery ? shape.threads : 1);
+}
+
+void NoteLongSearch(const SearchShape& shape) {
+    // Shorter searches say nothing: their progress shows soon enough.
+    constexpr double kNotedMinutes = 5.0;
+    const double minutes = SearchMinutes(shape);
+    if (minutes < kNotedMinutes)
+        return;
+    Log::Errors() << "Note: this search covers " << shape.input.letters << " letters at width "
+                  << shape.width << "; expect it to take about " << std::llround(minutes)
+                  << " minutes." << std::endl;
 }
 
 SearchRequest EffectiveSettings(const SearchRequest& request, int longestSequence) {
@@ -130,8 +152,9 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
     // table and mask arithmetic would only waste memory or overflow.
     if (!MotifFits(request.motifLength, longest))
         return std::nullopt;
-    const long long bytesPerLetter = specified ? kSearchBytesPerLetter : kDiscoveryBytesPerLetter;
-    if (!TablesFitInMemory(letters, bytesPerLetter, AvailableMemoryBytes()))
+    const SearchShape shape = ShapeOfSearch(request, !specified, ShapeOf(input.sequences));
+    if (!SearchFitsInMemory(shape, AvailableMemoryBytes(ThreadAddressSpaceBytes(shape)),
+                            request.verbose))
         return std::nullopt;
     input.settings = EffectiveSettings(request, longest);
     return input;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackgroundModel.h"
+#include "MemoryEstimate.h"
 #include "SearchRequest.h"
 #include "SequenceObject.h"
 
@@ -34,22 +35,26 @@ void ReportTooFewSequences();
 // False, with a message, when a motif of this length fits in no sequence.
 bool MotifFits(int motifLength, int longestSequence);
 
-// Bytes of memory the tables of a search take per input letter, measured as peak memory
-// over letters with a margin: the specified search (codes, masks, copy-number and score
-// tables) and discovery mode (restarts, refinement, shuffled controls and site calls).
-constexpr long long kSearchBytesPerLetter = 32;
-constexpr long long kDiscoveryBytesPerLetter = 120;
-
 // Memory this process may still take: the kernel's estimate of available memory, bounded
-// by the address-space limit (ulimit -v) less what the process already maps. -1 when
+// by the address-space limit (ulimit -v) less what the process already maps and the
+// address space set aside for other things (threads' stacks and allocator arenas). -1 when
 // neither can be read.
-long long AvailableMemoryBytes();
+long long AvailableMemoryBytes(long long addressSpaceAside = 0);
 
-// False, with a message giving the estimate and the memory available, when the tables for
-// this many letters would not fit; true when they fit or nothing is known of the memory
-// (available < 0). Asked before the tables are made, so that a search too large for the
-// machine stops at once instead of being killed, or swapping, part way through.
-bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available);
+// False, with a message giving the estimate and the memory available, when a search that
+// needs `needed` bytes for this many letters would not fit; true when it fits or nothing is
+// known of the memory (available < 0). Asked before the tables are made, so that a search
+// too large for the machine stops at once instead of being killed, or swapping, part way
+// through. A search on several threads is told that fewer would need less.
+bool TablesFitInMemory(long long letters, long long needed, long long available, int threads = 1);
+
+// The same for a search of this shape (MemoryEstimate), whose estimate goes to the log
+// when verbose.
+bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verbose);
+
+// One line on standard error, before a search that will take more than a few minutes,
+// saying about how long.
+void NoteLongSearch(const SearchShape& shape);
 
 // Values past what the sequences can use brought down to the smallest value with the same
 // effect, so huge numbers cost neither memory nor integer overflow: every overlap beyond the

@@ -1,5 +1,8 @@
 #include "SearchRequest.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "Discovery.h"
 
 int RunsOf(const SearchRequest& request) {
@@ -13,4 +16,9 @@ int MotifsOf(const SearchRequest& request) {
     // to further motifs as one process would.
     const bool shard = request.outputs.Of(OutputUse::Shard) || request.restartRange;
     return shard ? 1 : DiscoverySettings().motifs;
+}
+
+int ThreadsOf(const SearchRequest& request) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return request.threads.value_or(std::max(cores, 1));
 }

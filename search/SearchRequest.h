@@ -52,3 +52,5 @@ struct SearchRequest {
 int RunsOf(const SearchRequest& request);
 // Motifs to search: as given (-n), or the mode's default (1; discovery reports up to 5).
 int MotifsOf(const SearchRequest& request);
+// Threads discovery runs its restarts on: as given (--threads), or one per core.
+int ThreadsOf(const SearchRequest& request);

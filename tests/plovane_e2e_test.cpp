@@ -747,6 +747,49 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// Under an address-space limit, every discovery thread needs room for its stack and its
+// allocator arena beside the search's memory: too many threads for the limit are refused
+// with the advice to use fewer (four threads on the example under 160 MB used to abort part
+// way, out of memory, though the search needs a tenth of it), and one thread runs there.
+TEST_F(PlovaneE2ETest, UnderAnAddressSpaceLimitTooManyThreadsAreRefusedUpFront) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+    if (access("/bin/sh", X_OK) != 0)
+        GTEST_SKIP() << "no /bin/sh";
+    TempDir dir;
+    const std::string script = "ulimit -v 160000 && exec \"$0\" \"$@\"";
+    auto search = [&](const std::string& threads) {
+        return testsupport::Run("/bin/sh", {"-c",
+                                            script,
+                                            testsupport::Plovane(),
+                                            "--discover",
+                                            "-f",
+                                            Crp0(),
+                                            "-b",
+                                            background,
+                                            "-w",
+                                            "12",
+                                            "-r",
+                                            "4",
+                                            "-n",
+                                            "1",
+                                            "-S",
+                                            "1",
+                                            "--threads",
+                                            threads,
+                                            "-o",
+                                            dir.File("r" + threads + ".gff")});
+    };
+    const RunResult many = search("4");
+    EXPECT_EQ(many.status, 255) << many.err;
+    EXPECT_NE(many.err.find("Error: the search needs about "), std::string::npos) << many.err;
+    EXPECT_NE(many.err.find("use fewer threads (--threads)"), std::string::npos) << many.err;
+    const RunResult one = search("1");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(ReadFile(dir.File("r1.gff")).rfind("#Veldarine GFF File", 0), 0u);
+}
+
 // Interrupted, the search removes its unfinished files and leaves earlier ones untouched.
 TEST_F(PlovaneE2ETest, AnInterruptedSearchLeavesEarlierFilesAsTheyWere) {
     if (access("/bin/sh", X_OK) != 0)

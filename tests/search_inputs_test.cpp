@@ -9,10 +9,11 @@
 namespace {
 
 // What TablesFitInMemory prints on standard error.
-std::string Refusal(long long letters, long long bytesPerLetter, long long available, bool& fits) {
+std::string Refusal(long long letters, long long needed, long long available, bool& fits,
+                    int threads = 1) {
     std::ostringstream captured;
     std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
-    fits = TablesFitInMemory(letters, bytesPerLetter, available);
+    fits = TablesFitInMemory(letters, needed, available, threads);
     std::cerr.rdbuf(saved);
     return captured.str();
 }
@@ -20,31 +21,39 @@ std::string Refusal(long long letters, long long bytesPerLetter, long long avail
 TEST(SearchInputs, ASearchLargerThanTheMemoryLeftIsRefusedWithTheEstimate) {
     constexpr long long kMB = 1024 * 1024;
     struct Case {
-        long long letters, bytesPerLetter, available;
+        long long letters, needed, available;
         bool fits;
     } cases[] = {
-        {20'000'000, 32, 1024 * kMB, true},      // 610 MB in 1 GB
-        {20'000'000, 32, 20'000'000 * 32, true}, // exactly what is left
-        {20'000'000, 32, 300 * kMB, false},
-        {100'000'000, 120, 8192 * kMB, false}, // one 100 Mbp record, discovery mode
-        {100'000'000, 120, -1, true},          // nothing known of the memory: never refused
+        {20'000'000, 610 * kMB, 1024 * kMB, true},
+        {20'000'000, 610 * kMB, 610 * kMB, true}, // exactly what is left
+        {20'000'000, 610 * kMB, 300 * kMB, false},
+        {100'000'000, 12000 * kMB, 8192 * kMB, false}, // one 100 Mbp record, discovery mode
+        {100'000'000, 12000 * kMB, -1, true},          // nothing known of the memory: never refused
     };
     for (const Case& c : cases) {
         bool fits = false;
-        const std::string message = Refusal(c.letters, c.bytesPerLetter, c.available, fits);
+        const std::string message = Refusal(c.letters, c.needed, c.available, fits);
         EXPECT_EQ(fits, c.fits) << c.letters << " letters, " << c.available << " bytes";
         EXPECT_EQ(message.empty(), c.fits) << message;
     }
     bool fits = true;
-    EXPECT_EQ(Refusal(20'000'000, 32, 300 * kMB, fits),
+    EXPECT_EQ(Refusal(20'000'000, 610 * kMB, 300 * kMB, fits),
               "Error: the search needs about 610 MB of memory for 20000000 letters, but only "
               "300 MB are available; search fewer or shorter sequences, or run it on a machine "
               "with more memory.\n");
+    // A search on several threads is told that fewer would take less.
+    EXPECT_EQ(Refusal(20'000'000, 610 * kMB, 300 * kMB, fits, 4),
+              "Error: the search needs about 610 MB of memory for 20000000 letters, but only "
+              "300 MB are available; search fewer or shorter sequences, use fewer threads "
+              "(--threads), or run it on a machine with more memory.\n");
 }
 
 TEST(SearchInputs, TheMemoryLeftIsReadFromThisMachine) {
     // Every Linux machine tells its available memory; a figure of a few megabytes or more.
     EXPECT_GT(AvailableMemoryBytes(), 1024 * 1024);
+    // Address space set aside counts only under an address-space limit (none here, or one
+    // far above the memory): never more memory for setting some aside.
+    EXPECT_LE(AvailableMemoryBytes(1LL << 40), AvailableMemoryBytes());
 }
 
 } // namespace

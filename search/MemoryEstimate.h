@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "SearchRequest.h"
+#include "SequenceObject.h"
+
+// What a search will hold in memory, and about how long it will run, worked out from the
+// shape of its input before any table is made: a search too large for the machine is
+// refused at once instead of being killed part way through, and a long one says so up front.
+//
+// Memory follows more than the number of letters. Every letter costs its codes and score
+// tables; the sampler's work space is sized by the longest sequence it scores, and in
+// discovery mode every thread running a restart holds its own sampler over a subset that
+// always includes the longest sequence; discovery also holds flat copies of the input for
+// each part it tests on, and shuffled copies (or the control set) beside each; site calls
+// and refinement take work space by the longest sequence of the input or the control.
+// The constants were measured as peak resident memory over inputs of many short sequences,
+// a few long ones, and one long sequence among short ones, on one and two threads, with and
+// without a control set and a given width; the figure adds a margin over every peak seen.
+// The background model's tables are not counted (they depend on its order, read later).
+//
+// workflow/scripts/datasets.py sizes cluster jobs with a copy of this formula: a change here
+// is made there too (tests/workflow checks that both give the same figure).
+
+// Number, total letters and longest of a set of sequences.
+struct SequenceShape {
+    long long sequences = 0;
+    long long letters = 0;
+    long long longest = 0;
+};
+
+SequenceShape ShapeOf(const std::vector<std::unique_ptr<SequenceObject>>& sequences);
+
+struct SearchShape {
+    bool discovery = false;
+    SequenceShape input;
+    // Discovery mode with --control: the control set's sequences (none read yet: empty).
+    bool controlSet = false;
+    SequenceShape control;
+    bool bothStrands = true;
+    int width = 8; // the motif width; in discovery without -w, the width candidates are searched at
+    bool widthFitted = false; // discovery without -w: each motif's width is fitted afterwards
+    // Discovery: threads given (or every core), and restarts per motif; the specified search
+    // runs on one thread.
+    int threads = 1;
+    int restarts = 1;
+    // The specified search: runs and motifs per run.
+    int runs = 1;
+    int motifs = 1;
+};
+
+// The shape of the search a request asks for, over these input sequences (no control set
+// read yet).
+SearchShape ShapeOfSearch(const SearchRequest& request, bool discovery, const SequenceShape& input);
+
+// Bytes the search needs at its peak, with a margin; never below what the measured inputs took.
+long long SearchMemoryBytes(const SearchShape& shape);
+
+// Address space the search's threads take beside its memory: a stack each, and an arena
+// of the allocator each, reserved whole (none when discovery runs on one thread). Counts against an
+// address-space limit (ulimit -v) only: under one, a thread that cannot get its arena makes the
+// search fail part way.
+long long ThreadAddressSpaceBytes(const SearchShape& shape);
+
+// Minutes the search takes about on a machine like the one it was measured on (a little
+// slower, to be safe): the sampler's passes over every letter, and for a long sequence the
+// copy numbers it may hold. Discovery mode counts its restarts for the first motif.
+double SearchMinutes(const SearchShape& shape);
