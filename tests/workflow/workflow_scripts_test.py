@@ -6,6 +6,8 @@ SLURM status command."""
 import gzip
 import io
 import os
+import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -13,6 +15,7 @@ import unittest
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPTS = os.path.join(REPO, "workflow", "scripts")
+BIN_DIR = os.path.abspath(os.environ.get("VELDARINE_BIN_DIR", os.path.join(REPO, "build", "bin")))
 sys.path.insert(0, SCRIPTS)
 sys.path.insert(0, os.path.join(REPO, "workflow", "profiles", "slurm"))
 
@@ -157,16 +160,84 @@ class SizingJobs(Scratch):
 
     def test_a_gzip_file_is_sized_by_its_letters_not_its_bytes(self):
         letters = 200000
-        text = ">s\n" + "ACGT" * (letters // 4) + "\n"
+        text = ">s\n" + "ACGT" * (letters // 4) + "\n>t\nACGT\n"
         plain = write("plain.fa", text)
         packed = write("packed.txt", text, compress=True)  # known by its bytes, not its name
-        self.assertEqual(datasets.input_letters(plain), len(text))
         self.assertLess(os.path.getsize(packed), len(text) / 50)
-        self.assertEqual(datasets.input_letters(packed), len(text))
+        shapes = [datasets.fasta_shape(p) for p in (plain, packed)]
+        self.assertEqual(shapes, [datasets.FastaShape(2, letters + 4, letters)] * 2)
         # Memory follows the letters, so the compressed file asks for as much as the plain.
-        mem = [datasets.memory_mb(datasets.input_letters(p), 110, 256, 0) for p in (plain, packed)]
+        mem = [datasets.memory_mb(datasets.search_memory_bytes(shape), 256, 0) for shape in shapes]
         self.assertEqual(mem[0], mem[1])
         self.assertGreater(mem[0], 256 + 20)
+
+    def test_the_shape_of_a_fasta_file_is_counted_as_plovane_reads_it(self):
+        cases = [
+            # (what, text, (sequences, letters, longest))
+            ("lines of several lengths", ">a\nACGT\nAC\n>b\nA\n", (2, 7, 6)),
+            ("blanks, tabs and carriage returns are no letters",
+             ">a x\r\nAC GT\r\nA\tC\f\r\n", (1, 6, 6)),
+            ("other letters count, '>' inside a line too", ">a\nNNRY>\n", (1, 5, 5)),
+            ("text before the first header, a byte-order mark", "\ufeffjunk\nACGT\n>a\nAC\n",
+             (1, 2, 2)),
+            ("a byte-order mark before the first header", "\ufeff>a\nACG\n", (1, 3, 3)),
+            ("empty records count", ">a\n>b\nACG\n>c\n", (3, 3, 3)),
+            ("no final line end, the longest last", ">a\nA\n>b\nACGTA", (2, 6, 5)),
+            ("no record at all", "ACGT\n", (0, 0, 0)),
+        ]
+        for what, text, expected in cases:
+            for compress in (False, True):
+                with self.subTest(what, compressed=compress):
+                    path = write("in.fa", text, compress=compress)
+                    self.assertEqual(datasets.fasta_shape(path), datasets.FastaShape(*expected))
+
+    def test_the_memory_of_a_job_is_the_figure_plovane_estimates(self):
+        plovane = os.path.join(BIN_DIR, "Plovane")
+        if not os.access(plovane, os.X_OK):
+            self.skipTest("no Plovane in %s (set VELDARINE_BIN_DIR)" % BIN_DIR)
+        rng = random.Random(5)
+
+        def fasta(name, lengths, compress=False):
+            text = "".join(">s%d\n%s\n" % (i, "".join(rng.choice("ACGT") for _ in range(n)))
+                           for i, n in enumerate(lengths))
+            return write(name, text, compress)
+
+        fasta("few.fa", [60, 70, 80])
+        fasta("folds.fa", [100] * 20)
+        fasta("many.fa.gz", [80] * 60, compress=True)
+        fasta("long.fa", [3000] + [80] * 59)
+        fasta("control.fa.gz", [100] * 30 + [2500], compress=True)
+        cases = [
+            # (what, input, control, options, figure arguments)
+            ("under five sequences", "few.fa", None, ["-w", "8", "--threads", "1", "-r", "1"],
+             dict(threads=1, restarts=1, width=8)),
+            ("five folds, widths searched", "folds.fa", None,
+             ["--width", "6-14", "--threads", "3", "-r", "2"],
+             dict(threads=3, restarts=2, widths=(6, 14))),
+            ("one held out, input strand, gzip", "many.fa.gz", None,
+             ["-w", "10", "-s", "0", "--threads", "2", "-r", "1"],
+             dict(threads=2, restarts=1, width=10, both_strands=False)),
+            ("a long sequence, a control set", "long.fa", "control.fa.gz",
+             ["-w", "9", "--threads", "2", "-r", "1"], dict(threads=2, restarts=1, width=9)),
+            ("Plovane's own widths", "long.fa", None, ["--threads", "4", "-r", "3"],
+             dict(threads=4, restarts=3)),
+        ]
+        for what, path, control, options, arguments in cases:
+            with self.subTest(what):
+                command = [plovane, "--discover", "--verbose", "-f", path, "-n", "1", "-S", "1",
+                           "-o", "out.gff"] + options
+                if control:
+                    command += ["--control", control]
+                run = subprocess.run(command, capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr[-2000:])
+                # The last estimate is the search's: with a control set, the first covers the
+                # input alone.
+                printed = re.findall(r"Memory: about (\d+) bytes", run.stderr)
+                self.assertTrue(printed, run.stderr[-2000:])
+                expected = datasets.search_memory_bytes(
+                    datasets.fasta_shape(path),
+                    datasets.fasta_shape(control) if control else None, **arguments)
+                self.assertEqual(int(printed[-1]), expected)
 
 
 def word_matrix(word, held=0.85):

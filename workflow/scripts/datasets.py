@@ -5,6 +5,7 @@ memory and run time a cluster job should ask for.
 Imported by the Snakefile (standard library only, so it runs under whatever Python the
 workflow engine brings)."""
 
+import gzip
 import math
 import os
 import re
@@ -19,9 +20,6 @@ NAME_PATTERN = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
 RESERVED_NAMES = {"logs", "summary.tsv"}
 
 GZIP_MAGIC = b"\x1f\x8b"
-# A compressed FASTA file of DNA holds about three and a half letters per byte; four keeps
-# the estimate on the safe side for memory.
-GZIP_LETTERS_PER_BYTE = 4
 
 
 class DatasetError(Exception):
@@ -189,20 +187,161 @@ def split_restarts(restarts, shards):
     return ranges
 
 
-def input_letters(path):
-    """About how many letters a FASTA file holds: its size, and for a gzip file (known by
-    its first bytes, not its name) the larger of the size its trailer records and four
-    letters per compressed byte (the trailer holds the size modulo 4 GiB, and of the last
-    member only)."""
-    size = os.path.getsize(path)
-    with open(path, "rb") as handle:
-        if handle.read(2) != GZIP_MAGIC:
-            return size
-        trailer = 0
-        if size >= 4:
-            handle.seek(size - 4)
-            trailer = int.from_bytes(handle.read(4), "little")
-    return max(trailer, GZIP_LETTERS_PER_BYTE * size)
+class FastaShape:
+    """Number of sequences, letters in all and letters of the longest, as Plovane counts them."""
+
+    def __init__(self, sequences=0, letters=0, longest=0):
+        self.sequences = sequences
+        self.letters = letters
+        self.longest = longest
+
+    def __repr__(self):
+        return "FastaShape(%d, %d, %d)" % (self.sequences, self.letters, self.longest)
+
+    def __eq__(self, other):
+        return (self.sequences, self.letters, self.longest) == \
+            (other.sequences, other.letters, other.longest)
+
+
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+# Blanks and line ends inside sequence lines, which are no positions of a sequence.
+NOT_LETTERS = b" \t\r\f\n"
+
+
+def fasta_shape(path):
+    """The shape of a FASTA file, plain or gzip-compressed (known by its first bytes, not its
+    name), read as Plovane reads it: records start at lines beginning with '>', anything
+    before the first one is skipped, and blanks and line ends are not letters."""
+    with open(path, "rb") as probe:
+        compressed = probe.read(2) == GZIP_MAGIC
+    shape = FastaShape()
+    length = None  # of the current record; None before the first header
+    with (gzip.open(path, "rb") if compressed else open(path, "rb")) as handle:
+        for number, line in enumerate(handle):
+            if number == 0 and line.startswith(BYTE_ORDER_MARK):
+                line = line[len(BYTE_ORDER_MARK):]
+            if line.startswith(b">"):
+                if length is not None:
+                    shape.longest = max(shape.longest, length)
+                shape.sequences += 1
+                length = 0
+            elif length is not None:
+                letters = len(line.translate(None, NOT_LETTERS))
+                length += letters
+                shape.letters += letters
+    if length is not None:
+        shape.longest = max(shape.longest, length)
+    return shape
+
+
+# What Plovane's discovery mode holds in memory at its peak, from the shape of its input:
+# the same formula as search/MemoryEstimate.cpp, whose comments say where each figure comes
+# from; a change there is made here too (tests/workflow checks that both agree).
+MEGABYTE = 1 << 20
+BASE_BYTES = 8 * MEGABYTE
+SEQUENCE_BYTES_PER_LETTER = 2
+SEQUENCE_BYTES = 256
+TABLE_BYTES_PER_LETTER = 18
+TABLE_BYTES_PER_SEQUENCE = 2048
+THREAD_BYTES_PER_LONGEST_LETTER = 48
+KEPT_BYTES_PER_LONGEST_LETTER = 48
+MOST_KEPT_BYTES = 64 * MEGABYTE
+SCRATCH_BYTES = 4 * MEGABYTE
+SET_BYTES_PER_LETTER = 22
+SET_BYTES_PER_SEQUENCE = 32
+REFINEMENT_BYTES_PER_LONGEST_LETTER = 16
+CALL_BYTES_PER_LONGEST_LETTER = 96
+WORD_SEED_BYTES_PER_COLUMN = 32
+WORD_SEED_BYTES = 192
+# Discovery's own settings (discovery/Discovery.h and Discovery.cpp, WidthFit.cpp).
+MIN_SEQUENCES_TO_HOLD_OUT = 50
+MIN_SEQUENCES_TO_TEST = 5
+FOLDS = 5
+MAX_HELD_OUT_COPIES = 50
+HELD_OUT_CONTROL_LETTERS = 1000000
+WIDTH_FIT_LETTERS = 300000
+SUBSET_LETTERS = 150000
+SEED_WORD_LENGTHS = (6, 8)
+SEED_WORDS_PER_LENGTH = 4
+SEARCH_WIDTH = 12
+SEARCHED_WIDTHS = (6, 20)
+
+
+def control_copies(letters):
+    """Shuffled copies of an input as control: about 200,000 letters in all, 1 to 20."""
+    if letters <= 0:
+        return 20
+    return max(1, min(20, (2 * 200000 + letters) // (2 * letters)))
+
+
+def search_memory_bytes(input_shape, control_shape=None, threads=1, restarts=8, width=None,
+                        widths=None, both_strands=True):
+    """Bytes a discovery search needs at its peak (background model not counted): input and
+    control shapes (FastaShape; control None: shuffled copies), threads and restarts per
+    motif, and the motif width (-w), or None with the widths searched ((MIN, MAX), None:
+    Plovane's own)."""
+    n, N, longest = input_shape.sequences, input_shape.letters, input_shape.longest
+    if width is None:
+        low, high = widths or SEARCHED_WIDTHS
+        width = max(low, min(SEARCH_WIDTH, high))
+        fitted = True
+    else:
+        fitted = False
+    control = control_shape or FastaShape()
+    if n >= MIN_SEQUENCES_TO_HOLD_OUT:
+        parts = 2
+    elif n >= MIN_SEQUENCES_TO_TEST:
+        parts = 1 + FOLDS
+    else:
+        parts = 1
+    if control_shape is not None:
+        object_letters = N + control.letters
+        objects = n + control.sequences
+    else:
+        copies = control_copies(N)
+        object_letters = N * (1 + copies)
+        objects = n * (1 + copies)
+    set_letters = parts * object_letters
+    sets = parts * objects
+    if control_shape is None and n >= MIN_SEQUENCES_TO_HOLD_OUT:
+        held = HELD_OUT_CONTROL_LETTERS
+        held_out = n // FOLDS
+        letters = min(MAX_HELD_OUT_COPIES * min(N, held_out * longest), held + held // 2)
+        held_out_letters = max(1, N // FOLDS)
+        wanted = (2 * held + held_out_letters) // (2 * held_out_letters)
+        copies = held_out * min(wanted, MAX_HELD_OUT_COPIES)
+        object_letters += letters
+        set_letters += letters
+        objects += copies
+        sets += copies
+    kept = (BASE_BYTES + object_letters * SEQUENCE_BYTES_PER_LETTER + objects * SEQUENCE_BYTES
+            + set_letters * SET_BYTES_PER_LETTER + sets * SET_BYTES_PER_SEQUENCE)
+
+    widest = max(longest, control.longest)
+    seeds = len(SEED_WORD_LENGTHS) * SEED_WORDS_PER_LENGTH
+    running = max(1, min(threads, restarts + seeds))
+    subset = min(N, SUBSET_LETTERS + longest)
+    subset_sequences = min(n, subset * n // max(N, 1) + 1)
+    per_thread = (subset * (SEQUENCE_BYTES_PER_LETTER + TABLE_BYTES_PER_LETTER)
+                  + subset_sequences * (SEQUENCE_BYTES + TABLE_BYTES_PER_SEQUENCE)
+                  + longest * THREAD_BYTES_PER_LONGEST_LETTER
+                  + min(longest * KEPT_BYTES_PER_LONGEST_LETTER, MOST_KEPT_BYTES) + SCRATCH_BYTES
+                  + widest * REFINEMENT_BYTES_PER_LONGEST_LETTER)
+    word_seeds = 0
+    for k in SEED_WORD_LENGTHS:
+        if k > width or k < 1 or k > 12:
+            continue
+        words = 1 << (2 * k)
+        palindromes = 1 << k if k % 2 == 0 else 0
+        count = (words + palindromes) // 2 if both_strands else words
+        word_seeds += min(count, N // 5) * (WORD_SEED_BYTES_PER_COLUMN * width + WORD_SEED_BYTES)
+    phase = max(word_seeds, running * per_thread, widest * CALL_BYTES_PER_LONGEST_LETTER)
+    if fitted:
+        sample = min(N, WIDTH_FIT_LETTERS + longest)
+        phase = max(phase, sample * SET_BYTES_PER_LETTER
+                    + longest * (REFINEMENT_BYTES_PER_LONGEST_LETTER + 8))
+    needed = kept + phase
+    return needed + needed // 4
 
 
 # The highest order of a background model Plovane estimates itself (background.order: auto),
@@ -216,11 +355,11 @@ def model_bytes(order):
     return 24 * 4 ** (order + 1)
 
 
-def memory_mb(letters, bytes_per_letter, margin_mb, model, attempt=1):
-    """Memory for a job: the sequences and their score tables, the background model's
+def memory_mb(search_bytes, margin_mb, model, attempt=1):
+    """Memory for a job: what the search needs (search_memory_bytes), the background model's
     tables (model bytes) and a fixed margin, doubled on each retry of a job the cluster
     stopped."""
-    total = letters * bytes_per_letter + model
+    total = search_bytes + model
     return int(math.ceil(margin_mb + total / 2**20)) * attempt
 
 
