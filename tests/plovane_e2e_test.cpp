@@ -754,6 +754,10 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
 TEST_F(PlovaneE2ETest, UnderAnAddressSpaceLimitTooManyThreadsAreRefusedUpFront) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
 #endif
     if (access("/bin/sh", X_OK) != 0)
         GTEST_SKIP() << "no /bin/sh";

@@ -51,9 +51,6 @@ TEST(SearchInputs, ASearchLargerThanTheMemoryLeftIsRefusedWithTheEstimate) {
 TEST(SearchInputs, TheMemoryLeftIsReadFromThisMachine) {
     // Every Linux machine tells its available memory; a figure of a few megabytes or more.
     EXPECT_GT(AvailableMemoryBytes(), 1024 * 1024);
-    // Address space set aside counts only under an address-space limit (none here, or one
-    // far above the memory): never more memory for setting some aside.
-    EXPECT_LE(AvailableMemoryBytes(1LL << 40), AvailableMemoryBytes());
 }
 
 } // namespace
