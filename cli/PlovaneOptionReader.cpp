@@ -89,6 +89,14 @@ void instructions() {
               << std::endl;
     std::cout << " Other formats" << std::endl;
     PrintOutputUsage(UsageSection::Formats, std::cout);
+    std::cout << "  --no-genome-coordinates  Positions in --gff3 and --bed relative to each "
+                 "sequence;"
+              << std::endl;
+    std::cout << "                      otherwise sequences named chr:start-end (0-based start, "
+                 "as"
+              << std::endl;
+    std::cout << "                      in BED; (+) or (-) may follow) are placed on the genome."
+              << std::endl;
     std::cout << "  -q, --quiet         No progress on standard error." << std::endl;
     std::cout << " Output formatting Arguments" << std::endl;
     PrintOutputUsage(UsageSection::Results, std::cout);
@@ -189,6 +197,7 @@ enum LongOption {
     kMerge,
     kWidthRange,
     kControl,
+    kNoGenomeCoordinates,
     kFirstRule = 2000,
     kFirstOutput = 3000,
 };
@@ -206,12 +215,14 @@ const std::vector<struct option>& LongOptions() {
         for (std::size_t k = 0; k < rules.size(); ++k)
             list.push_back(
                 {rules[k].option, required_argument, nullptr, kFirstRule + static_cast<int>(k)});
-        list.insert(list.end(), {
-                                    {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
-                                    {"evalue", required_argument, nullptr, kEValue},
-                                    {"width", required_argument, nullptr, kWidthRange},
-                                    {"control", required_argument, nullptr, kControl},
-                                });
+        list.insert(list.end(),
+                    {
+                        {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
+                        {"evalue", required_argument, nullptr, kEValue},
+                        {"width", required_argument, nullptr, kWidthRange},
+                        {"control", required_argument, nullptr, kControl},
+                        {"no-genome-coordinates", no_argument, nullptr, kNoGenomeCoordinates},
+                    });
         const std::span<const OutputRow> rows = OutputRows();
         for (std::size_t k = 0; k < rows.size(); ++k)
             if (rows[k].longOption != nullptr)
@@ -385,6 +396,9 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kControl:
         options.controlFile = argument;
         options.discover = true;
+        break;
+    case kNoGenomeCoordinates:
+        options.genomeCoordinates = false;
         break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.

@@ -62,6 +62,9 @@ struct SearchReport {
     std::optional<std::string> control;
     std::array<double, 4> backgroundFrequencies{0.25, 0.25, 0.25, 0.25};
     bool bothStrands = true;
+    // The browser exports place sites of sequences named chr:start-end in genome
+    // coordinates; false keeps every position relative to its sequence.
+    bool genomeCoordinates = true;
     std::vector<Motif> motifs;
 
     // 0-based input position of a site's leftmost letter, whichever its strand.

@@ -41,6 +41,8 @@ class ReportCollector {
         _report.backgroundSource = std::move(backgroundSource);
         _report.control = std::move(control);
     }
+    // Whether the browser exports place sites of sequences named chr:start-end on the genome.
+    void PlaceInGenome(bool genomeCoordinates) { _report.genomeCoordinates = genomeCoordinates; }
     // A motif of the specified search: the run's final alignment, in alignment order, and
     // the matrix built from it. Each site keeps the letters the run's site shows.
     void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,

@@ -54,6 +54,7 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
         return SearchEnd::Refused;
     Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
+    collector.PlaceInGenome(_request.genomeCoordinates);
     const std::optional<SearchReport> report =
         _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
                           : RunSpecifiedSearch(_request, std::move(collector));

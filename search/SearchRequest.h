@@ -38,6 +38,9 @@ struct SearchRequest {
     std::optional<std::pair<int, int>> widthRange;
     // --control: sequences in place of the shuffled copies of the input.
     std::optional<std::string> controlFile;
+    // --no-genome-coordinates: browser exports keep positions relative to each sequence
+    // even when its name is a genome interval.
+    bool genomeCoordinates = true;
 
     // One search split over processes: restarts first..last written to a shard file (the
     // shard row of the outputs); or shard files merged into the result.
