@@ -21,6 +21,21 @@ struct SearchReport {
         std::string letters; // the site read on its own strand
     };
 
+    // A known motif (from a database given with --compare) that a reported motif resembles.
+    struct Match {
+        std::string targetId;
+        std::string targetName;
+        std::string database; // the file it was read from
+        bool reverse = false; // true: the target's reverse complement faces the motif
+        int offset = 0;       // the motif's column facing the (oriented) target's first column
+        int overlap = 0;      // columns facing each other
+        double pValue = 1.0;
+        double eValue = 1.0; // p-value times the number of database motifs compared with
+        double qValue = 1.0;
+        // The target's rows as they face the motif (reverse-complemented when reverse).
+        std::vector<std::array<double, 4>> targetProbabilities;
+    };
+
     struct Motif {
         std::string id;        // identifier of the result file, e.g. box_1_1_TGTGAnnnnnnTCACA
         std::string consensus; // IUPAC consensus
@@ -47,6 +62,8 @@ struct SearchReport {
         // How the width was chosen, when the search fitted it.
         std::optional<std::string> widthChoice;
         std::vector<Site> sites;
+        // With --compare: the known motifs it resembles, best (lowest E-value) first.
+        std::vector<Match> matches;
 
         int Width() const { return static_cast<int>(probabilities.size()); }
     };
@@ -65,6 +82,8 @@ struct SearchReport {
     // The browser exports place sites of sequences named chr:start-end in genome
     // coordinates; false keeps every position relative to its sequence.
     bool genomeCoordinates = true;
+    // The motif databases every motif was compared with (--compare), in the order given.
+    std::vector<std::string> databases;
     std::vector<Motif> motifs;
 
     // 0-based input position of a site's leftmost letter, whichever its strand.
