@@ -77,13 +77,11 @@ class ReadingDataSets(Scratch):
             ("a reserved name", "logs\ta.fa\n", "taken by the workflow's own outputs"),
             ("a name used twice", "x\ta.fa\n\nx\ta.fa\n", "line 3: the data set name 'x' is "
                                                           "used on line 1 already"),
-            ("a missing file", "x\tmissing.fa\n", "line 1: no FASTA file 'missing.fa'"),
             ("a width too small", "x\ta.fa\t1\n", "the motif width '1'"),
             ("a width that is no number", "x\ta.fa\twide\n", "the motif width 'wide'"),
             ("spaces instead of tabs", "x a.fa\n", "line 1: expected 2 to 4 tab-separated"),
             ("more fields than the header names", "name\tfasta\nx\ta.fa\t12\n",
              "line 2: expected 2 to 2 tab-separated"),
-            ("a missing control file", "x\ta.fa\t\tnone.fa\n", "line 1: no control FASTA file 'none.fa'"),
             ("an unknown column", "name\tfasta\tdepth\n", "line 1: unknown column 'depth'"),
             ("a header without the FASTA column", "name\twidth\n", "names no 'fasta' column"),
             ("a column named twice", "name\tfasta\twidth\tWidth\n", "'width' is named twice"),
@@ -95,6 +93,23 @@ class ReadingDataSets(Scratch):
                 with self.assertRaises(datasets.DatasetError) as caught:
                     datasets.read_datasets("sheet.tsv", 8)
                 self.assertIn(message, str(caught.exception))
+
+    def test_a_missing_file_fails_its_data_set_alone(self):
+        # Listed with why, in its place, so that the others are searched and the summary
+        # names it; the rest of the sheet is still checked as a whole.
+        write("a.fa", ">s\nACGT\n")
+        write("sheet.tsv", "name\tfasta\tcontrol\nx\tmissing.fa\t\ny\ta.fa\t\n"
+                           "z\ta.fa\tnone.fa\nw\tmissing.fa\tnone.fa\n")
+        found = datasets.read_datasets("sheet.tsv", 8)
+        self.assertEqual([(d.name, d.missing) for d in found], [
+            ("x", "sheet.tsv line 2: no FASTA file 'missing.fa'"),
+            ("y", None),
+            ("z", "sheet.tsv line 4: no control FASTA file 'none.fa'"),
+            ("w", "sheet.tsv line 5: no FASTA file 'missing.fa'")])
+        write("sheet.tsv", "x\tmissing.fa\nx\ta.fa\n")
+        with self.assertRaises(datasets.DatasetError) as caught:
+            datasets.read_datasets("sheet.tsv", 8)
+        self.assertIn("line 2: the data set name 'x' is used on line 1 already", str(caught.exception))
 
     def test_folder_of_fasta_files(self):
         os.mkdir("in")
