@@ -90,6 +90,15 @@ OutputFile::~OutputFile() {
     Unregister(_slot);
 }
 
+std::string OutputFile::LeftBehind() const {
+    if (_temporary.empty())
+        return "it is incomplete";
+    struct stat status {};
+    if (stat(_path.c_str(), &status) == 0)
+        return "an earlier file of that name was left as it was";
+    return "no file was left there";
+}
+
 bool OutputFile::Commit() {
     if (_temporary.empty() || _committed)
         return true;

@@ -742,7 +742,7 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
         testsupport::Run("/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-f", Crp0(),
                                      "-b", background, "-o", output});
     EXPECT_EQ(result.out, "Error: writing the results to " + output +
-                              " failed; the file was left as it was.\nexit status 1\n");
+                              " failed; no file was left there.\nexit status 1\n");
     // Nothing half-written is left: no result file, no temporary file.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
