@@ -490,6 +490,9 @@ TEST_F(PlovaneE2ETest, OutputNamingAnInputIsRefusedAndTheInputKept) {
         {{"-o", logos, "--logo", logos},
          "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
              " are the same file; give them different names.\n"},
+        {{"-o", logos, "--logo", logos + "/"},
+         "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
+             "/ are the same file; give them different names.\n"},
         {{"--logo", fasta},
          "Error: the logo folder (--logo) " + fasta + " is the same file as the sequence file " +
              "(-f) " + fasta + "; refusing to overwrite it.\n"},
