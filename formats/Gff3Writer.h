@@ -15,7 +15,9 @@
 // Coordinates are 1-based on the input strand, start never after end, whichever the strand
 // of the site; the letters are those of the site on its own strand. ID is the motif
 // identifier, a dot and the site's 1-based rank within its motif, unique in the file. The
-// feature type is the Sequence Ontology's sequence_motif.
+// feature type is the Sequence Ontology's sequence_motif. A weight that is no number (one
+// too large for a double is held as infinity) is written as GFF3's missing score, '.', and
+// the weight attribute is left out.
 //
 // Text is percent-encoded as GFF3 requires: in the sequence identifier every character
 // outside [a-zA-Z0-9.:^*$@!+_?-|]; in the source tab, newline, carriage return, '%' and
