@@ -1,5 +1,6 @@
 #include "Gff3Writer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "FormatText.h"
@@ -72,13 +73,18 @@ bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
         int rank = 0;
         for (const SearchReport::Site& site : motif.sites) {
             const SitePlacement place = coordinates.Place(site, width);
-            const std::string weight = FormatText::Number(site.score);
+            // A weight past the largest double (a long motif against a background that makes
+            // its letters rare) is held as infinity: no number a reader could take for it,
+            // so the site goes without one, as GFF3 writes a missing score.
+            const bool weighed = std::isfinite(site.score);
+            const std::string weight = weighed ? FormatText::Number(site.score) : ".";
             std::string line = EscapeSequenceId(place.reference);
             line += "\t" + source + "\tsequence_motif\t" + std::to_string(place.start + 1) + "\t" +
                     std::to_string(place.end) + "\t" + weight + "\t" + (place.forward ? "+" : "-") +
                     "\t.\t";
             line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
-                    ";site=" + EscapeAttribute(site.letters) + ";weight=" + weight + "\n";
+                    ";site=" + EscapeAttribute(site.letters) +
+                    (weighed ? ";weight=" + weight : std::string()) + "\n";
             out << line;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,18 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
     return html + "</table>\n";
 }
 
+// The weight cell of a site. A weight past the largest double (a long motif against a
+// background that makes its letters rare) is held as infinity: the page says what is known
+// of it, that it exceeds that number, rather than "inf".
+std::string WeightCell(double weight) {
+    if (std::isfinite(weight))
+        return "<td class=\"number\">" + MarkupText::Number(weight) + "</td>";
+    if (weight > 0.0)
+        return "<td class=\"number\" title=\"too large for a double\">&gt;" +
+               MarkupText::Number(std::numeric_limits<double>::max()) + "</td>";
+    return "<td class=\"number\">.</td>";
+}
+
 std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) {
     const int width = motif.Width();
     std::string html = "<table class=\"sites\">\n<thead><tr><th>sequence</th><th>start</th>"
@@ -117,8 +130,7 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
         html += "<tr><td>" + MarkupText::Escape(report.sequenceIds[site.sequence]) +
                 "</td><td class=\"number\">" + std::to_string(report.InputStart(site, width) + 1) +
                 "</td><td>" + (site.forward ? "+" : "-") + "</td><td class=\"letters\">" +
-                MarkupText::Escape(site.letters) + "</td><td class=\"number\">" +
-                MarkupText::Number(site.score) + "</td></tr>\n";
+                MarkupText::Escape(site.letters) + "</td>" + WeightCell(site.score) + "</tr>\n";
     }
     html += "</tbody>\n</table>\n";
     if (motif.sites.size() > shown)

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
 
 #include "Log.h"
@@ -207,26 +205,6 @@ std::string LogoWriter::FileStem(const std::string& id) {
     return stem;
 }
 
-bool LogoWriter::WriteFiles(const SearchReport& report, const std::string& directory) const {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        Log::Errors() << "--Error-- LogoWriter: unable to create the folder " << directory << ": "
-                      << error.message() << std::endl;
-        return false;
-    }
-    for (const SearchReport::Motif& motif : report.motifs) {
-        for (bool reverse : {false, true}) {
-            const std::filesystem::path path =
-                std::filesystem::path(directory) /
-                (FileStem(motif.id) + (reverse ? "_rc.svg" : ".svg"));
-            std::ofstream file(path, std::ios::binary | std::ios::trunc);
-            if (!file || !Write(motif, reverse, file)) {
-                Log::Errors() << "--Error-- LogoWriter: unable to write " << path.string()
-                              << std::endl;
-                return false;
-            }
-        }
-    }
-    return true;
+std::string LogoWriter::FileName(const std::string& id, bool reverseComplement) {
+    return FileStem(id) + (reverseComplement ? "_rc.svg" : ".svg");
 }

@@ -30,14 +30,13 @@ class LogoWriter {
     std::string Svg(const SearchReport::Motif& motif, bool reverseComplement) const;
     // Writes Svg(); false when the stream failed.
     bool Write(const SearchReport::Motif& motif, bool reverseComplement, std::ostream& out) const;
-    // Writes <directory>/<stem>.svg and <directory>/<stem>_rc.svg for every motif, the stem
-    // being FileStem(id); creates the directory if needed. false, with a message naming the
-    // file, at the first file that cannot be written.
-    bool WriteFiles(const SearchReport& report, const std::string& directory) const;
 
+    // The name of the file of a motif's logo: <stem>.svg, or <stem>_rc.svg for its reverse
+    // complement, the stem being FileStem(id).
+    static std::string FileName(const std::string& id, bool reverseComplement);
     // The motif identifier as a file name: characters other than letters, digits, '.', '_'
     // and '-' become '_', and a name of dots only is prefixed, so no identifier can reach
-    // outside the directory.
+    // outside the folder.
     static std::string FileStem(const std::string& id);
     // The rows of the reverse complement: positions reversed, A with T and C with G swapped.
     static std::vector<std::array<double, 4>>

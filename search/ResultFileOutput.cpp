@@ -84,8 +84,6 @@ bool ResultFileOutput::Finish(const SearchReport&) {
     if (written && (!_file || _file->Commit()))
         return true;
     std::cerr << "Error: writing the results to " << _Name() << " failed; "
-              << (_file && _file->WritePath() != _file->Path() ? "the file was left as it was."
-                                                               : "they are incomplete.")
-              << std::endl;
+              << (_file ? _file->LeftBehind() : "they are incomplete") << "." << std::endl;
     return false;
 }

@@ -493,6 +493,9 @@ TEST_F(PlovaneE2ETest, OutputNamingAnInputIsRefusedAndTheInputKept) {
         {{"-o", logos, "--logo", logos},
          "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
              " are the same file; give them different names.\n"},
+        {{"-o", logos, "--logo", logos + "/"},
+         "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
+             "/ are the same file; give them different names.\n"},
         {{"--logo", fasta},
          "Error: the logo folder (--logo) " + fasta + " is the same file as the sequence file " +
              "(-f) " + fasta + "; refusing to overwrite it.\n"},
@@ -745,7 +748,7 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
         testsupport::Run("/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-f", Crp0(),
                                      "-b", background, "-o", output});
     EXPECT_EQ(result.out, "Error: writing the results to " + output +
-                              " failed; the file was left as it was.\nexit status 1\n");
+                              " failed; no file was left there.\nexit status 1\n");
     // Nothing half-written is left: no result file, no temporary file.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
