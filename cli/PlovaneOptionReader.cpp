@@ -198,6 +198,7 @@ enum LongOption {
     kWidthRange,
     kControl,
     kNoGenomeCoordinates,
+    kCompare,
     kFirstRule = 2000,
     kFirstOutput = 3000,
 };
@@ -222,6 +223,7 @@ const std::vector<struct option>& LongOptions() {
                         {"width", required_argument, nullptr, kWidthRange},
                         {"control", required_argument, nullptr, kControl},
                         {"no-genome-coordinates", no_argument, nullptr, kNoGenomeCoordinates},
+                        {"compare", required_argument, nullptr, kCompare},
                     });
         const std::span<const OutputRow> rows = OutputRows();
         for (std::size_t k = 0; k < rows.size(); ++k)
@@ -399,6 +401,10 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kNoGenomeCoordinates:
         options.genomeCoordinates = false;
+        break;
+    case kCompare:
+        options.compareFiles.push_back(argument);
+        options.discoveryOnly.push_back("--compare");
         break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.

@@ -12,6 +12,7 @@
 #include "JasparWriter.h"
 #include "LogoFolderOutput.h"
 #include "LogoWriter.h"
+#include "MatchTableWriter.h"
 #include "MemeMotifWriter.h"
 #include "ProgramInfo.h"
 #include "TransfacWriter.h"
@@ -29,6 +30,9 @@ bool WriteTransfac(const SearchReport& report, std::ostream& out) {
 }
 bool WriteHomer(const SearchReport& report, std::ostream& out) {
     return HomerMotifWriter().Write(report, out);
+}
+bool WriteMatches(const SearchReport& report, std::ostream& out) {
+    return MatchTableWriter().Write(report, out);
 }
 bool WriteGff3(const SearchReport& report, std::ostream& out) {
     return Gff3Writer().Write(report, out);
@@ -62,6 +66,11 @@ const OutputRow kRows[] = {
     {0, "html", "report (--html)", Report, Formats,
      "  --html <file>       A self-contained report; --logo <folder>: SVG logos.", WriteHtml},
     {0, "logo", "logo folder (--logo)", Logos, Formats, nullptr, nullptr},
+    {0, "matches", "table of matches (--matches)", Report, Formats,
+     "  --compare <motifs>  Name each motif after the known motifs it resembles (a MEME,\n"
+     "                      JASPAR, TRANSFAC or HOMER file; may be given again);\n"
+     "                      --matches <file>: every match as a table.",
+     WriteMatches},
     {0, "shard-out", "shard file (--shard-out)", Shard, Discovery,
      "  --restart-range A-B --shard-out <file>\n"
      "                      Run restarts A to B only and write them to a shard file.",

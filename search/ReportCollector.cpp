@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "InstanceMap.h"
+#include "Log.h"
 
 ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
                                  ReportListener* listener, bool keepMotifs)
@@ -127,6 +128,11 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.control = _report.control;
     if (!discovered.widthChoice.empty())
         motif.widthChoice = discovered.widthChoice;
+    if (_naming != nullptr) {
+        _naming->Name(motif, _report.backgroundFrequencies);
+        Log::Stream() << "Motif " << motif.id << ": " << MotifNaming::Summary(motif) << "."
+                      << std::endl;
+    }
     _Add(std::move(motif));
 }
 

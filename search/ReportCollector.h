@@ -7,6 +7,7 @@
 
 #include "BackgroundModel.h"
 #include "Discovery.h"
+#include "MotifNaming.h"
 #include "PWM.h"
 #include "PlovaneRun.h"
 #include "SearchReport.h"
@@ -43,6 +44,12 @@ class ReportCollector {
     }
     // Whether the browser exports place sites of sequences named chr:start-end on the genome.
     void PlaceInGenome(bool genomeCoordinates) { _report.genomeCoordinates = genomeCoordinates; }
+    // Names every motif added after the known motifs it resembles (and must outlive the
+    // collector).
+    void NameMotifsWith(MotifNaming* naming) {
+        _naming = naming;
+        _report.databases = naming->Files();
+    }
     // A motif of the specified search: the run's final alignment, in alignment order, and
     // the matrix built from it. Each site keeps the letters the run's site shows.
     void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
@@ -71,4 +78,5 @@ class ReportCollector {
     // the score tables (4 bytes a sequence).
     std::vector<int> _byAddress;
     int _IndexOf(const SequenceObject* sequence) const;
+    MotifNaming* _naming = nullptr;
 };

@@ -53,6 +53,17 @@ std::string ResultFileOutput::MotifComment(const SearchReport::Motif& motif) {
         line += "\tthreshold: " + *motif.callingRule;
     if (motif.control)
         line += "\tcontrol: " + *motif.control;
+    if (!motif.matches.empty()) {
+        const SearchReport::Match& best = motif.matches.front();
+        std::string name = best.targetName == best.targetId
+                               ? best.targetId
+                               : best.targetName + " (" + best.targetId + ")";
+        // One field of a tab-separated line.
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = '_';
+        line += "\tbest match: " + name + ", E " + Formatted("%.2e", best.eValue);
+    }
     return line;
 }
 

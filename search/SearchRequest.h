@@ -41,6 +41,8 @@ struct SearchRequest {
     // --no-genome-coordinates: browser exports keep positions relative to each sequence
     // even when its name is a genome interval.
     bool genomeCoordinates = true;
+    // --compare: motif databases every reported motif is compared with, in the order given.
+    std::vector<std::string> compareFiles;
 
     // One search split over processes: restarts first..last written to a shard file (the
     // shard row of the outputs); or shard files merged into the result.
