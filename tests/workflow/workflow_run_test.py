@@ -53,7 +53,7 @@ def make_inputs(folder):
 def write_config(path, **changes):
     settings = {"input": "in", "bin_dir": BIN_DIR, "shards": SHARDS, "width": WIDTH,
                 "widths": "", "motifs": "", "restarts": RESTARTS, "seed": SEED,
-                "order": 1, "mode": "per_dataset"}
+                "order": 1, "mode": "per_dataset", "compare": "[]"}
     settings.update(changes)
     with open(path, "w") as out:
         out.write(textwrap.dedent("""\
@@ -62,7 +62,7 @@ def write_config(path, **changes):
             shards: {shards}
             background: {{order: "{order}", mode: {mode}}}
             search: {{width: "{width}", widths: "{widths}", motifs: "{motifs}",
-                      restarts: {restarts}, seed: {seed}}}
+                      restarts: {restarts}, seed: {seed}, compare: {compare}}}
             threads: {{shard: 1, merge: 2}}
             """).format(**settings))
 
@@ -230,8 +230,16 @@ class SampleSheetEndToEnd(WorkflowRun):
             for name, (fasta, control) in cls.SETS.items():
                 sheet.write("%s\t%s\t%s\n" % (name, os.path.join(REPO, fasta),
                                                os.path.join(REPO, control) if control else ""))
+        # A database naming the direct repeat, beside a motif unlike anything planted.
+        with open(os.path.join(cls.dir, "known.jaspar"), "w") as known:
+            known.write(">DR1.1\tDR1\n")
+            for letter in "ACGT":
+                known.write(" ".join("20" if c == letter else "1" for c in "AGGTCAAAGGTCA") + "\n")
+            known.write(">POLYC.1\tpolyC\n")
+            for letter in "ACGT":
+                known.write(" ".join("20" if letter == "C" else "1" for _ in range(8)) + "\n")
         write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv", width="",
-                     order="auto")
+                     order="auto", compare="[known.jaspar]")
         cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
 
     def test_every_motif_in_the_summary_each_at_its_own_width(self):
@@ -242,6 +250,8 @@ class SampleSheetEndToEnd(WorkflowRun):
         self.assertEqual([row["rank"] for row in two], ["1", "2"], rows)
         # The 13-letter repeat and the 7-letter palindrome, each fitted.
         self.assertIn(two[0]["consensus"], ("TGACCTnTGACCT", "AGGTCAnAGGTCA"))
+        # Named after the known motif it is (--compare), with its E-value.
+        self.assertRegex(two[0]["best_match"], r"^DR1 \(DR1\.1\), E \d\.\d\de-\d\d$")
         self.assertLessEqual(len(two[1]["consensus"]), 9, two[1])
         for row in two:
             self.assertEqual(row["control"], "shuffled")
@@ -268,6 +278,7 @@ class SampleSheetEndToEnd(WorkflowRun):
             with self.subTest(name):
                 folder = self.path("single", name)
                 options = ["--control", os.path.join(REPO, control)] if control else []
+                options += ["--compare", self.path("known.jaspar")]
                 done = run_alone(os.path.join(REPO, fasta), folder, *options)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertNotIn("-b", done.args)

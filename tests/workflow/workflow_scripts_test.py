@@ -228,10 +228,11 @@ class SummaryTable(Scratch):
     GFF_HEAD = "#Veldarine GFF File\n"
 
     @staticmethod
-    def comment(identifier, consensus, sites, sequences, evalue, control):
+    def comment(identifier, consensus, sites, sequences, evalue, control, match=None):
         return ("#id: %s\tconsensus: %s\tsequences: %d\tinstances: %d\tcs: 0.75\tic: 0.76\t"
                 "ll: 71.98\tE: %s\tsupport: 3/5\tfdr: 0.163\tthreshold: posterior>=0.70\t"
-                "control: %s\n" % (identifier, consensus, sequences, sites, evalue, control))
+                "control: %s%s\n" % (identifier, consensus, sequences, sites, evalue, control,
+                                     "\tbest match: " + match if match else ""))
 
     @staticmethod
     def matrix_block(identifier, rows):
@@ -240,12 +241,14 @@ class SummaryTable(Scratch):
             text += "".join("%g\t" % v for v in row) + "\n"
         return text + "\n"
 
-    def dataset(self, name, motifs, control="shuffled"):
-        """A result and matrix file holding (identifier, word) motifs."""
+    def dataset(self, name, motifs, control="shuffled", match=None):
+        """A result and matrix file holding (identifier, word) motifs; match, when given, is
+        the best match of the first."""
         gff = self.GFF_HEAD
         mat = "#Veldarine Motif Model\n#\n"
         for k, (identifier, word) in enumerate(motifs):
-            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04", control)
+            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04", control,
+                                match if k == 0 else None)
             gff += "s1\tPlovane\tmisc_feature\t1\t4\t7.5\t+\t.\tid \"%s\"; site \"x\"; \n" % identifier
             mat += self.matrix_block(identifier, word_matrix(word))
         write(name + ".gff", gff)
@@ -264,7 +267,8 @@ class SummaryTable(Scratch):
             self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT"), ("box_1_2_CAGGATTACG", "CAGGATTACG")],
                          control="ctrl/a: input.fa.gz"),
             self.dataset("b", []),
-            self.dataset("c", [("box_1_1_ATGCCGTCAA", "ATGCCGTCAA")]),  # a's top, other strand
+            self.dataset("c", [("box_1_1_ATGCCGTCAA", "ATGCCGTCAA")],  # a's top, other strand
+                         match="MAX::MYC (MA0059.1), E 2.40e-06"),
             ("--failed", "e", "sample sheet: sheet.tsv line 6: no FASTA file 'e.fa'"),
             self.dataset("d", [("box_1_1_CAGGATTACG", "CAGGATTACG")]),  # a's second motif only
             ["f", "f.gff", "f.mat"],  # its steps wrote failure records instead of results
@@ -279,17 +283,17 @@ class SummaryTable(Scratch):
         self.assertEqual(rows, [
             summary.COLUMNS,
             ["a", "1", "box_1_1_TTGACGGCAT", "TTGACGGCAT", "20", "18", "7.49e-04", "0.163", "3/5",
-             "ctrl/a: input.fa.gz", "c:1.00", "-"],
+             "ctrl/a: input.fa.gz", "-", "c:1.00", "-"],
             ["a", "2", "box_1_2_CAGGATTACG", "CAGGATTACG", "21", "18", "7.49e-04", "0.163", "3/5",
-             "ctrl/a: input.fa.gz", "-", "-"],
-            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-", "-", "-"],
+             "ctrl/a: input.fa.gz", "-", "-", "-"],
+            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-", "-", "-", "-"],
             ["c", "1", "box_1_1_ATGCCGTCAA", "ATGCCGTCAA", "20", "18", "7.49e-04", "0.163", "3/5",
-             "shuffled", "a:1.00", "-"],
-            ["e", "-", "failed", "-", "0", "0", "-", "-", "-", "-", "-",
+             "shuffled", "MAX::MYC (MA0059.1), E 2.40e-06", "a:1.00", "-"],
+            ["e", "-", "failed", "-", "0", "0", "-", "-", "-", "-", "-", "-",
              "sample sheet: sheet.tsv line 6: no FASTA file 'e.fa'"],
             ["d", "1", "box_1_1_CAGGATTACG", "CAGGATTACG", "20", "18", "7.49e-04", "0.163", "3/5",
-             "shuffled", "-", "-"],
-            ["f", "-", "failed", "-", "0", "0", "-", "-", "-", "-", "-",
+             "shuffled", "-", "-", "-"],
+            ["f", "-", "failed", "-", "0", "0", "-", "-", "-", "-", "-", "-",
              "shard (restarts 1-4): Error: the control set c.fa holds no sequence. "
              "(see logs/shard/f/restarts_1-4.log)"],
         ])

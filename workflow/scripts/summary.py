@@ -22,7 +22,7 @@ import sys
 import step
 
 COLUMNS = ["dataset", "rank", "motif_id", "consensus", "sites", "sequences", "evalue", "fdr",
-           "support", "control", "same_motif_as", "failure"]
+           "support", "control", "best_match", "same_motif_as", "failure"]
 NO_MOTIF = "no motif found"
 FAILED = "failed"
 
@@ -151,11 +151,11 @@ def summarise(datasets):
     rows = []
     for name, motifs in reported:
         if name in failed:
-            rows.append([name, "-", FAILED, "-", "0", "0", "-", "-", "-", "-", "-",
+            rows.append([name, "-", FAILED, "-", "0", "0", "-", "-", "-", "-", "-", "-",
                          step.one_line(failed[name])])
             continue
         if not motifs:
-            rows.append([name, "-", NO_MOTIF, "-", "0", "0", "-", "-", "-", "-", "-", "-"])
+            rows.append([name, "-", NO_MOTIF, "-", "0", "0", "-", "-", "-", "-", "-", "-", "-"])
             continue
         same = []
         for other, _ in reported:
@@ -167,7 +167,8 @@ def summarise(datasets):
             rows.append([name, str(rank), motif["id"], motif.get("consensus", "-"),
                          motif.get("instances", "-"), motif.get("sequences", "-"),
                          motif.get("E", "-"), motif.get("fdr", "-"), motif.get("support", "-"),
-                         motif.get("control", "-"), ",".join(same) if rank == 1 and same else "-",
+                         motif.get("control", "-"), motif.get("best match", "-"),
+                         ",".join(same) if rank == 1 and same else "-",
                          "-"])
     return rows
 
