@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "Log.h"
@@ -58,9 +60,8 @@ bool SameTerminal(int first, int second) {
            a.st_rdev == b.st_rdev;
 }
 
-} // namespace
-
-int RunPlovane(int argc, char** argv) {
+// The program; RunPlovane adds what happens when memory runs out.
+int RunSearch(int argc, char** argv) {
     optind = 0; // a fresh option scan on every call (the fuzz target calls this repeatedly)
     // Seeding from the clock comes first; -S, once read, replaces the seed.
     RandomNumber::InitRandomNumber();
@@ -110,4 +111,27 @@ int RunPlovane(int argc, char** argv) {
         listening.emplace(*progress);
     }
     return ExitStatus(search.Run(seed, CommandLine(argc, argv)));
+}
+
+// Memory that runs out past the checks made before the search (another program took it, or
+// an estimate fell short) ends the program with a message and the usual status, never an
+// abort: unwinding removes the temporary output files, which an abort would leave behind.
+void ReportOutOfMemory() {
+    std::cerr << "Error: out of memory: the search could not get the memory it needs and "
+                 "stopped; its output files are not written. Search fewer or shorter "
+                 "sequences, or run it on a machine with more memory."
+              << std::endl;
+}
+
+} // namespace
+
+int RunPlovane(int argc, char** argv) {
+    try {
+        return RunSearch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+    } catch (const std::length_error&) {
+        ReportOutOfMemory();
+    }
+    return kRefused;
 }

@@ -83,7 +83,8 @@ long long AvailableMemoryBytes() {
     return available;
 }
 
-bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available) {
+bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available,
+                       bool readSoFar) {
     const long long needed = letters * bytesPerLetter;
     if (available < 0 || needed <= available)
         return true;
@@ -92,7 +93,8 @@ bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long av
     message.setf(std::ios::fixed);
     message.precision(0);
     message << "Error: the search needs about " << needed / kMegabyte << " MB of memory for "
-            << letters << " letters, but only " << available / kMegabyte
+            << (readSoFar ? "at least " : "") << letters << " letters, but only "
+            << available / kMegabyte
             << " MB are available; search fewer or shorter sequences, or run it on a machine "
                "with more memory.";
     std::cerr << message.str() << std::endl;
@@ -110,9 +112,21 @@ SearchRequest EffectiveSettings(const SearchRequest& request, int longestSequenc
 std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode) {
     const bool specified = mode == SearchMode::Specified;
     SearchSequences input;
-    input.sequences =
-        SequenceLoader::Load(*request.fastaFile, specified ? SequenceLoader::Echo::EachRecord
-                                                           : SequenceLoader::Echo::Silent);
+    // Refused while it is read as soon as the letters so far would not fit, before they have
+    // taken the memory; the memory the sequences themselves take (2 bytes a letter) is far
+    // below the tables', so the memory available when reading starts is what counts.
+    const long long available = AvailableMemoryBytes();
+    ReadingLimits limits;
+    limits.fits = [&](long long letters, long long) {
+        return TablesFitInMemory(
+            letters, specified ? kSearchBytesPerLetter : kDiscoveryBytesPerLetter, available, true);
+    };
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences = SequenceLoader::Load(
+        *request.fastaFile,
+        specified ? SequenceLoader::Echo::EachRecord : SequenceLoader::Echo::Silent, limits);
+    if (!sequences)
+        return std::nullopt;
+    input.sequences = std::move(*sequences);
     long long letters = 0;
     int longest = 0;
     for (const auto& sequence : input.sequences) {

@@ -48,8 +48,10 @@ long long AvailableMemoryBytes();
 // False, with a message giving the estimate and the memory available, when the tables for
 // this many letters would not fit; true when they fit or nothing is known of the memory
 // (available < 0). Asked before the tables are made, so that a search too large for the
-// machine stops at once instead of being killed, or swapping, part way through.
-bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available);
+// machine stops at once instead of being killed, or swapping, part way through. readSoFar:
+// the letters are those read so far of a file still being read ("at least" that many).
+bool TablesFitInMemory(long long letters, long long bytesPerLetter, long long available,
+                       bool readSoFar = false);
 
 // Values past what the sequences can use brought down to the smallest value with the same
 // effect, so huge numbers cost neither memory nor integer overflow: every overlap beyond the

@@ -102,7 +102,13 @@ TEST(SequenceObject, HeaderParsing) {
         {">\t chr1\tx", "chr1"},
         {">>>id\r", "id"},
         {">id\tdesc\r", "id"},
-        {">a\rb c", "ab"},
+        // Any control character ends the word: none reaches a result file.
+        {">a\rb c", "a"},
+        {">id\vdesc", "id"},
+        {">\vid desc", "id"},
+        {">id\x1b[31mred", "id"},
+        {">id\x7f", "id"},
+        {std::string(">id\0x", 5), "id"},
         // No word at all: empty (the reader names such records by their place).
         {">", ""},
         {"> \t", ""},
@@ -146,6 +152,11 @@ std::string Gzip(const std::string& text) {
     return out;
 }
 
+// The letter a reader makes of a byte of a sequence line: U is T.
+char LetterRead(char c) {
+    return c == 'U' || c == 'u' ? 'T' : NucleotideLetter(NucleotideCode(c));
+}
+
 // The records of a reader, through NextSequence or through the streaming calls.
 std::vector<Record> Drain(FastaIO& reader, bool streaming) {
     std::vector<Record> records;
@@ -157,7 +168,7 @@ std::vector<Record> Drain(FastaIO& reader, bool streaming) {
             while (reader.NextLetters(piece))
                 for (char c : piece)
                     if (c != ' ' && c != '\t' && c != '\r' && c != '\f')
-                        letters += NucleotideLetter(NucleotideCode(c));
+                        letters += LetterRead(c);
             records.push_back({id, letters});
         }
         return records;
@@ -221,7 +232,7 @@ std::vector<Record> ReferenceRecords(std::string text) {
                 break;
             for (char c : line)
                 if (c != ' ' && c != '\t' && c != '\r' && c != '\f')
-                    letters += NucleotideLetter(NucleotideCode(c));
+                    letters += LetterRead(c);
         }
         hasNext = in.good();
         records.push_back({id, letters});
@@ -231,11 +242,11 @@ std::vector<Record> ReferenceRecords(std::string text) {
 
 // A FASTA-like text of about the given size with every layout the reader must handle:
 // text before the first header, blank and empty lines, CRLF line ends, headers without a
-// word, blanks and junk bytes in sequence lines, long lines crossing block boundaries.
+// word, blanks, U and junk bytes in sequence lines, long lines crossing block boundaries.
 std::string LayoutSoup(std::size_t bytes, unsigned seed) {
     std::mt19937 engine(seed);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(engine() % n); };
-    const std::string letters = std::string("ACGTacgtNNx>- \t\r*", 18) + '\0';
+    const std::string letters = "ACGTacgtNNx>- \t\r*uU";
     const char* headers[] = {">id", "> id desc", ">", "> ", ">\r", ">>x y", ">id\tz\r"};
     std::string text = pick(2) ? "preamble line\n\n" : "";
     while (text.size() < bytes) {
@@ -428,10 +439,10 @@ TEST(FastaIO, InputWithoutHeaderSaysWhatWasSeen) {
         {"empty", "", "in.fa: it is empty."},
         {"compressed nothing", Gzip(""), "in.fa (gzip-compressed): it decompresses to nothing."},
         {"sequence lines only", "ACGTACGT\nACGT\n", "its first line reads: ACGTACGT."},
+        // Control bytes; a NUL byte is refused as binary before any header is looked for.
         {"binary",
-         std::string("\x7f"
-                     "ELF\x02\x01\x01\0\0\0",
-                     10),
+         "\x7f"
+         "ELF\x02\x01\x01\x03\x03\x03",
          "binary data, not text"},
         {"bzip2", "BZh91AY&SY", "bzip2-compressed data, which is not read"},
         {"FASTQ", "@r1\nACGT\n+\nIIII\n", "looks like FASTQ"},
