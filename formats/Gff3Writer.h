@@ -12,6 +12,8 @@
 //       ID=box_1_2_TGACTCA.1;Name=box_1_2_TGACTCA;site=TGACTCA;weight=0.912345
 //
 // one line per site, motif by motif in report order and each motif's sites in its order.
+// Sites of discovery mode end their attributes with their p-value (;pvalue=1.23e-06, three
+// significant digits).
 // Coordinates are 1-based on the input strand, start never after end, whichever the strand
 // of the site; the letters are those of the site on its own strand. ID is the motif
 // identifier, a dot and the site's 1-based rank within its motif, unique in the file. The

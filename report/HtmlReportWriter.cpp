@@ -108,8 +108,12 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
 
 std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) {
     const int width = motif.Width();
+    // Sites of discovery mode have p-values; the specified search's have none.
+    const bool pValues = std::any_of(motif.sites.begin(), motif.sites.end(),
+                                     [](const SearchReport::Site& site) { return site.pValue; });
     std::string html = "<table class=\"sites\">\n<thead><tr><th>sequence</th><th>start</th>"
-                       "<th>strand</th><th>site</th><th>weight</th></tr></thead>\n<tbody>\n";
+                       "<th>strand</th><th>site</th><th>weight</th>";
+    html += pValues ? "<th>p-value</th></tr></thead>\n<tbody>\n" : "</tr></thead>\n<tbody>\n";
     const std::size_t shown =
         std::min(motif.sites.size(), static_cast<std::size_t>(HtmlReportWriter::kSitesShown));
     for (std::size_t i = 0; i < shown; ++i) {
@@ -118,7 +122,12 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
                 "</td><td class=\"number\">" + std::to_string(report.InputStart(site, width) + 1) +
                 "</td><td>" + (site.forward ? "+" : "-") + "</td><td class=\"letters\">" +
                 MarkupText::Escape(site.letters) + "</td><td class=\"number\">" +
-                MarkupText::Number(site.score) + "</td></tr>\n";
+                MarkupText::Number(site.score) + "</td>";
+        if (pValues)
+            html += "<td class=\"number\">" +
+                    (site.pValue ? MarkupText::Significant(*site.pValue, 3) : std::string()) +
+                    "</td>";
+        html += "</tr>\n";
     }
     html += "</tbody>\n</table>\n";
     if (motif.sites.size() > shown)
