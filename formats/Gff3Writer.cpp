@@ -84,7 +84,10 @@ bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
                     "\t.\t";
             line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
                     ";site=" + EscapeAttribute(site.letters) +
-                    (weighed ? ";weight=" + weight : std::string()) + "\n";
+                    (weighed ? ";weight=" + weight : std::string());
+            if (site.pValue)
+                line += ";pvalue=" + FormatText::Significant(*site.pValue, 3);
+            line += "\n";
             out << line;
         }
     }

@@ -121,8 +121,12 @@ std::string WeightCell(double weight) {
 
 std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) {
     const int width = motif.Width();
+    // Sites of discovery mode have p-values; the specified search's have none.
+    const bool pValues = std::any_of(motif.sites.begin(), motif.sites.end(),
+                                     [](const SearchReport::Site& site) { return site.pValue; });
     std::string html = "<table class=\"sites\">\n<thead><tr><th>sequence</th><th>start</th>"
-                       "<th>strand</th><th>site</th><th>weight</th></tr></thead>\n<tbody>\n";
+                       "<th>strand</th><th>site</th><th>weight</th>";
+    html += pValues ? "<th>p-value</th></tr></thead>\n<tbody>\n" : "</tr></thead>\n<tbody>\n";
     const std::size_t shown =
         std::min(motif.sites.size(), static_cast<std::size_t>(HtmlReportWriter::kSitesShown));
     for (std::size_t i = 0; i < shown; ++i) {
@@ -130,7 +134,12 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
         html += "<tr><td>" + MarkupText::Escape(report.sequenceIds[site.sequence]) +
                 "</td><td class=\"number\">" + std::to_string(report.InputStart(site, width) + 1) +
                 "</td><td>" + (site.forward ? "+" : "-") + "</td><td class=\"letters\">" +
-                MarkupText::Escape(site.letters) + "</td>" + WeightCell(site.score) + "</tr>\n";
+                MarkupText::Escape(site.letters) + "</td>" + WeightCell(site.score);
+        if (pValues)
+            html += "<td class=\"number\">" +
+                    (site.pValue ? MarkupText::Significant(*site.pValue, 3) : std::string()) +
+                    "</td>";
+        html += "</tr>\n";
     }
     html += "</tbody>\n</table>\n";
     if (motif.sites.size() > shown)

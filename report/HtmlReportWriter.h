@@ -13,9 +13,9 @@
 // log-likelihood, and the E-value, support k/R, false-discovery rate and the calling rule
 // with its threshold when the search estimated them), a table of its sites (sequence, 1-based start
 // on the input strand, strand, letters, weight, or ">1.79769e+308" for a weight too large for a
-// double; the first kSitesShown, with a note when there are more), and a histogram of where the
-// site centres lie relative to the centres of their sequences (central enrichment is the mark of
-// direct binding in ChIP-seq peaks).
+// double, and in discovery mode the site's p-value; the first kSitesShown, with a note when
+// there are more), and a histogram of where the site centres lie relative to the centres of
+// their sequences (central enrichment is the mark of direct binding in ChIP-seq peaks).
 //
 // All text taken from the report is escaped, so identifiers from a FASTA file cannot inject
 // markup.
