@@ -29,6 +29,8 @@ using testsupport::WriteFile;
 
 namespace {
 
+using testsupport::Gzip;
+
 using Rows = std::vector<std::array<double, 4>>;
 
 // What a read gave: the motifs (or nothing), the format and everything written to the user.
@@ -70,21 +72,6 @@ ReadResult ReadThroughStandardInput(const std::string& bytes) {
     dup2(saved, STDIN_FILENO);
     close(saved);
     return result;
-}
-
-// gzip-compressed bytes of a text, in one member.
-std::string Gzip(const std::string& text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 std::string WithCrlf(const std::string& text) {

@@ -18,6 +18,8 @@ using testsupport::CaptureStream;
 
 namespace {
 
+using testsupport::Gzip;
+
 std::vector<int> Codes(const SequenceObject& s, strand_modes strand) {
     std::vector<int> codes;
     for (int i = 0; i < s.Length(); ++i)
@@ -135,21 +137,6 @@ struct Record {
 
 std::ostream& operator<<(std::ostream& os, const Record& r) {
     return os << "{" << r.id << ", " << r.letters.size() << " letters}";
-}
-
-// gzip-compressed bytes of a text, in one member.
-std::string Gzip(const std::string& text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 // The letter a reader makes of a byte of a sequence line: U is T.
