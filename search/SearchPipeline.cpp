@@ -55,6 +55,7 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
     collector.PlaceInGenome(_request.genomeCoordinates);
+    collector.NameFiles(_request.fastaFile, _request.bgFile);
     const std::optional<SearchReport> report =
         _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
                           : RunSpecifiedSearch(_request, std::move(collector));
