@@ -19,10 +19,14 @@ struct SearchReport {
         int start = 0;       // 0-based start on the site's own strand
         double score = 0.0;  // the weight written in the result file
         std::string letters; // the site read on its own strand
+        // Discovery only: the share of background windows (letters drawn independently at
+        // SearchedFrequencies()) that score at least as well as this site under the motif's
+        // log-odds against those frequencies (see ScoreDistribution).
+        std::optional<double> pValue = std::nullopt;
         // The letters around the site, read on the site's own strand too: up to
         // kFlankLetters before it and after it, fewer where the sequence ends.
         // (Initialised here so that sites written as {sequence, forward, start, score,
-        // letters} need not name them.)
+        // letters, pValue} need not name them.)
         std::string leftFlank{};
         std::string rightFlank{};
     };
@@ -118,6 +122,17 @@ struct SearchReport {
     std::vector<Motif> motifs;
     // Discovery: the candidates turned down, in the order the search met them.
     std::vector<Rejected> rejected;
+
+    // The letter frequencies of the windows searched: those of the background, made the same
+    // for a letter and its complement when both strands were searched (each window is read
+    // on both).
+    std::array<double, 4> SearchedFrequencies() const {
+        if (!bothStrands)
+            return backgroundFrequencies;
+        const double at = (backgroundFrequencies[0] + backgroundFrequencies[3]) / 2.0;
+        const double cg = (backgroundFrequencies[1] + backgroundFrequencies[2]) / 2.0;
+        return {at, cg, cg, at};
+    }
 
     // 0-based input position of a site's leftmost letter, whichever its strand.
     int InputStart(const Site& site, int width) const {

@@ -257,6 +257,9 @@ std::string Lower(const std::string& letters) {
 
 std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) {
     const int width = motif.Width();
+    // Sites of discovery mode have p-values; the specified search's have none.
+    const bool pValues = std::any_of(motif.sites.begin(), motif.sites.end(),
+                                     [](const SearchReport::Site& site) { return site.pValue; });
     const std::size_t shown =
         std::min(motif.sites.size(), static_cast<std::size_t>(HtmlReportWriter::kSitesShown));
     // Left flanks are padded to one length, so that the sites stand in one column.
@@ -266,7 +269,8 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
     std::string html = "<table class=\"sites\">\n<thead><tr><th>sequence</th><th>strand</th>"
                        "<th>start</th><th>site, with up to " +
                        std::to_string(SearchReport::kFlankLetters) +
-                       " letters on each side</th><th>weight</th></tr></thead>\n<tbody>\n";
+                       " letters on each side</th><th>weight</th>";
+    html += pValues ? "<th>p-value</th></tr></thead>\n<tbody>\n" : "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < shown; ++i) {
         const SearchReport::Site& site = motif.sites[i];
         html += "<tr><td>" + MarkupText::Escape(report.sequenceIds[site.sequence]) + "</td><td>" +
@@ -276,9 +280,19 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
                 MarkupText::Escape(Lower(site.leftFlank)) + "</span><span class=\"site\">" +
                 MarkupText::Escape(site.letters) + "</span><span class=\"flank\">" +
                 MarkupText::Escape(Lower(site.rightFlank)) + "</span></td><td class=\"number\">" +
-                MarkupText::Number(site.score) + "</td></tr>\n";
+                MarkupText::Number(site.score) + "</td>";
+        if (pValues)
+            html += "<td class=\"number\">" +
+                    (site.pValue ? MarkupText::Significant(*site.pValue, 3) : std::string()) +
+                    "</td>";
+        html += "</tr>\n";
     }
     html += "</tbody>\n</table>\n";
+    if (pValues)
+        html += "<p>A site's p-value is the chance that a window of random letters (drawn at the "
+                "background's letter frequencies) scores at least as well under the motif. It "
+                "holds for one window: among the many windows of the sequences, a p-value of "
+                "1e-4 is expected several times by chance.</p>\n";
     if (motif.sites.size() > shown)
         html += "<p class=\"note\">The first " + std::to_string(shown) + " of " +
                 std::to_string(motif.sites.size()) +

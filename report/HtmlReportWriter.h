@@ -16,8 +16,9 @@
 //   each logo lined up with the motif's by the match's offset; its figures (width and how it
 //   was chosen, sites and the threshold that called them, E-value, support, false-discovery
 //   rate, cs, ic, ll), each with a line on what it means; a table of its sites (sequence,
-//   strand, 1-based start on the input strand, the letters with their flanks, weight; the
-//   first kSitesShown, with a note when there are more); and a histogram of where the site
+//   strand, 1-based start on the input strand, the letters with their flanks, weight, and in
+//   discovery mode the site's p-value; the first kSitesShown, with a note when there are
+//   more); and a histogram of where the site
 //   centres lie relative to the centres of their sequences (central enrichment is the mark of
 //   direct binding in ChIP-seq peaks);
 // - in discovery mode, the candidates the search turned down and why.

@@ -42,8 +42,8 @@ SearchReport TestReport() {
     many.probabilities.assign(8, {0.1, 0.2, 0.3, 0.4});
     many.probabilities[0] = {0.01, 0.01, 0.01, 0.97};
     for (int i = 0; i < 130; ++i)
-        many.sites.push_back(
-            {i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA", "ACGTACGTAC", "ACGTACGTAC"});
+        many.sites.push_back({i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA",
+                              1.234567e-6 * (i + 1), "ACGTACGTAC", "ACGTACGTAC"});
     many.siteCount = 130;
     many.sequencesWithSites = 3;
     many.informationContent = 1.23456;
@@ -63,9 +63,25 @@ SearchReport TestReport() {
     few.probabilities = {{0.9, 0.05, 0.03, 0.02}, {0.1, 0.7, 0.1, 0.1}};
     // Flanks as the collector reads them: none before a site at the start of its sequence,
     // and at most a letter after one at the end.
-    few.sites = {{0, true, 0, 1.5, "AC", "", "GTACGTACGT"},
-                 {1, false, 3, 2.5, "AC", "GTA", "CCGTACGTAC"},
-                 {2, true, 99, 0.5, "AC", "TTTTTTTTTT", ""}};
+    few.sites = {{.sequence = 0,
+                  .forward = true,
+                  .start = 0,
+                  .score = 1.5,
+                  .letters = "AC",
+                  .rightFlank = "GTACGTACGT"},
+                 {.sequence = 1,
+                  .forward = false,
+                  .start = 3,
+                  .score = 2.5,
+                  .letters = "AC",
+                  .leftFlank = "GTA",
+                  .rightFlank = "CCGTACGTAC"},
+                 {.sequence = 2,
+                  .forward = true,
+                  .start = 99,
+                  .score = 0.5,
+                  .letters = "AC",
+                  .leftFlank = "TTTTTTTTTT"}};
     few.siteCount = 3;
     few.sequencesWithSites = 3;
     report.motifs.push_back(few);
@@ -179,8 +195,14 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
         for (const std::string& figure : m.figures)
             EXPECT_NE(section.find(figure), std::string::npos) << figure;
     }
-    // Discovery figures appear only for the motif that has them.
+    // Discovery figures, and the p-values of its sites, appear only for the motif that has
+    // them.
     EXPECT_EQ(Element(dom, "id=\"motif-2\"", "</section>").find("E-value"), std::string::npos);
+    EXPECT_EQ(Element(dom, "id=\"motif-2\"", "</section>").find("p-value"), std::string::npos);
+    const std::string discovered = Element(dom, "id=\"motif-1\"", "</section>");
+    EXPECT_NE(discovered.find("<th>weight</th><th>p-value</th>"), std::string::npos);
+    EXPECT_NE(discovered.find("<td class=\"number\">100</td><td class=\"number\">1.23e-06</td>"),
+              std::string::npos);
 
     // Sites read on the input strand, 1-based: a reverse site at start 3 of a sequence of 150
     // covers 146..147. Its flanks are in lower case, and padded on the left so that the
