@@ -23,7 +23,14 @@ struct SearchReport {
         // SearchedFrequencies()) that score at least as well as this site under the motif's
         // log-odds against those frequencies (see ScoreDistribution).
         std::optional<double> pValue = std::nullopt;
+        // The letters around the site, read on the site's own strand too: up to
+        // kFlankLetters before it and after it, fewer where the sequence ends.
+        // (Initialised here so that sites written as {sequence, forward, start, score,
+        // letters, pValue} need not name them.)
+        std::string leftFlank{};
+        std::string rightFlank{};
     };
+    static constexpr int kFlankLetters = 10;
 
     // A known motif (from a database given with --compare) that a reported motif resembles.
     struct Match {
@@ -57,7 +64,13 @@ struct SearchReport {
         std::optional<double> eValue;
         std::optional<int> support;  // restarts that found this motif
         std::optional<int> restarts; // restarts run
-        std::optional<double> fdr;   // false-discovery rate estimated for the site calls
+        // Candidates compared to pick this motif (restarts and over-represented words): the
+        // E-value is its p-value times this many.
+        std::optional<int> candidatesTried;
+        // Where the best candidate came from: "restart 3", or "word ACGTGA" for a search started
+        // from an over-represented word.
+        std::optional<std::string> origin;
+        std::optional<double> fdr; // false-discovery rate estimated for the site calls
         // How the sites were called, with its threshold: "posterior>=0.70", "q<=0.1".
         std::optional<std::string> callingRule;
         // What the sites were weighed against: "shuffled" copies of the input, or the name of
@@ -72,8 +85,26 @@ struct SearchReport {
         int Width() const { return static_cast<int>(probabilities.size()); }
     };
 
+    // A candidate the discovery search turned down, with the reason in plain words ("not
+    // significant: E-value 0.31 is above 0.05").
+    struct Rejected {
+        int search = 0; // which search for a motif turned it down, from 1
+        std::string consensus;
+        int width = 0;
+        std::optional<double> eValue;
+        std::optional<double> fdr;
+        std::string reason;
+    };
+
+    std::string programVersion;
+    // Local date and time the search started, e.g. "2024-05-17 14:03:55 +0200"; empty when not
+    // known.
+    std::string startedAt;
     std::string commandLine;
     std::int64_t seed = 0;
+    // The files the search read, as named on the command line ("-": standard input).
+    std::optional<std::string> sequenceFile;
+    std::optional<std::string> backgroundFile;
     std::vector<std::string> sequenceIds;
     std::vector<int> sequenceLengths;
     int backgroundOrder = 0;
@@ -89,6 +120,8 @@ struct SearchReport {
     // The motif databases every motif was compared with (--compare), in the order given.
     std::vector<std::string> databases;
     std::vector<Motif> motifs;
+    // Discovery: the candidates turned down, in the order the search met them.
+    std::vector<Rejected> rejected;
 
     // The letter frequencies of the windows searched: those of the background, made the same
     // for a letter and its complement when both strands were searched (each window is read

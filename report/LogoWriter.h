@@ -25,9 +25,23 @@ class LogoWriter {
     // Frequencies that are not all positive and finite fall back to uniform, with a message.
     LogoWriter(Reference reference, const std::array<double, 4>& background);
 
+    // Where a logo's stacks stand: after leadingColumns empty columns, in a frame of columns
+    // positions (widened to fit the rows when smaller). Logos drawn in frames of one size
+    // line up column for column when shown one above the other, as a motif and a known motif
+    // it resembles are. A compact logo is a low one without a title or axis name.
+    struct Frame {
+        int leadingColumns = 0;
+        int columns = 0;
+        bool compact = false;
+    };
+
     // The logo of the motif, or of its reverse complement, as one <svg> element (suitable
     // for a file of its own and for inline use in HTML).
     std::string Svg(const SearchReport::Motif& motif, bool reverseComplement) const;
+    // The logo of any rows of probabilities of A, C, G, T; title (plain text, escaped here)
+    // names it in the picture and, for a compact logo, only in its <title>.
+    std::string Svg(const std::vector<std::array<double, 4>>& rows, const std::string& title,
+                    const Frame& frame) const;
     // Writes Svg(); false when the stream failed.
     bool Write(const SearchReport::Motif& motif, bool reverseComplement, std::ostream& out) const;
 

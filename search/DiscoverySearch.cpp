@@ -220,5 +220,6 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
             GFFWriter::MotifIdentifier(1, motif.number, matrix.GetConsensus());
         report.AddDiscoveredMotif(motif, matrix, identifier, background.GetSNF(), width);
     }
+    report.AddRejected(discovery.Rejected(), settings);
     return report.Take();
 }

@@ -30,8 +30,16 @@ class ReportCollector {
     // listener, when given, hears of every motif added (and must outlive the collector).
     // With keepMotifs false, a motif is handed to the listener and then let go: a search of
     // many runs whose outputs are all written as it goes holds no site beyond its motif.
+    // The report is stamped with the program's version and the local time of construction.
     ReportCollector(std::string commandLine, std::int64_t seed, ReportListener* listener,
                     bool keepMotifs = true);
+
+    // The files the search reads, as the command line names them.
+    void NameFiles(std::optional<std::string> sequenceFile,
+                   std::optional<std::string> backgroundFile) {
+        _report.sequenceFile = std::move(sequenceFile);
+        _report.backgroundFile = std::move(backgroundFile);
+    }
 
     // The searched sequences (in load order) and the background they were scored against.
     void DescribeInput(const std::vector<const SequenceObject*>& sequences,
@@ -60,6 +68,10 @@ class ReportCollector {
     void AddDiscoveredMotif(const DiscoveredMotif& motif, PWM& matrix,
                             const std::string& identifier, const double* frequencies, int width);
 
+    // Discovery: the candidates it turned down, the reasons in plain words.
+    void AddRejected(const std::vector<RejectedCandidate>& rejected,
+                     const DiscoverySettings& settings);
+
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.
     SearchReport Take() { return std::move(_report); }
@@ -68,6 +80,8 @@ class ReportCollector {
     SearchReport::Motif _Figures(PWM& matrix, const std::string& identifier,
                                  const double* frequencies) const;
     std::string _Letters(int sequence, bool forward, int start, int width) const;
+    // The letters flanking a site, on its strand.
+    void _ReadAround(SearchReport::Site& site, int width) const;
     void _Add(SearchReport::Motif motif);
 
     SearchReport _report;

@@ -94,6 +94,7 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     collector.PlaceInGenome(_request.genomeCoordinates);
     if (_naming)
         collector.NameMotifsWith(&*_naming);
+    collector.NameFiles(_request.fastaFile, _request.bgFile);
     const std::optional<SearchReport> report =
         _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
                           : RunSpecifiedSearch(_request, std::move(collector));
