@@ -64,11 +64,7 @@ bool SearchPipeline::_CheckComparison() {
         return false;
     }
     _naming = MotifNaming::Load(_request.compareFiles);
-    if (!_naming)
-        return false;
-    Log::Stream() << "Motifs are compared with " << _naming->DatabaseMotifs() << " known motifs."
-                  << std::endl;
-    return true;
+    return _naming.has_value();
 }
 
 bool SearchPipeline::_MatchTableAsked() const {
@@ -92,8 +88,11 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
     collector.PlaceInGenome(_request.genomeCoordinates);
-    if (_naming)
+    if (_naming) {
+        Log::Stream() << "Motifs are compared with " << _naming->DatabaseMotifs()
+                      << " known motifs." << std::endl;
         collector.NameMotifsWith(&*_naming);
+    }
     collector.NameFiles(_request.fastaFile, _request.bgFile);
     const std::optional<SearchReport> report =
         _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
