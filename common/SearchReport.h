@@ -19,6 +19,21 @@ struct SearchReport {
         int start = 0;       // 0-based start on the site's own strand
         double score = 0.0;  // the weight written in the result file
         std::string letters; // the site read on its own strand
+        // Discovery only: the share of background windows (letters drawn independently at
+        // SearchedFrequencies()) that score at least as well as this site under the motif's
+        // log-odds against those frequencies (see ScoreDistribution).
+        std::optional<double> pValue;
+        // Scanning known motifs: the smallest share of false sites, measured against the
+        // control, of any score threshold that keeps this site (see ScanCalls).
+        std::optional<double> qValue;
+    };
+
+    // Scanning known motifs: how the sequences with a site stand against the control's.
+    struct Enrichment {
+        int sequences = 0;                // sequences searched
+        int controlSequencesWithSite = 0; // of the control (shuffled copies count one each)
+        int controlSequences = 0;
+        double pValue = 1.0; // one-sided Fisher exact test of more sequences with a site
     };
 
     struct Motif {
@@ -46,6 +61,10 @@ struct SearchReport {
         std::optional<std::string> control;
         // How the width was chosen, when the search fitted it.
         std::optional<std::string> widthChoice;
+        // Scanning known motifs: the factor's name as the motif file gives it, and the
+        // enrichment of the sequences with a site.
+        std::optional<std::string> name;
+        std::optional<Enrichment> enrichment;
         std::vector<Site> sites;
 
         int Width() const { return static_cast<int>(probabilities.size()); }
@@ -66,6 +85,17 @@ struct SearchReport {
     // coordinates; false keeps every position relative to its sequence.
     bool genomeCoordinates = true;
     std::vector<Motif> motifs;
+
+    // The letter frequencies of the windows searched: those of the background, made the same
+    // for a letter and its complement when both strands were searched (each window is read
+    // on both).
+    std::array<double, 4> SearchedFrequencies() const {
+        if (!bothStrands)
+            return backgroundFrequencies;
+        const double at = (backgroundFrequencies[0] + backgroundFrequencies[3]) / 2.0;
+        const double cg = (backgroundFrequencies[1] + backgroundFrequencies[2]) / 2.0;
+        return {at, cg, cg, at};
+    }
 
     // 0-based input position of a site's leftmost letter, whichever its strand.
     int InputStart(const Site& site, int width) const {

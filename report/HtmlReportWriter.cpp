@@ -92,7 +92,18 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
                                             std::to_string(report.sequenceIds.size()));
     html += Row("consensus score (cs, bits)", MarkupText::Fixed(motif.consensusScore, 2));
     html += Row("information content (ic, bits)", MarkupText::Fixed(motif.informationContent, 2));
-    html += Row("log-likelihood (ll)", MarkupText::Fixed(motif.logLikelihood, 2));
+    // A scanned motif was fitted to nothing here: its name and enrichment instead.
+    if (motif.enrichment) {
+        const SearchReport::Enrichment& enrichment = *motif.enrichment;
+        if (motif.name)
+            html += Row("name", MarkupText::Escape(*motif.name));
+        html += Row("control sequences with sites",
+                    std::to_string(enrichment.controlSequencesWithSite) + " of " +
+                        std::to_string(enrichment.controlSequences));
+        html += Row("enrichment p-value (one-sided Fisher)", MarkupText::Number(enrichment.pValue));
+    } else {
+        html += Row("log-likelihood (ll)", MarkupText::Fixed(motif.logLikelihood, 2));
+    }
     if (motif.eValue)
         html += Row("E-value", MarkupText::Number(*motif.eValue));
     if (motif.support)

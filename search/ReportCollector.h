@@ -52,6 +52,9 @@ class ReportCollector {
     void AddDiscoveredMotif(const DiscoveredMotif& motif, PWM& matrix,
                             const std::string& identifier, const double* frequencies, int width);
 
+    // A motif made by the search itself (a scanned motif, its sites the calls).
+    void AddMotif(SearchReport::Motif motif) { _Add(std::move(motif)); }
+
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.
     SearchReport Take() { return std::move(_report); }

@@ -6,6 +6,7 @@
 #include "DiscoverySearch.h"
 #include "Log.h"
 #include "ReportCollector.h"
+#include "ScanSearch.h"
 #include "SearchOutputs.h"
 #include "ShardSearch.h"
 #include "SpecifiedSearch.h"
@@ -24,6 +25,8 @@ std::vector<NamedFile> Inputs(const SearchRequest& request) {
         inputs.push_back({*request.controlFile, "control set (--control)"});
     for (const std::string& shard : request.mergeFiles)
         inputs.push_back({shard, "shard (--merge)"});
+    if (request.scanFile && *request.scanFile != "-")
+        inputs.push_back({*request.scanFile, "motif file (--scan)"});
     return inputs;
 }
 
@@ -52,12 +55,15 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     SearchOutputs outputs(_request.outputs);
     if (!outputs.Open())
         return SearchEnd::Refused;
-    Log::Stream() << "Random seed: " << seed << std::endl;
+    // A scan draws nothing at random.
+    if (!_request.scanFile)
+        Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
     collector.PlaceInGenome(_request.genomeCoordinates);
     const std::optional<SearchReport> report =
-        _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
-                          : RunSpecifiedSearch(_request, std::move(collector));
+        _request.scanFile   ? RunScanSearch(_request, std::move(collector))
+        : _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
+                            : RunSpecifiedSearch(_request, std::move(collector));
     if (!report)
         return SearchEnd::Refused;
     return outputs.Finish(*report) ? SearchEnd::Completed : SearchEnd::OutputFailed;
