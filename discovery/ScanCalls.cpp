@@ -210,8 +210,6 @@ MotifScanCalls ScanMotif(const std::vector<std::array<double, 4>>& probabilities
         called.push_back(site.hit);
     calls.sequencesWithSite = SequencesWith(called, [](const ScanHit&) { return true; });
     calls.controlSequencesWithSite = SequencesWith(controlHits, controlCalled);
-    calls.controlSites =
-        static_cast<int>(std::count_if(controlHits.begin(), controlHits.end(), controlCalled));
     calls.enrichmentPValue = FisherUpperTail(calls.sequencesWithSite, input.sequences->Size(),
                                              calls.controlSequencesWithSite, input.control->Size());
     return calls;

@@ -66,7 +66,6 @@ struct MotifScanCalls {
     std::vector<ScanSite> sites; // by sequence, then position
     int sequencesWithSite = 0;
     int controlSequencesWithSite = 0;
-    int controlSites = 0;
     // One-sided Fisher exact test: how likely as many input sequences with a site, or more,
     // were the input and the control sequences alike.
     double enrichmentPValue = 1.0;
