@@ -19,13 +19,13 @@ struct SearchReport {
         int start = 0;       // 0-based start on the site's own strand
         double score = 0.0;  // the weight written in the result file
         std::string letters; // the site read on its own strand
-        // Discovery only: the share of background windows (letters drawn independently at
+        // Discovery and scanning: the share of background windows (letters drawn independently at
         // SearchedFrequencies()) that score at least as well as this site under the motif's
         // log-odds against those frequencies (see ScoreDistribution).
-        std::optional<double> pValue;
+        std::optional<double> pValue = std::nullopt;
         // Scanning known motifs: the smallest share of false sites, measured against the
         // control, of any score threshold that keeps this site (see ScanCalls).
-        std::optional<double> qValue;
+        std::optional<double> qValue = std::nullopt;
     };
 
     // Scanning known motifs: how the sequences with a site stand against the control's.

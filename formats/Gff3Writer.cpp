@@ -78,7 +78,12 @@ bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
                     std::to_string(place.end) + "\t" + weight + "\t" + (place.forward ? "+" : "-") +
                     "\t.\t";
             line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
-                    ";site=" + EscapeAttribute(site.letters) + ";weight=" + weight + "\n";
+                    ";site=" + EscapeAttribute(site.letters) + ";weight=" + weight;
+            if (site.pValue)
+                line += ";pvalue=" + FormatText::Significant(*site.pValue, 3);
+            if (site.qValue)
+                line += ";qvalue=" + FormatText::Significant(*site.qValue, 3);
+            line += "\n";
             out << line;
         }
     }

@@ -119,8 +119,17 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
 
 std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) {
     const int width = motif.Width();
+    // Sites of discovery mode have p-values, scanned sites q-values too; the specified
+    // search's have neither.
+    const bool pValues = std::any_of(motif.sites.begin(), motif.sites.end(),
+                                     [](const SearchReport::Site& site) { return site.pValue; });
+    const bool qValues = std::any_of(motif.sites.begin(), motif.sites.end(),
+                                     [](const SearchReport::Site& site) { return site.qValue; });
     std::string html = "<table class=\"sites\">\n<thead><tr><th>sequence</th><th>start</th>"
-                       "<th>strand</th><th>site</th><th>weight</th></tr></thead>\n<tbody>\n";
+                       "<th>strand</th><th>site</th><th>weight</th>";
+    html += pValues ? "<th>p-value</th>" : "";
+    html += qValues ? "<th>q-value</th>" : "";
+    html += "</tr></thead>\n<tbody>\n";
     const std::size_t shown =
         std::min(motif.sites.size(), static_cast<std::size_t>(HtmlReportWriter::kSitesShown));
     for (std::size_t i = 0; i < shown; ++i) {
@@ -129,7 +138,16 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
                 "</td><td class=\"number\">" + std::to_string(report.InputStart(site, width) + 1) +
                 "</td><td>" + (site.forward ? "+" : "-") + "</td><td class=\"letters\">" +
                 MarkupText::Escape(site.letters) + "</td><td class=\"number\">" +
-                MarkupText::Number(site.score) + "</td></tr>\n";
+                MarkupText::Number(site.score) + "</td>";
+        if (pValues)
+            html += "<td class=\"number\">" +
+                    (site.pValue ? MarkupText::Significant(*site.pValue, 3) : std::string()) +
+                    "</td>";
+        if (qValues)
+            html += "<td class=\"number\">" +
+                    (site.qValue ? MarkupText::Significant(*site.qValue, 3) : std::string()) +
+                    "</td>";
+        html += "</tr>\n";
     }
     html += "</tbody>\n</table>\n";
     if (motif.sites.size() > shown)

@@ -11,10 +11,13 @@
 // then per motif, in report order: its logo and that of its reverse complement, consensus,
 // figures (sites, sequences with sites, consensus score, information content,
 // log-likelihood, and the E-value, support k/R, false-discovery rate and the calling rule
-// with its threshold when the search estimated them), a table of its sites (sequence, 1-based start on the input strand,
-// strand, letters, weight; the first kSitesShown, with a note when there are more), and a
-// histogram of where the site centres lie relative to the centres of their sequences
-// (central enrichment is the mark of direct binding in ChIP-seq peaks).
+// with its threshold when the search estimated them; a scanned motif's name and enrichment in
+// place of the log-likelihood), a table of its sites (sequence, 1-based start
+// on the input strand, strand, letters, weight, the site's p-value in discovery mode and its
+// p- and q-value when scanned; the first
+// kSitesShown, with a note when there are more), and a histogram of where the site centres lie
+// relative to the centres of their sequences (central enrichment is the mark of direct binding in
+// ChIP-seq peaks).
 //
 // All text taken from the report is escaped, so identifiers from a FASTA file cannot inject
 // markup.

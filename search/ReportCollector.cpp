@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "InstanceMap.h"
+#include "ScoreDistribution.h"
 
 ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
                                  ReportListener* listener, bool keepMotifs)
@@ -105,6 +106,13 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.logLikelihood = discovered.refined.logLikelihoodRatio;
     motif.counts = discovered.siteCounts;
     motif.siteCount = static_cast<int>(discovered.calls.sites.size());
+    // A site's p-value: how often a background window, its letters drawn independently at
+    // the searched frequencies, scores as well under the motif's log-odds against them. One
+    // distribution per motif; the site's weight stays the search's own score.
+    const std::array<double, 4> searched = _report.SearchedFrequencies();
+    const std::vector<std::array<double, 4>> logOdds =
+        ScoreDistribution::LogOdds(motif.probabilities, searched);
+    const ScoreDistribution background(logOdds, searched);
     std::vector<int> withSites;
     for (const CalledSite& called : discovered.calls.sites) {
         SearchReport::Site site;
@@ -113,6 +121,7 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
         site.start = called.location.start;
         site.score = called.score;
         site.letters = _Letters(site.sequence, site.forward, site.start, width);
+        site.pValue = background.PValue(ScoreDistribution::ScoreLetters(logOdds, site.letters));
         withSites.push_back(site.sequence);
         motif.sites.push_back(std::move(site));
     }

@@ -47,8 +47,9 @@ class ReportCollector {
     // the matrix built from it. Each site keeps the letters the run's site shows.
     void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
                            double logLikelihood, const double* frequencies);
-    // A motif of discovery mode, its sites the calls in call order, with the label of the
-    // rule that called them ("posterior>=0.70").
+    // A motif of discovery mode, its sites the calls in call order with their p-values, with
+    // the label of the rule that called them ("posterior>=0.70"). DescribeInput comes first:
+    // the p-values need its letter frequencies and strands.
     void AddDiscoveredMotif(const DiscoveredMotif& motif, PWM& matrix,
                             const std::string& identifier, const double* frequencies, int width);
 

@@ -34,7 +34,8 @@ SearchReport TestReport() {
     many.probabilities.assign(8, {0.1, 0.2, 0.3, 0.4});
     many.probabilities[0] = {0.01, 0.01, 0.01, 0.97};
     for (int i = 0; i < 130; ++i)
-        many.sites.push_back({i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA"});
+        many.sites.push_back(
+            {i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA", 1.234567e-6 * (i + 1)});
     many.siteCount = 130;
     many.sequencesWithSites = 3;
     many.informationContent = 1.23456;
@@ -148,8 +149,14 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
         for (const std::string& figure : m.figures)
             EXPECT_NE(section.find(figure), std::string::npos) << figure;
     }
-    // Discovery figures appear only for the motif that has them.
+    // Discovery figures, and the p-values of its sites, appear only for the motif that has
+    // them.
     EXPECT_EQ(Element(dom, "id=\"motif-2\"", "</section>").find("E-value"), std::string::npos);
+    EXPECT_EQ(Element(dom, "id=\"motif-2\"", "</section>").find("p-value"), std::string::npos);
+    const std::string discovered = Element(dom, "id=\"motif-1\"", "</section>");
+    EXPECT_NE(discovered.find("<th>weight</th><th>p-value</th>"), std::string::npos);
+    EXPECT_NE(discovered.find("<td class=\"number\">100</td><td class=\"number\">1.23e-06</td>"),
+              std::string::npos);
 
     // Sites read on the input strand, 1-based: a reverse site at start 3 of a sequence of 150
     // covers 146..147.

@@ -36,7 +36,7 @@ SearchReport DiscoveryReport() {
     motif.fdr = 0.0714;
     motif.callingRule = "posterior>=0.70";
     // Forward at 0 covers 1..4; reverse at 0 of a 40-letter sequence covers 37..40.
-    motif.sites = {{0, true, 0, 7.25, "TGAC", {}, {}}, {1, false, 0, 1234567.0, "TGNC", {}, {}}};
+    motif.sites = {{0, true, 0, 7.25, "TGAC"}, {1, false, 0, 1234567.0, "TGNC"}};
     report.motifs.push_back(motif);
     return report;
 }
