@@ -204,7 +204,7 @@ TEST(MotifFileReader, ReadsBackWhatEachOfOurWritersWrote) {
             }
             if (std::string(c.format) == "HOMER") {
                 ASSERT_TRUE(motif.threshold);
-                EXPECT_NEAR(*motif.threshold, HomerMotifWriter::Threshold(original), 1e-9);
+                EXPECT_NEAR(*motif.threshold, HomerMotifWriter::Threshold(report, original), 1e-9);
             } else {
                 EXPECT_FALSE(motif.threshold);
             }
