@@ -70,8 +70,9 @@ int RunSearch(int argc, char** argv) {
     PlovaneOptions options;
     if (std::optional<int> status = ReadPlovaneOptions(argc, argv, options))
         return *status;
-    // Discovery mode estimates the background from the data when no model is given.
-    const bool needsBackground = !options.discover;
+    // Discovery mode and scanning estimate the background from the data when no model is
+    // given.
+    const bool needsBackground = !options.discover && !options.scanFile;
     if (!options.fastaFile || (!options.bgFile && needsBackground)) {
         // Without any argument the usage says it all; otherwise name what is missing.
         if (argc > 1) {

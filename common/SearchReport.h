@@ -19,10 +19,13 @@ struct SearchReport {
         int start = 0;       // 0-based start on the site's own strand
         double score = 0.0;  // the weight written in the result file
         std::string letters; // the site read on its own strand
-        // Discovery only: the share of background windows (letters drawn independently at
+        // Discovery and scanning: the share of background windows (letters drawn independently at
         // SearchedFrequencies()) that score at least as well as this site under the motif's
         // log-odds against those frequencies (see ScoreDistribution).
         std::optional<double> pValue = std::nullopt;
+        // Scanning known motifs: the smallest share of false sites, measured against the
+        // control, of any score threshold that keeps this site (see ScanCalls).
+        std::optional<double> qValue = std::nullopt;
         // The letters around the site, read on the site's own strand too: up to
         // kFlankLetters before it and after it, fewer where the sequence ends.
         // (Initialised here so that sites written as {sequence, forward, start, score,
@@ -45,6 +48,14 @@ struct SearchReport {
         double qValue = 1.0;
         // The target's rows as they face the motif (reverse-complemented when reverse).
         std::vector<std::array<double, 4>> targetProbabilities;
+    };
+
+    // Scanning known motifs: how the sequences with a site stand against the control's.
+    struct Enrichment {
+        int sequences = 0;                // sequences searched
+        int controlSequencesWithSite = 0; // of the control (shuffled copies count one each)
+        int controlSequences = 0;
+        double pValue = 1.0; // one-sided Fisher exact test of more sequences with a site
     };
 
     struct Motif {
@@ -78,6 +89,10 @@ struct SearchReport {
         std::optional<std::string> control;
         // How the width was chosen, when the search fitted it.
         std::optional<std::string> widthChoice;
+        // Scanning known motifs: the factor's name as the motif file gives it, and the
+        // enrichment of the sequences with a site.
+        std::optional<std::string> name;
+        std::optional<Enrichment> enrichment;
         std::vector<Site> sites;
         // With --compare: the known motifs it resembles, best (lowest E-value) first.
         std::vector<Match> matches;

@@ -87,6 +87,8 @@ bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
                     (weighed ? ";weight=" + weight : std::string());
             if (site.pValue)
                 line += ";pvalue=" + FormatText::Significant(*site.pValue, 3);
+            if (site.qValue)
+                line += ";qvalue=" + FormatText::Significant(*site.qValue, 3);
             line += "\n";
             out << line;
         }

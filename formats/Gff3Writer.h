@@ -13,7 +13,7 @@
 //
 // one line per site, motif by motif in report order and each motif's sites in its order.
 // Sites of discovery mode end their attributes with their p-value (;pvalue=1.23e-06, three
-// significant digits).
+// significant digits), scanned sites with their p-value and q-value (;qvalue=0.0123).
 // Coordinates are 1-based on the input strand, start never after end, whichever the strand
 // of the site, or on the chromosome of a sequence named after the genome interval it was
 // cut from (chr1:1000-1500, see GenomeCoordinates); the letters are those of the site on

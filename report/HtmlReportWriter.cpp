@@ -243,6 +243,22 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
     html += ExplainedRow("information content (ic)", MarkupText::Fixed(motif.informationContent, 2),
                          "bits per position, on average: 2 is one letter always, 0 is no "
                          "preference over the background");
+    // A scanned motif was fitted to nothing here: its name and enrichment instead.
+    if (motif.enrichment) {
+        const SearchReport::Enrichment& enrichment = *motif.enrichment;
+        if (motif.name)
+            html += ExplainedRow("name", MarkupText::Escape(*motif.name),
+                                 "the name the motif file gives");
+        html += ExplainedRow("control sequences with sites",
+                             std::to_string(enrichment.controlSequencesWithSite) + " of " +
+                                 std::to_string(enrichment.controlSequences),
+                             "control sequences (or shuffled copies) holding a site by the same "
+                             "rule");
+        html += ExplainedRow("enrichment p-value", MarkupText::Number(enrichment.pValue),
+                             "one-sided Fisher exact test: the chance of at least this many "
+                             "sequences with a site if the input were like the control");
+        return html + "</tbody>\n</table>\n";
+    }
     html += ExplainedRow("log-likelihood (ll)", MarkupText::Fixed(motif.logLikelihood, 2),
                          "how much better the motif explains the sequences than the background "
                          "does (natural log); compare it only between motifs of one input");
@@ -270,9 +286,12 @@ std::string WeightCell(double weight) {
 
 std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) {
     const int width = motif.Width();
-    // Sites of discovery mode have p-values; the specified search's have none.
+    // Sites of discovery mode have p-values, scanned sites q-values too; the specified
+    // search's have neither.
     const bool pValues = std::any_of(motif.sites.begin(), motif.sites.end(),
                                      [](const SearchReport::Site& site) { return site.pValue; });
+    const bool qValues = std::any_of(motif.sites.begin(), motif.sites.end(),
+                                     [](const SearchReport::Site& site) { return site.qValue; });
     const std::size_t shown =
         std::min(motif.sites.size(), static_cast<std::size_t>(HtmlReportWriter::kSitesShown));
     // Left flanks are padded to one length, so that the sites stand in one column.
@@ -283,7 +302,9 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
                        "<th>start</th><th>site, with up to " +
                        std::to_string(SearchReport::kFlankLetters) +
                        " letters on each side</th><th>weight</th>";
-    html += pValues ? "<th>p-value</th></tr></thead>\n<tbody>\n" : "</tr></thead>\n<tbody>\n";
+    html += pValues ? "<th>p-value</th>" : "";
+    html += qValues ? "<th>q-value</th>" : "";
+    html += "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < shown; ++i) {
         const SearchReport::Site& site = motif.sites[i];
         html += "<tr><td>" + MarkupText::Escape(report.sequenceIds[site.sequence]) + "</td><td>" +
@@ -297,6 +318,10 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
         if (pValues)
             html += "<td class=\"number\">" +
                     (site.pValue ? MarkupText::Significant(*site.pValue, 3) : std::string()) +
+                    "</td>";
+        if (qValues)
+            html += "<td class=\"number\">" +
+                    (site.qValue ? MarkupText::Significant(*site.qValue, 3) : std::string()) +
                     "</td>";
         html += "</tr>\n";
     }

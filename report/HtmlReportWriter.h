@@ -14,13 +14,14 @@
 // - per motif, in report order: a one-line summary; its logo and that of its reverse
 //   complement; beside them the best kMatchesShown known motifs it resembles (with --compare),
 //   each logo lined up with the motif's by the match's offset; its figures (width and how it
-//   was chosen, sites and the threshold that called them, E-value, support, false-discovery
-//   rate, cs, ic, ll), each with a line on what it means; a table of its sites (sequence,
-//   strand, 1-based start on the input strand, the letters with their flanks, weight
-//   (">1.79769e+308" for a weight too large for a double), and in discovery mode the site's
-//   p-value; the first kSitesShown, with a note when there are more); and a histogram of where the
-//   site centres lie relative to the centres of their sequences (central enrichment is the mark of
-//   direct binding in ChIP-seq peaks);
+//   was chosen, a scanned motif's name and enrichment, sites and the threshold that called them,
+//   E-value, support, false-discovery rate, cs, ic, ll), each with a line on what it means; a table
+//   of its sites (sequence, strand, 1-based start on the input strand, the letters with their
+//   flanks, weight
+//   (">1.79769e+308" for a weight too large for a double), the site's p-value in discovery
+//   mode and its p- and q-value when scanned; the first kSitesShown, with a note when there are
+//   more); and a histogram of where the site centres lie relative to the centres of their sequences
+//   (central enrichment is the mark of direct binding in ChIP-seq peaks);
 // - in discovery mode, the candidates the search turned down and why.
 //
 // All text taken from the report is escaped, so identifiers from a FASTA file cannot inject

@@ -71,6 +71,8 @@ class ReportCollector {
     // Discovery: the candidates it turned down, the reasons in plain words.
     void AddRejected(const std::vector<RejectedCandidate>& rejected,
                      const DiscoverySettings& settings);
+    // A motif made by the search itself (a scanned motif, its sites the calls).
+    void AddMotif(SearchReport::Motif motif) { _Add(std::move(motif)); }
 
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.

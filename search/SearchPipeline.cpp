@@ -6,6 +6,7 @@
 #include "DiscoverySearch.h"
 #include "Log.h"
 #include "ReportCollector.h"
+#include "ScanSearch.h"
 #include "SearchOutputs.h"
 #include "ShardSearch.h"
 #include "SpecifiedSearch.h"
@@ -27,6 +28,8 @@ std::vector<NamedFile> Inputs(const SearchRequest& request) {
     for (const std::string& database : request.compareFiles)
         if (database != "-")
             inputs.push_back({database, "motif database (--compare)"});
+    if (request.scanFile && *request.scanFile != "-")
+        inputs.push_back({*request.scanFile, "motif file (--scan)"});
     return inputs;
 }
 
@@ -85,7 +88,9 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     SearchOutputs outputs(_request.outputs);
     if (!outputs.Open())
         return SearchEnd::Refused;
-    Log::Stream() << "Random seed: " << seed << std::endl;
+    // A scan draws nothing at random.
+    if (!_request.scanFile)
+        Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
     collector.PlaceInGenome(_request.genomeCoordinates);
     if (_naming) {
@@ -95,8 +100,9 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     }
     collector.NameFiles(_request.fastaFile, _request.bgFile);
     const std::optional<SearchReport> report =
-        _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
-                          : RunSpecifiedSearch(_request, std::move(collector));
+        _request.scanFile   ? RunScanSearch(_request, std::move(collector))
+        : _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
+                            : RunSpecifiedSearch(_request, std::move(collector));
     if (!report)
         return SearchEnd::Refused;
     return outputs.Finish(*report) ? SearchEnd::Completed : SearchEnd::OutputFailed;

@@ -49,6 +49,11 @@ struct SearchRequest {
     std::optional<std::pair<int, int>> restartRange;
     std::vector<std::string> mergeFiles;
 
+    // --scan: the sites of the motifs of this file are called in the sequences, a mode of its
+    // own; --pvalue calls them by p-value alone (else by q-value, the level of --fdr).
+    std::optional<std::string> scanFile;
+    std::optional<double> scanPValue;
+
     OutputPaths outputs;
 };
 

@@ -1328,6 +1328,10 @@ TEST(HostileInputHuge, MemoryLimitsEndInAMessageNotAnAbort) {
     int outOfMemory = 0;
     for (long long megabytes : {8, 10, 12, 15, 20, 25, 30, 40, 60}) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        // Under a limit this tight the program may not even start (the loader or the C++
+        // runtime's own start-up giving up before main): that is no fault of the search.
+        if (RunUnderMemoryLimit(megabytes << 10, testsupport::Plovane(), {"--version"}).status != 0)
+            continue;
         const RunResult r = RunUnderMemoryLimit(megabytes << 10, testsupport::Plovane(),
                                                 {"--discover", "-S", "1", "--threads", "2", "-f",
                                                  dir.File("crp0.fa"), "-b", dir.File("crp0.bg"),

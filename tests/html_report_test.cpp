@@ -43,7 +43,7 @@ SearchReport TestReport() {
     many.probabilities[0] = {0.01, 0.01, 0.01, 0.97};
     for (int i = 0; i < 130; ++i)
         many.sites.push_back({i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA",
-                              1.234567e-6 * (i + 1), "ACGTACGTAC", "ACGTACGTAC"});
+                              1.234567e-6 * (i + 1), std::nullopt, "ACGTACGTAC", "ACGTACGTAC"});
     many.siteCount = 130;
     many.sequencesWithSites = 3;
     many.informationContent = 1.23456;
