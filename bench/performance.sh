@@ -4,7 +4,8 @@
 #      Benchmark, ratios measured side by side in this run) on 2,000 x 500 and 100,000 x 200;
 #   2. the peak memory of one search on 100,000 x 200 letters, in bytes per input letter;
 #   3. Dunsoral's throughput (bench/builder_throughput.sh);
-#   4. discovery mode's time and growth with the input (bench/discovery_scale.sh).
+#   4. discovery mode's time and growth with the input (bench/discovery_scale.sh);
+#   5. scanning 100 known motifs (bench/scan_speed.sh).
 # On a shared machine, read the ratios rather than absolute times.
 #
 #   bench/performance.sh            (after the README's build of build/bin and a
@@ -43,3 +44,7 @@ bash bench/builder_throughput.sh "$bin/Dunsoral"
 echo
 echo "== 4. discovery mode, 2 threads (goal: 2,000 x 500 within 5 s; 10x the input in at most 11x the time)"
 bash bench/discovery_scale.sh "$bin/Plovane" "$bin/Dunsoral"
+
+echo
+echo "== 5. scanning known motifs (Plovane --scan): 100 profiles on 2,000 x 500"
+bash bench/scan_speed.sh "$bin"

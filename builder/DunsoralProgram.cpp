@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "BufferedStandardError.h"
 #include "DunsoralProgram.h"
 #include "FastaIO.h"
+#include "LetterCensus.h"
 #include "Log.h"
 #include "MemeBackgroundWriter.h"
 #include "OligoCounter.h"
@@ -110,6 +113,13 @@ void WarnOfSparseContexts(int order, long long letters, std::ostream& err) {
         << " letters per context (" << letters << " letters, "
         << static_cast<long long>(BackgroundContexts(order)) << " contexts); order "
         << BackgroundOrderFor(letters) << " suits this input." << std::endl;
+}
+
+void ReportOutOfMemory() {
+    std::cerr << "Error: out of memory: Dunsoral could not get the memory it needs; no "
+                 "background model written. Free memory, raise the limit (ulimit -v), or "
+                 "choose a lower order (-o)."
+              << std::endl;
 }
 
 // What the command line lacks of the required options, for the message; empty: nothing.
@@ -206,14 +216,20 @@ int BuildModel(int order, const std::string& organism, bool quiet, std::ostream&
         progress << "done\n";
     }
     const bool complete = !reader->Failed();
+    const bool refused = reader->Refused(); // the reason has been written
+    const std::string inputName = reader->Name();
     reader->Close();
     reader.reset();
+    if (refused)
+        return kRefused;
     if (!complete) {
         err << "Dunsoral: the sequences of fastaFile:" << *fastaFile
             << " could not be read to the end; no background model written." << std::endl;
         return kRefused;
     }
 
+    if (!AcceptLetters(counter.Census(), inputName, err))
+        return kRefused;
     BackgroundTables tables = TakeTables(counter);
     const long long knownLetters = tables.Letters();
     if (knownLetters == 0) {
@@ -325,11 +341,16 @@ int RunDunsoral(int argc, char** argv) {
         return kRefused;
     }
 
-    int status;
-    {
+    int status = kRefused;
+    try {
         // Progress, report, warnings and errors in large writes, in the order written.
         BufferedStandardError buffered;
         status = BuildModel(order, organism ? *organism : std::string("unknown"), quiet, std::cerr);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has removed the unfinished model files and flushed what was written.
+        ReportOutOfMemory();
+    } catch (const std::length_error&) {
+        ReportOutOfMemory();
     }
     cleanup();
     return status;

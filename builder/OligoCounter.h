@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LetterCensus.h"
+
 // Counts what a Markov background model of order k is estimated from, on the input strand
 // of one sequence after another, straight from the text as it is read (no sequence object,
 // no copy of the letters):
@@ -15,9 +17,9 @@
 //   nucleotide (for k = 0, every known nucleotide);
 // - for k >= 1, the last k positions of each sequence when they are all known (this oligo
 //   has no successor).
-// A position holding any other byte is unknown: it counts as nothing and no oligo spans
-// it. Blanks, tabs, carriage returns and form feeds are not positions at all, as in the
-// FASTA reader.
+// U and u count as T. A position holding any other byte is unknown: it counts as nothing
+// and no oligo spans it. Blanks, tabs, carriage returns and form feeds are not positions at
+// all, as in the FASTA reader. What the letters were (LetterCensus) is counted on the side.
 //
 // Counting is integer arithmetic on flat tables indexed by the (k+1)-mer; the tables are
 // handed over as doubles (exact: far below 2^53) only once everything is counted.
@@ -36,6 +38,9 @@ class OligoCounter {
     int Order() const { return _order; }
     // Rows of the model: 4^k (4 for k = 0).
     int RowCount() const { return _rowCount; }
+
+    // What the letters counted so far were; asked before TakeCounts.
+    LetterCensus Census() const;
 
     // The counts in the form the estimation works on, releasing the counter's own tables:
     // nucleotide counts (A, C, G, T), oligo counts (one per row) and transition counts (row:
@@ -58,4 +63,7 @@ class OligoCounter {
     std::vector<std::uint64_t> _final;     // by oligo index: last oligos of sequences
     std::uint64_t _word = 0;               // codes of the latest known positions
     std::uint64_t _known = 0;              // known positions in a row, up to the latest
+    std::uint64_t _unknown = 0;            // unknown positions
+    std::uint64_t _foreign = 0;            // of them, letters that are no nucleotide code
+    std::uint64_t _uracils = 0;            // U and u, counted as T
 };

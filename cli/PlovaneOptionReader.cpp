@@ -15,6 +15,7 @@
 #include "OutputTable.h"
 #include "ProgramInfo.h"
 #include "RandomNumber.h"
+#include "ScanOptions.h"
 
 namespace {
 
@@ -87,8 +88,17 @@ void instructions() {
     PrintOutputUsage(UsageSection::Discovery, std::cout);
     std::cout << "  --merge <shard>...  Combine shard files into the result of the whole search."
               << std::endl;
+    PrintScanUsage(std::cout);
     std::cout << " Other formats" << std::endl;
     PrintOutputUsage(UsageSection::Formats, std::cout);
+    std::cout << "  --no-genome-coordinates  Positions in --gff3 and --bed relative to each "
+                 "sequence;"
+              << std::endl;
+    std::cout << "                      otherwise sequences named chr:start-end (0-based start, "
+                 "as"
+              << std::endl;
+    std::cout << "                      in BED; (+) or (-) may follow) are placed on the genome."
+              << std::endl;
     std::cout << "  -q, --quiet         No progress on standard error." << std::endl;
     std::cout << " Output formatting Arguments" << std::endl;
     PrintOutputUsage(UsageSection::Results, std::cout);
@@ -189,6 +199,10 @@ enum LongOption {
     kMerge,
     kWidthRange,
     kControl,
+    kNoGenomeCoordinates,
+    kCompare,
+    kScan,
+    kPValue,
     kFirstRule = 2000,
     kFirstOutput = 3000,
 };
@@ -206,12 +220,15 @@ const std::vector<struct option>& LongOptions() {
         for (std::size_t k = 0; k < rules.size(); ++k)
             list.push_back(
                 {rules[k].option, required_argument, nullptr, kFirstRule + static_cast<int>(k)});
-        list.insert(list.end(), {
-                                    {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
-                                    {"evalue", required_argument, nullptr, kEValue},
-                                    {"width", required_argument, nullptr, kWidthRange},
-                                    {"control", required_argument, nullptr, kControl},
-                                });
+        list.insert(list.end(),
+                    {
+                        {"no-early-stop", no_argument, nullptr, kNoEarlyStop},
+                        {"evalue", required_argument, nullptr, kEValue},
+                        {"width", required_argument, nullptr, kWidthRange},
+                        {"control", required_argument, nullptr, kControl},
+                        {"no-genome-coordinates", no_argument, nullptr, kNoGenomeCoordinates},
+                        {"compare", required_argument, nullptr, kCompare},
+                    });
         const std::span<const OutputRow> rows = OutputRows();
         for (std::size_t k = 0; k < rows.size(); ++k)
             if (rows[k].longOption != nullptr)
@@ -223,6 +240,8 @@ const std::vector<struct option>& LongOptions() {
                                     {"quiet", no_argument, nullptr, kQuiet},
                                     {"restart-range", required_argument, nullptr, kRestartRange},
                                     {"merge", required_argument, nullptr, kMerge},
+                                    {"scan", required_argument, nullptr, kScan},
+                                    {"pvalue", required_argument, nullptr, kPValue},
                                     {nullptr, 0, nullptr, 0},
                                 });
         return list;
@@ -383,8 +402,28 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     }
     case kControl:
+        // Discovery's option, unless the sequences are scanned (decided once all are read).
         options.controlFile = argument;
-        options.discover = true;
+        break;
+    case kScan:
+        options.scanFile = argument;
+        break;
+    case kPValue: {
+        const std::optional<double> value = ParseNumber(argument);
+        if (!value || !(*value > 0.0 && *value <= 1.0)) {
+            std::cerr << "ERROR: --pvalue (" << argument
+                      << ") should be a number above 0 and at most 1." << std::endl;
+            return kRefused;
+        }
+        options.scanPValue = value;
+        break;
+    }
+    case kNoGenomeCoordinates:
+        options.genomeCoordinates = false;
+        break;
+    case kCompare:
+        options.compareFiles.push_back(argument);
+        options.discoveryOnly.push_back("--compare");
         break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.
@@ -415,8 +454,14 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
 // (a faulty value, -v, an unknown option or a missing argument).
 std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     int option;
+    int longIndex = -1;
     while ((option = getopt_long(argc, argv, ShortOptions().c_str(), LongOptions().data(),
-                                 nullptr)) != -1) {
+                                 &longIndex)) != -1) {
+        if (option != '?' && option != ':')
+            options.given.push_back(longIndex >= 0
+                                        ? std::string("--") + LongOptions()[longIndex].name
+                                        : std::string("-") + static_cast<char>(option));
+        longIndex = -1;
         if (const OutputRow* row = OutputRowOf(option)) {
             // "-o -" is standard output, the result file's default, as "-f -" is standard
             // input: not a file named "-".
@@ -501,6 +546,10 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     }
     for (int i = optind; i < argc && !options.mergeFiles.empty(); ++i)
         options.mergeFiles.push_back(argv[i]);
+    if (std::optional<int> status = CheckScanOptions(options))
+        return status;
+    if (options.controlFile && !options.scanFile)
+        options.discover = true;
     if (options.discover && options.runs && *options.runs > kMaxRestartsPerMotif) {
         std::cerr << "ERROR: -r (" << *options.runs << ") should be at most "
                   << kMaxRestartsPerMotif << " restarts per motif in discovery mode." << std::endl;
@@ -512,7 +561,7 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
         return kRefused;
     }
     // The specified search would silently ignore them.
-    if (!options.discover && !options.discoveryOnly.empty()) {
+    if (!options.discover && !options.scanFile && !options.discoveryOnly.empty()) {
         std::cerr << "ERROR: " << options.discoveryOnly.front()
                   << " is an option of discovery mode: add --discover." << std::endl;
         return kRefused;

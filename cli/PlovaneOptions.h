@@ -16,4 +16,7 @@ struct PlovaneOptions : SearchRequest {
     // Options given that only discovery mode reads (as typed, e.g. "--fdr"): refused
     // without --discover rather than ignored.
     std::vector<std::string> discoveryOnly;
+    // Every option given, as its table names it ("-w", "--width"), in command-line order:
+    // scanning refuses those it does not read.
+    std::vector<std::string> given;
 };

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "Log.h"
@@ -58,9 +60,8 @@ bool SameTerminal(int first, int second) {
            a.st_rdev == b.st_rdev;
 }
 
-} // namespace
-
-int RunPlovane(int argc, char** argv) {
+// The program; RunPlovane adds what happens when memory runs out.
+int RunSearch(int argc, char** argv) {
     optind = 0; // a fresh option scan on every call (the fuzz target calls this repeatedly)
     // Seeding from the clock comes first; -S, once read, replaces the seed.
     RandomNumber::InitRandomNumber();
@@ -69,8 +70,9 @@ int RunPlovane(int argc, char** argv) {
     PlovaneOptions options;
     if (std::optional<int> status = ReadPlovaneOptions(argc, argv, options))
         return *status;
-    // Discovery mode estimates the background from the data when no model is given.
-    const bool needsBackground = !options.discover;
+    // Discovery mode and scanning estimate the background from the data when no model is
+    // given.
+    const bool needsBackground = !options.discover && !options.scanFile;
     if (!options.fastaFile || (!options.bgFile && needsBackground)) {
         // Without any argument the usage says it all; otherwise name what is missing.
         if (argc > 1) {
@@ -110,4 +112,27 @@ int RunPlovane(int argc, char** argv) {
         listening.emplace(*progress);
     }
     return ExitStatus(search.Run(seed, CommandLine(argc, argv)));
+}
+
+// Memory that runs out past the checks made before the search (another program took it, or
+// an estimate fell short) ends the program with a message and the usual status, never an
+// abort: unwinding removes the temporary output files, which an abort would leave behind.
+void ReportOutOfMemory() {
+    std::cerr << "Error: out of memory: the search could not get the memory it needs and "
+                 "stopped; its output files are not written. Search fewer or shorter "
+                 "sequences, or run it on a machine with more memory."
+              << std::endl;
+}
+
+} // namespace
+
+int RunPlovane(int argc, char** argv) {
+    try {
+        return RunSearch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+    } catch (const std::length_error&) {
+        ReportOutOfMemory();
+    }
+    return kRefused;
 }

@@ -2,6 +2,8 @@
 #include "Log.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -10,6 +12,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How much of the start of a file without any header the diagnosis looks at.
 constexpr std::size_t kOpeningBytes = 64;
+// A first header line this long is looked at for carriage-return line ends.
+constexpr std::size_t kLongHeaderBytes = std::size_t{1} << 16;
 
 void ReportUnreadable(const std::string& path) {
     Log::Errors() << "--Error-- FastaIO::FastaIO() unable to open file: " << path << " for reading!"
@@ -26,10 +30,9 @@ bool IsBinaryByte(unsigned char c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') || c == 0x7f;
 }
 
-// What the start of an input without any '>' line looks like, for the user who gave it.
-std::string DescribeOpening(std::string_view opening, bool compressed) {
-    if (opening.empty())
-        return compressed ? "it decompresses to nothing" : "it is empty";
+// What the start of a file says it is, when it is a kind of file often given by mistake;
+// null otherwise.
+const char* KnownFormatOf(std::string_view opening) {
     struct Signature {
         std::string_view start;
         const char* what;
@@ -50,21 +53,102 @@ std::string DescribeOpening(std::string_view opening, bool compressed) {
     for (const Signature& signature : kSignatures)
         if (StartsWith(opening, signature.start))
             return signature.what;
+    return nullptr;
+}
+
+// True when a stretch of text holds a carriage return followed by anything but a line feed:
+// a line end of a file whose lines end in carriage returns only.
+bool HoldsBareCarriageReturn(const char* begin, const char* end) {
+    for (const char* at = begin; at < end;) {
+        const void* found = std::memchr(at, '\r', end - at);
+        if (found == nullptr)
+            return false;
+        const char* carriageReturn = static_cast<const char*>(found);
+        if (carriageReturn + 1 < end && carriageReturn[1] != '\n')
+            return true;
+        at = carriageReturn + 1;
+    }
+    return false;
+}
+
+// What the start of an input without any '>' line looks like, for the user who gave it.
+std::string DescribeOpening(std::string_view opening, bool compressed) {
+    if (opening.empty())
+        return compressed ? "it decompresses to nothing" : "it is empty";
+    if (const char* known = KnownFormatOf(opening))
+        return known;
     if (std::any_of(opening.begin(), opening.end(),
                     [](char c) { return IsBinaryByte(static_cast<unsigned char>(c)); }))
         return "it looks like binary data, not text";
+    if (opening.find('\n') == std::string_view::npos &&
+        HoldsBareCarriageReturn(opening.data(), opening.data() + opening.size()))
+        return "its lines end in carriage returns only, without line feeds; convert the line "
+               "ends to line feeds (for example tr '\\r' '\\n' < old.fa > new.fa)";
     std::string firstLine(opening.substr(0, opening.find_first_of("\r\n")));
     return "its first line reads: " + firstLine + (firstLine.size() == opening.size() ? "..." : "");
 }
 
-bool IsDroppedFromSequence(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\f';
+// The code NextSequence stores for each byte of a sequence line (ByteKind): 0..3 for a
+// nucleotide, -1 for an unknown position, or one of the marks below for what takes more
+// than a store.
+constexpr std::int8_t kUracilMark = -2;
+constexpr std::int8_t kForeignMark = -3;
+constexpr std::int8_t kSkippedMark = -4;
+
+constexpr std::array<std::int8_t, 256> MakeReadCodes() {
+    std::array<std::int8_t, 256> codes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        switch (KindOfByte(static_cast<unsigned char>(byte))) {
+        case ByteKind::Nucleotide:
+        case ByteKind::Unknown:
+            codes[byte] = -1;
+            break;
+        case ByteKind::Uracil:
+            codes[byte] = kUracilMark;
+            break;
+        case ByteKind::Foreign:
+            codes[byte] = kForeignMark;
+            break;
+        case ByteKind::Skipped:
+            codes[byte] = kSkippedMark;
+            break;
+        }
+    }
+    codes['A'] = codes['a'] = 0;
+    codes['C'] = codes['c'] = 1;
+    codes['G'] = codes['g'] = 2;
+    codes['T'] = codes['t'] = 3;
+    return codes;
+}
+constexpr std::array<std::int8_t, 256> kReadCodes = MakeReadCodes();
+
+// Codes of the letters of a piece of a sequence line, written from out on; the end of what
+// was written. Foreign letters and U are counted in census.
+std::int8_t* TranslateLetters(std::string_view piece, std::int8_t* out, LetterCensus& census) {
+    long long uracils = 0;
+    long long foreign = 0;
+    for (const char letter : piece) {
+        const std::int8_t code = kReadCodes[static_cast<unsigned char>(letter)];
+        if (code >= -1) [[likely]] {
+            *out++ = code;
+        } else if (code == kUracilMark) {
+            *out++ = 3;
+            ++uracils;
+        } else if (code == kForeignMark) {
+            *out++ = -1;
+            ++foreign;
+        }
+    }
+    census.uracils += uracils;
+    census.foreign += foreign;
+    return out;
 }
 
 } // namespace
 
-FastaIO::FastaIO(const std::string& path, std::size_t blockBytes)
-    : _source(std::make_unique<ByteSource>(path, blockBytes)) {
+FastaIO::FastaIO(const std::string& path, std::size_t blockBytes, ReadingLimits limits)
+    : _source(std::make_unique<ByteSource>(path, blockBytes)), _limits(std::move(limits)) {
+    _limits.longestRecord = std::min(_limits.longestRecord, SequenceObject::kMaxLength);
     _name = _source->Name();
     if (!_source->IsOpen()) {
         // A folder opens like a file but its first read fails: it is reported like a file
@@ -110,8 +194,10 @@ void FastaIO::Close() {
 }
 
 bool FastaIO::_Fill() {
-    if (!_source)
+    if (!_source || _failed)
         return false;
+    _blockStart += static_cast<long long>(_blockSize);
+    _blockSize = 0;
     const std::string_view block = _source->NextBlock();
     if (block.empty()) {
         if (_source->Failed() && !_failed) {
@@ -123,8 +209,69 @@ bool FastaIO::_Fill() {
         _pos = _end = nullptr;
         return false;
     }
+    _blockSize = block.size();
+    // One pass of memchr per block costs next to nothing against reading the block.
+    if (const void* zero = std::memchr(block.data(), '\0', block.size())) {
+        _RefuseBinary(block, static_cast<const char*>(zero) - block.data());
+        return false;
+    }
     _pos = block.data();
     _end = block.data() + block.size();
+    return true;
+}
+
+void FastaIO::_Refuse() {
+    _failed = true;
+    _refused = true;
+    _hasNext = false;
+    _inRecord = false;
+    _pos = _end = nullptr;
+}
+
+void FastaIO::_RefuseBinary(std::string_view block, std::size_t at) {
+    _Refuse();
+    Log::Errors() << "Error: " << _name << (_source->Compressed() ? " (gzip-compressed)" : "")
+                  << " holds binary data (a NUL byte at byte " << _blockStart + at + 1
+                  << "), not text";
+    if (_blockStart == 0) {
+        if (StartsWith(block, kByteOrderMark))
+            block.remove_prefix(kByteOrderMark.size());
+        if (const char* known = KnownFormatOf(block)) {
+            Log::Errors() << ": " << known << "." << std::endl;
+            return;
+        }
+    }
+    Log::Errors() << "; give the sequences as FASTA text." << std::endl;
+}
+
+void FastaIO::_RefuseCarriageReturns() {
+    _Refuse();
+    Log::Errors() << "Error: the lines of " << _name
+                  << " end in carriage returns only, without line feeds, so that the whole "
+                     "file reads as one line; convert the line ends to line feeds (for example "
+                     "tr '\\r' '\\n' < old.fa > new.fa)."
+                  << std::endl;
+}
+
+bool FastaIO::_WithinLimits(long long recordLength) {
+    if (recordLength > _limits.longestRecord) {
+        std::string identifier = IdentifierOfHeader(_header);
+        if (identifier.empty())
+            identifier = "seq" + std::to_string(_records);
+        _Refuse();
+        Log::Errors() << "Error: record " << _records << " (" << identifier << ") of " << _name
+                      << " is longer than " << _limits.longestRecord
+                      << " letters, the most one sequence can hold in a search; split it into "
+                         "shorter records."
+                      << std::endl;
+        return false;
+    }
+    const long long letters = _letters + recordLength;
+    _nextCheck = letters + ReadingLimits::kLimitStepLetters;
+    if (_limits.fits && !_limits.fits(letters, std::max(_longest, recordLength))) {
+        _Refuse();
+        return false;
+    }
     return true;
 }
 
@@ -149,15 +296,31 @@ bool FastaIO::_SkipToFirstHeader() {
 
 bool FastaIO::_ReadHeaderLine() {
     _line.clear();
+    // A file whose lines end in carriage returns alone is one line to this reader: its first
+    // header would swallow it whole. Such a first header is caught once it grows long, or
+    // at the end of the input.
+    const bool first = _records == 0;
     for (;;) {
         if (_pos == _end && !_Fill()) {
             _atLineStart = true;
+            if (first && !_failed &&
+                HoldsBareCarriageReturn(_line.data(), _line.data() + _line.size()))
+                _RefuseCarriageReturns();
             return false;
         }
         const void* found = std::memchr(_pos, '\n', _end - _pos);
         if (found == nullptr) {
+            const std::size_t before = _line.size();
             _line.append(_pos, _end);
             _pos = _end;
+            if (first && _line.size() >= kLongHeaderBytes) {
+                // From the last byte checked before, for a carriage return at its end.
+                const std::size_t from = before >= kLongHeaderBytes ? before - 1 : 0;
+                if (HoldsBareCarriageReturn(_line.data() + from, _line.data() + _line.size())) {
+                    _RefuseCarriageReturns();
+                    return false;
+                }
+            }
             continue;
         }
         const char* lineFeed = static_cast<const char*>(found);
@@ -239,20 +402,30 @@ std::unique_ptr<SequenceObject> FastaIO::NextSequence() {
     if (!_hasNext)
         return nullptr;
     _BeginRecord();
-    std::string letters;
+    // The codes are written straight into the block the sequence keeps (no text copy of the
+    // letters). Records of a file tend to be alike: room for one as long as the last, both
+    // strands, saves growing it step by step.
+    constexpr std::size_t kLargestGuess = std::size_t{1} << 20;
+    CodeBuffer codes;
+    codes.Grow(std::min(2 * _lastLength, kLargestGuess));
+    std::size_t length = 0;
     std::string_view piece;
     while (NextLetters(piece)) {
-        const char* run = piece.data();
-        const char* const end = piece.data() + piece.size();
-        while (run < end) {
-            const char* stop = std::find_if(run, end, IsDroppedFromSequence);
-            letters.append(run, stop);
-            run = stop == end ? end : stop + 1;
-        }
+        codes.Grow(length + piece.size());
+        length = TranslateLetters(piece, codes.data() + length, _census) - codes.data();
+        const auto recordLength = static_cast<long long>(length);
+        if ((recordLength > _limits.longestRecord || _letters + recordLength >= _nextCheck) &&
+            !_WithinLimits(recordLength))
+            return nullptr;
     }
-    if (_failed)
+    if (_failed || !_WithinLimits(static_cast<long long>(length)))
         return nullptr;
-    auto sequence = std::make_unique<SequenceObject>(letters);
+    codes.SetSize(length);
+    _letters += static_cast<long long>(length);
+    _longest = std::max(_longest, static_cast<long long>(length));
+    _census.positions += static_cast<long long>(length);
+    _lastLength = length;
+    auto sequence = std::make_unique<SequenceObject>(std::move(codes));
     sequence->SetDescription(_header);
     if (sequence->GetID().empty())
         sequence->SetID(_NameOfUnnamedRecord());

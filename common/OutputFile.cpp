@@ -13,8 +13,10 @@
 namespace {
 
 // Temporary files to remove if a signal ends the program: fixed storage, so that the
-// handler touches nothing but async-signal-safe calls.
-constexpr int kSlots = 32;
+// handler touches nothing but async-signal-safe calls. Room for a logo folder of a hundred
+// motifs (two files each) beside the other outputs; a file past that is still removed when
+// its object goes, only not on a signal. Pages never written cost no memory.
+constexpr int kSlots = 256;
 constexpr int kPathLength = 4096;
 char pendingPaths[kSlots][kPathLength];
 volatile std::sig_atomic_t pendingUsed[kSlots];
@@ -88,6 +90,15 @@ OutputFile::~OutputFile() {
     if (!_temporary.empty() && !_committed)
         unlink(_temporary.c_str());
     Unregister(_slot);
+}
+
+std::string OutputFile::LeftBehind() const {
+    if (_temporary.empty())
+        return "it is incomplete";
+    struct stat status {};
+    if (stat(_path.c_str(), &status) == 0)
+        return "an earlier file of that name was left as it was";
+    return "no file was left there";
 }
 
 bool OutputFile::Commit() {

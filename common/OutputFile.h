@@ -22,6 +22,10 @@ class OutputFile {
     const std::string& WritePath() const { return _temporary.empty() ? _path : _temporary; }
     // Moves the finished file into place; false, with a message, when that fails.
     bool Commit();
+    // What a write that failed before Commit left at the path, as the end of its message:
+    // "an earlier file of that name was left as it was" or "no file was left there"; for a
+    // target written directly, "it is incomplete".
+    std::string LeftBehind() const;
 
   private:
     std::string _path;

@@ -19,6 +19,43 @@ struct SearchReport {
         int start = 0;       // 0-based start on the site's own strand
         double score = 0.0;  // the weight written in the result file
         std::string letters; // the site read on its own strand
+        // Discovery and scanning: the share of background windows (letters drawn independently at
+        // SearchedFrequencies()) that score at least as well as this site under the motif's
+        // log-odds against those frequencies (see ScoreDistribution).
+        std::optional<double> pValue = std::nullopt;
+        // Scanning known motifs: the smallest share of false sites, measured against the
+        // control, of any score threshold that keeps this site (see ScanCalls).
+        std::optional<double> qValue = std::nullopt;
+        // The letters around the site, read on the site's own strand too: up to
+        // kFlankLetters before it and after it, fewer where the sequence ends.
+        // (Initialised here so that sites written as {sequence, forward, start, score,
+        // letters, pValue} need not name them.)
+        std::string leftFlank{};
+        std::string rightFlank{};
+    };
+    static constexpr int kFlankLetters = 10;
+
+    // A known motif (from a database given with --compare) that a reported motif resembles.
+    struct Match {
+        std::string targetId;
+        std::string targetName;
+        std::string database; // the file it was read from
+        bool reverse = false; // true: the target's reverse complement faces the motif
+        int offset = 0;       // the motif's column facing the (oriented) target's first column
+        int overlap = 0;      // columns facing each other
+        double pValue = 1.0;
+        double eValue = 1.0; // p-value times the number of database motifs compared with
+        double qValue = 1.0;
+        // The target's rows as they face the motif (reverse-complemented when reverse).
+        std::vector<std::array<double, 4>> targetProbabilities;
+    };
+
+    // Scanning known motifs: how the sequences with a site stand against the control's.
+    struct Enrichment {
+        int sequences = 0;                // sequences searched
+        int controlSequencesWithSite = 0; // of the control (shuffled copies count one each)
+        int controlSequences = 0;
+        double pValue = 1.0; // one-sided Fisher exact test of more sequences with a site
     };
 
     struct Motif {
@@ -38,7 +75,13 @@ struct SearchReport {
         std::optional<double> eValue;
         std::optional<int> support;  // restarts that found this motif
         std::optional<int> restarts; // restarts run
-        std::optional<double> fdr;   // false-discovery rate estimated for the site calls
+        // Candidates compared to pick this motif (restarts and over-represented words): the
+        // E-value is its p-value times this many.
+        std::optional<int> candidatesTried;
+        // Where the best candidate came from: "restart 3", or "word ACGTGA" for a search started
+        // from an over-represented word.
+        std::optional<std::string> origin;
+        std::optional<double> fdr; // false-discovery rate estimated for the site calls
         // How the sites were called, with its threshold: "posterior>=0.70", "q<=0.1".
         std::optional<std::string> callingRule;
         // What the sites were weighed against: "shuffled" copies of the input, or the name of
@@ -46,13 +89,37 @@ struct SearchReport {
         std::optional<std::string> control;
         // How the width was chosen, when the search fitted it.
         std::optional<std::string> widthChoice;
+        // Scanning known motifs: the factor's name as the motif file gives it, and the
+        // enrichment of the sequences with a site.
+        std::optional<std::string> name;
+        std::optional<Enrichment> enrichment;
         std::vector<Site> sites;
+        // With --compare: the known motifs it resembles, best (lowest E-value) first.
+        std::vector<Match> matches;
 
         int Width() const { return static_cast<int>(probabilities.size()); }
     };
 
+    // A candidate the discovery search turned down, with the reason in plain words ("not
+    // significant: E-value 0.31 is above 0.05").
+    struct Rejected {
+        int search = 0; // which search for a motif turned it down, from 1
+        std::string consensus;
+        int width = 0;
+        std::optional<double> eValue;
+        std::optional<double> fdr;
+        std::string reason;
+    };
+
+    std::string programVersion;
+    // Local date and time the search started, e.g. "2024-05-17 14:03:55 +0200"; empty when not
+    // known.
+    std::string startedAt;
     std::string commandLine;
     std::int64_t seed = 0;
+    // The files the search read, as named on the command line ("-": standard input).
+    std::optional<std::string> sequenceFile;
+    std::optional<std::string> backgroundFile;
     std::vector<std::string> sequenceIds;
     std::vector<int> sequenceLengths;
     int backgroundOrder = 0;
@@ -62,7 +129,25 @@ struct SearchReport {
     std::optional<std::string> control;
     std::array<double, 4> backgroundFrequencies{0.25, 0.25, 0.25, 0.25};
     bool bothStrands = true;
+    // The browser exports place sites of sequences named chr:start-end in genome
+    // coordinates; false keeps every position relative to its sequence.
+    bool genomeCoordinates = true;
+    // The motif databases every motif was compared with (--compare), in the order given.
+    std::vector<std::string> databases;
     std::vector<Motif> motifs;
+    // Discovery: the candidates turned down, in the order the search met them.
+    std::vector<Rejected> rejected;
+
+    // The letter frequencies of the windows searched: those of the background, made the same
+    // for a letter and its complement when both strands were searched (each window is read
+    // on both).
+    std::array<double, 4> SearchedFrequencies() const {
+        if (!bothStrands)
+            return backgroundFrequencies;
+        const double at = (backgroundFrequencies[0] + backgroundFrequencies[3]) / 2.0;
+        const double cg = (backgroundFrequencies[1] + backgroundFrequencies[2]) / 2.0;
+        return {at, cg, cg, at};
+    }
 
     // 0-based input position of a site's leftmost letter, whichever its strand.
     int InputStart(const Site& site, int width) const {

@@ -2,18 +2,17 @@
 
 #include <ostream>
 
-#include "FastaIO.h"
 #include "Log.h"
 #include "SharedIdentifiers.h"
 
-std::vector<std::unique_ptr<SequenceObject>> SequenceLoader::Load(const std::string& path,
-                                                                  Echo echo) {
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+SequenceLoader::Load(const std::string& path, Echo echo, const ReadingLimits& limits) {
     const bool announce = echo == Echo::EachRecord;
     if (announce)
         Log::Stream() << "Open sequence file for reading." << std::endl;
     std::vector<std::unique_ptr<SequenceObject>> sequences;
     {
-        FastaIO reader(path);
+        FastaIO reader(path, ByteSource::kDefaultBlockBytes, limits);
         while (reader.HasNext()) {
             // Announced before the record is read, so that a message about a faulty record
             // follows the line that introduces it.
@@ -26,9 +25,22 @@ std::vector<std::unique_ptr<SequenceObject>> SequenceLoader::Load(const std::str
                 Log::Stream() << sequence->GetID() << std::endl;
             sequences.push_back(std::move(sequence));
         }
+        if (reader.Refused())
+            return std::nullopt;
         if (reader.Failed())
             sequences.clear();
+        else if (!AcceptLetters(reader.Census(), reader.Name(), Log::Errors()))
+            return std::nullopt;
     }
     WarnSharedIdentifiers(sequences);
     return sequences;
+}
+
+std::vector<std::unique_ptr<SequenceObject>> SequenceLoader::Load(const std::string& path,
+                                                                  Echo echo) {
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
+        Load(path, echo, ReadingLimits{});
+    if (!sequences)
+        return {};
+    return std::move(*sequences);
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -47,9 +48,15 @@ SequenceObject::SequenceObject(const std::string& text) {
     _SetReverseComplement();
 }
 
+SequenceObject::SequenceObject(CodeBuffer plusCodes) : _codes(std::move(plusCodes)) {
+    _length = static_cast<int>(_codes.size());
+    _codes.Resize(2 * _codes.size());
+    _SetReverseComplement();
+}
+
 SequenceObject::SequenceObject(const std::vector<int>& codes) {
     _length = static_cast<int>(codes.size());
-    _codes.resize(2 * codes.size());
+    _codes.Resize(2 * codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i)
         _codes[i] = codes[i] >= -128 && codes[i] <= 127 ? static_cast<std::int8_t>(codes[i]) : -1;
     _SetReverseComplement();
@@ -57,7 +64,7 @@ SequenceObject::SequenceObject(const std::vector<int>& codes) {
 
 void SequenceObject::_CreateSequenceVector(const std::string& text) {
     _length = static_cast<int>(text.size());
-    _codes.resize(2 * text.size());
+    _codes.Resize(2 * text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
         _codes[i] = static_cast<std::int8_t>(NucleotideCode(static_cast<unsigned char>(text[i])));
 }
@@ -126,6 +133,12 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\f' || c == '\n';
 }
 
+// A blank or a control character: what ends the identifier of a header.
+bool EndsWord(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == ' ' || byte < 0x20 || byte == 0x7f;
+}
+
 } // namespace
 
 std::string IdentifierOfHeader(std::string_view header) {
@@ -135,18 +148,12 @@ std::string IdentifierOfHeader(std::string_view header) {
     // only come from a caller, never from a FASTA file).
     const bool hasBlank = header.find_first_of(" \t") != std::string_view::npos;
     std::size_t begin = hasBlank ? 1 : 0;
-    while (begin < header.size() &&
-           (header[begin] == '>' || header[begin] == ' ' || header[begin] == '\t'))
+    while (begin < header.size() && (header[begin] == '>' || EndsWord(header[begin])))
         ++begin;
-    std::size_t end = header.find_first_of(" \t", begin);
-    if (end == std::string_view::npos)
-        end = header.size();
-    std::string id;
-    id.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i)
-        if (!IsLineEnd(header[i]))
-            id.push_back(header[i]);
-    return id;
+    std::size_t end = begin;
+    while (end < header.size() && !EndsWord(header[end]))
+        ++end;
+    return std::string(header.substr(begin, end - begin));
 }
 
 void SequenceObject::_ParseDescriptionHeader(const std::string& header) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CodeBuffer.h"
 #include "strand_modes.h"
 
 // Nucleotide code of one input byte: A 0, C 1, G 2, T 3 (either case), -1 for anything else.
@@ -20,16 +22,25 @@ int ComplementCode(int code);
 std::vector<int> _TranslateSequenceString(const std::string& text);
 
 // The identifier a FASTA header line gives: its first character (normally '>') is
-// skipped, then any further '>', blanks and tabs, and the identifier is the word up to the
-// next blank or tab, without carriage returns, form feeds or line feeds. Empty when the
-// header holds no word (a bare '>').
+// skipped, then any further '>', blanks and control characters, and the identifier is the
+// word up to the next blank or control character (tab, vertical tab, carriage return, any
+// byte below 0x20, and 0x7f), so that no control character of a header reaches a result
+// file. Empty when the header holds no word (a bare '>').
 std::string IdentifierOfHeader(std::string_view header);
 
 // One DNA sequence held as nucleotide codes on both strands, one byte per code. Position i of
 // the minus strand pairs with position length-1-i of the input.
 class SequenceObject {
   public:
+    // The longest sequence a search can index: positions are int, and the code table holds
+    // both strands one after the other (index length + position), so that every index into
+    // it and every sum of two positions stays within int.
+    static constexpr long long kMaxLength = std::numeric_limits<int>::max() / 2;
+
     explicit SequenceObject(const std::string& text);
+    // Codes of the input strand as a reader builds them (at most kMaxLength); the buffer
+    // becomes the table of both strands without a second copy of the sequence.
+    explicit SequenceObject(CodeBuffer plusCodes);
     // Codes as given (a code outside -128..127 is kept as -1, unknown).
     explicit SequenceObject(const std::vector<int>& codes);
 
@@ -85,5 +96,5 @@ class SequenceObject {
     std::string _id = "unknown";
     std::string _description = "unknown";
     // The plus strand's codes, then the minus strand's.
-    std::vector<std::int8_t> _codes;
+    CodeBuffer _codes;
 };

@@ -50,6 +50,12 @@ int SequencesWithSites(const std::vector<CalledSite>& sites) {
     return static_cast<int>(std::unique(indices.begin(), indices.end()) - indices.begin());
 }
 
+std::string ConsensusOf(const ProbabilityRows& probabilities) {
+    return PWM(static_cast<int>(probabilities.size()),
+               ValueRows(probabilities.begin(), probabilities.end()))
+        .GetConsensus();
+}
+
 // The line that closes the search for a motif, to the log and to whoever follows the search.
 void Conclude(std::ostream& log, const std::string& line) {
     log << line << std::endl;
@@ -441,6 +447,23 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         log << "Error: no site-calling rule named \"" << _settings.calls.rule << "\"." << std::endl;
         return found;
     }
+    _rejected.clear();
+    // The best candidate of a search, turned down; with measured figures unless it had no sites.
+    auto reject = [this](int search, const DiscoveredMotif& motif, RejectedCandidate::Reason reason,
+                         bool measured, const char* detail) {
+        RejectedCandidate rejected;
+        rejected.search = search;
+        rejected.consensus = ConsensusOf(motif.probabilities);
+        rejected.width = static_cast<int>(motif.probabilities.size());
+        rejected.reason = reason;
+        if (detail != nullptr)
+            rejected.detail = detail;
+        if (measured) {
+            rejected.eValue = motif.eValue;
+            rejected.fdr = motif.calls.fdr;
+        }
+        _rejected.push_back(std::move(rejected));
+    };
     int passedOver = 0;
     // search: which search for a motif this is (its restarts' seeds depend on it); j: the
     // number the next reported motif gets. Candidates passed over take a search but no number.
@@ -472,6 +495,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         motif.restartsRun = support.restartsRun;
         motif.candidatesTried = static_cast<int>(candidates.size());
         if (!_CallSites(motif.refined, motif)) {
+            reject(search, motif, RejectedCandidate::Reason::NoSites, false, nullptr);
             Conclude(log,
                      "Motif " + std::to_string(j) + ": not found (no site passes the threshold)");
             break;
@@ -496,6 +520,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         summary << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue;
         Conclude(log, summary.str());
         if (motif.eValue > _settings.maxEValue) {
+            reject(search, motif, RejectedCandidate::Reason::NotSignificant, true, nullptr);
             std::ostringstream rejection;
             rejection << "Motif " << j << ": not found (the best candidate's E " << motif.eValue
                       << " is above " << _settings.maxEValue << ")";
@@ -503,6 +528,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             break;
         }
         if (motif.calls.fdr > _settings.maxFdr) {
+            reject(search, motif, RejectedCandidate::Reason::TooManyFalseSites, true, nullptr);
             std::ostringstream rejection;
             rejection << "Motif " << j << ": not found (the best candidate's estimated fdr "
                       << motif.calls.fdr << " is above " << _settings.maxFdr << ")";
@@ -518,12 +544,13 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         for (const DiscoveredMotif& earlier : found)
             again = again || SameMotif(earlier.probabilities, motif.probabilities);
         if (lowComplexity || again) {
+            reject(search, motif,
+                   again ? RejectedCandidate::Reason::Repeat
+                         : RejectedCandidate::Reason::LowComplexity,
+                   true, again ? nullptr : why);
             std::ostringstream passed;
-            passed << "Motif " << j << ": passed over "
-                   << PWM(static_cast<int>(motif.probabilities.size()),
-                          ValueRows(motif.probabilities.begin(), motif.probabilities.end()))
-                          .GetConsensus()
-                   << " (" << (again ? "a motif reported already" : why) << ")";
+            passed << "Motif " << j << ": passed over " << ConsensusOf(motif.probabilities) << " ("
+                   << (again ? "a motif reported already" : why) << ")";
             Conclude(log, passed.str());
             _CloseCalledSites(motif);
             if (++passedOver > _settings.maxPassedOver)

@@ -119,6 +119,25 @@ struct DiscoveredMotif {
     SiteRates siteRates;              // posterior rule: fitted sites per position, by part
 };
 
+// A candidate the search turned down: the best candidate of a search for a motif that was not
+// reported, with the figures that decided it.
+struct RejectedCandidate {
+    enum class Reason {
+        NoSites,           // no site passed the calling rule
+        NotSignificant,    // E-value above DiscoverySettings::maxEValue
+        TooManyFalseSites, // estimated fdr above DiscoverySettings::maxFdr
+        LowComplexity,     // a short repeat, or too little information
+        Repeat,            // the same motif as one reported already
+    };
+    int search = 0; // which search for a motif, from 1
+    std::string consensus;
+    int width = 0;
+    Reason reason = Reason::NotSignificant;
+    std::string detail; // LowComplexity: which ("a short repeat", "too little information")
+    std::optional<double> eValue; // measured for all but NoSites
+    std::optional<double> fdr;
+};
+
 class Discovery {
   public:
     // control: sequences of a control set, in place of shuffled copies of the input (empty:
@@ -131,6 +150,9 @@ class Discovery {
     // Searches the motifs one after another; one summary line per candidate and per motif
     // goes to log (and the sampler's own progress with settings.restart.keepLog).
     std::vector<DiscoveredMotif> Run(std::ostream& log);
+    // The candidates the last Run() turned down, in the order it met them. A search that found
+    // no candidate at all has nothing to list.
+    const std::vector<RejectedCandidate>& Rejected() const { return _rejected; }
 
     const SequenceSet& Sequences() const { return _all->Set(); }
     int ControlCopyCount() const { return _controlCopies; }
@@ -199,6 +221,7 @@ class Discovery {
     std::unique_ptr<RestartRunner> _runner;
     std::unique_ptr<SiteCaller> _siteCaller; // null when the settings name no rule
     std::uint64_t _fingerprint = 0;
+    std::vector<RejectedCandidate> _rejected;
 
     RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,
                                      const std::vector<SiteSpan>& closed) const;

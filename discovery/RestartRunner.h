@@ -18,7 +18,9 @@ class RestartRunner {
     // compute(k) may run on any thread and in any order; deliver(k) runs on the calling
     // thread, in item order, once item k is computed. When deliver returns false no further
     // item starts; items already running are finished and their results are dropped, and
-    // Run returns only once nothing runs any more.
+    // Run returns only once nothing runs any more. What compute(k) throws (running out of
+    // memory, say) Run throws on the calling thread when item k's turn comes, after the
+    // items before it are delivered and nothing runs any more.
     virtual void Run(int count, const std::function<void(int)>& compute,
                      const std::function<bool(int)>& deliver) const = 0;
 };

@@ -3,54 +3,96 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 void ThreadRestartRunner::Run(int count, const std::function<void(int)>& compute,
                               const std::function<bool(int)>& deliver) const {
-    const int threads = std::max(1, std::min(_threads, count));
-    if (threads == 1) {
+    auto runHere = [&] {
         for (int k = 0; k < count; ++k) {
             compute(k);
             if (!deliver(k))
                 return;
         }
+    };
+    const int threads = std::max(1, std::min(_threads, count));
+    if (threads == 1) {
+        runHere();
         return;
     }
 
     std::mutex mutex;
     std::condition_variable ready;
     std::vector<char> done(static_cast<std::size_t>(count), 0); // guarded by mutex
+    // What an item threw (running out of memory, say), to be thrown again on the calling
+    // thread when that item's turn comes: an exception leaving a thread would end the program
+    // on the spot.
+    std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(count)); // guarded by mutex
     std::atomic<int> next{0};
-    // Items from here on do not start; the caller lowers it when it stops.
+    // Items from here on do not start; the caller lowers it when it stops, and a failed item
+    // lowers it to itself.
     std::atomic<int> stopAt{count};
     auto work = [&] {
         for (;;) {
             const int k = next.fetch_add(1);
             if (k >= stopAt.load())
                 return;
-            compute(k);
+            std::exception_ptr failure;
+            try {
+                compute(k);
+            } catch (...) {
+                failure = std::current_exception();
+                int limit = stopAt.load();
+                while (k + 1 < limit && !stopAt.compare_exchange_weak(limit, k + 1)) {
+                }
+            }
             std::lock_guard<std::mutex> lock(mutex);
+            thrown[k] = std::move(failure);
             done[k] = 1;
             ready.notify_all();
         }
     };
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work);
-
-    for (int k = 0; k < count; ++k) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done[k] != 0; });
+    // However the calling thread leaves (done, stopped, a failed item, a throwing deliver, a
+    // thread that could not be started), no further item starts and the workers are joined.
+    struct StopAndJoin {
+        std::atomic<int>& stopAt;
+        std::vector<std::thread>& workers;
+        ~StopAndJoin() {
+            stopAt.store(0);
+            for (std::thread& worker : workers)
+                worker.join();
         }
-        if (!deliver(k)) {
-            stopAt.store(k + 1);
+    } stopAndJoin{stopAt, workers};
+    for (int t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No thread to be had (a memory limit that leaves no room for another stack, say):
+            // the items run on the threads there are, the results being the same on any
+            // number, or on the calling thread when there is none.
             break;
         }
     }
-    for (std::thread& worker : workers)
-        worker.join();
+    if (workers.empty()) {
+        runHere();
+        return;
+    }
+
+    for (int k = 0; k < count; ++k) {
+        std::exception_ptr failure;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ready.wait(lock, [&] { return done[k] != 0; });
+            failure = thrown[k];
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!deliver(k))
+            break;
+    }
 }

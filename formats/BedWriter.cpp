@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FormatText.h"
+#include "GenomeCoordinates.h"
 #include "ReportCheck.h"
 
 namespace {
@@ -23,6 +24,7 @@ int Scaled(double weight, double largest) {
 bool BedWriter::Write(const SearchReport& report, std::ostream& out) const {
     if (!ReportCheck::Sites(report, "BedWriter"))
         return false;
+    const GenomeCoordinates coordinates(report);
     for (const SearchReport::Motif& motif : report.motifs) {
         const int width = motif.Width();
         const std::string name = FormatText::Token(motif.id);
@@ -32,11 +34,11 @@ bool BedWriter::Write(const SearchReport& report, std::ostream& out) const {
                 largest = std::max(largest, site.score);
         std::string text;
         for (const SearchReport::Site& site : motif.sites) {
-            const int start = report.InputStart(site, width);
-            text += FormatText::Token(report.sequenceIds[site.sequence]) + "\t" +
-                    std::to_string(start) + "\t" + std::to_string(start + width) + "\t" + name +
-                    "\t" + std::to_string(Scaled(site.score, largest)) + "\t" +
-                    (site.forward ? "+" : "-") + "\n";
+            const SitePlacement place = coordinates.Place(site, width);
+            text += FormatText::Token(place.reference) + "\t" + std::to_string(place.start) + "\t" +
+                    std::to_string(place.end) + "\t" + name + "\t" +
+                    std::to_string(Scaled(site.score, largest)) + "\t" +
+                    (place.forward ? "+" : "-") + "\n";
         }
         out << text;
     }

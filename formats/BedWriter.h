@@ -9,7 +9,9 @@
 //   seq7<TAB>100<TAB>107<TAB>box_1_2_TGACTCA<TAB>1000<TAB>+
 //
 // chromStart is 0-based and chromEnd exclusive, on the input strand, whichever the strand
-// of the site. The name is the motif identifier. BED scores are whole numbers from 0 to
+// of the site; a sequence named after the genome interval it was cut from
+// (chr1:1000-1500, see GenomeCoordinates) gives the site's place on that chromosome and
+// strand instead. The name is the motif identifier. BED scores are whole numbers from 0 to
 // 1000 (browsers shade by them), so the score is the site weight scaled to the largest
 // weight among the sites of the same motif: round(1000 * weight / largest); the weights
 // themselves are in the GFF3 export. White space and control characters in identifiers

@@ -9,6 +9,12 @@ std::string FormatText::Number(double value) {
     return buffer;
 }
 
+std::string FormatText::Significant(double value, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    return buffer;
+}
+
 std::string FormatText::Count(double value) {
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return Fixed(value, 0);

@@ -9,6 +9,9 @@ class FormatText {
     // A number as the result file writes it: up to six significant digits, fixed or exponent
     // form, whichever is shorter (e.g. 0.912345, 12, 3.2e-05).
     static std::string Number(double value);
+    // A number to the given count of significant digits, fixed or exponent form (a p-value:
+    // 1.23e-06, 0.0412).
+    static std::string Significant(double value, int digits);
     // A count: whole numbers in full (no exponent form however large), others as Number.
     static std::string Count(double value);
     // A number with a fixed count of decimals.

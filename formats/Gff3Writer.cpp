@@ -1,8 +1,10 @@
 #include "Gff3Writer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "FormatText.h"
+#include "GenomeCoordinates.h"
 #include "ReportCheck.h"
 
 namespace {
@@ -64,19 +66,30 @@ bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
         return false;
     out << "##gff-version 3\n";
     const std::string source = EscapeColumn(_source);
+    const GenomeCoordinates coordinates(report);
     for (const SearchReport::Motif& motif : report.motifs) {
         const int width = motif.Width();
         const std::string name = EscapeAttribute(motif.id);
         int rank = 0;
         for (const SearchReport::Site& site : motif.sites) {
-            const int start = report.InputStart(site, width);
-            const std::string weight = FormatText::Number(site.score);
-            std::string line = EscapeSequenceId(report.sequenceIds[site.sequence]);
-            line += "\t" + source + "\tsequence_motif\t" + std::to_string(start + 1) + "\t" +
-                    std::to_string(start + width) + "\t" + weight + "\t" +
-                    (site.forward ? "+" : "-") + "\t.\t";
+            const SitePlacement place = coordinates.Place(site, width);
+            // A weight past the largest double (a long motif against a background that makes
+            // its letters rare) is held as infinity: no number a reader could take for it,
+            // so the site goes without one, as GFF3 writes a missing score.
+            const bool weighed = std::isfinite(site.score);
+            const std::string weight = weighed ? FormatText::Number(site.score) : ".";
+            std::string line = EscapeSequenceId(place.reference);
+            line += "\t" + source + "\tsequence_motif\t" + std::to_string(place.start + 1) + "\t" +
+                    std::to_string(place.end) + "\t" + weight + "\t" + (place.forward ? "+" : "-") +
+                    "\t.\t";
             line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
-                    ";site=" + EscapeAttribute(site.letters) + ";weight=" + weight + "\n";
+                    ";site=" + EscapeAttribute(site.letters) +
+                    (weighed ? ";weight=" + weight : std::string());
+            if (site.pValue)
+                line += ";pvalue=" + FormatText::Significant(*site.pValue, 3);
+            if (site.qValue)
+                line += ";qvalue=" + FormatText::Significant(*site.qValue, 3);
+            line += "\n";
             out << line;
         }
     }

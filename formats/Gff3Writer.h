@@ -12,10 +12,15 @@
 //       ID=box_1_2_TGACTCA.1;Name=box_1_2_TGACTCA;site=TGACTCA;weight=0.912345
 //
 // one line per site, motif by motif in report order and each motif's sites in its order.
+// Sites of discovery mode end their attributes with their p-value (;pvalue=1.23e-06, three
+// significant digits), scanned sites with their p-value and q-value (;qvalue=0.0123).
 // Coordinates are 1-based on the input strand, start never after end, whichever the strand
-// of the site; the letters are those of the site on its own strand. ID is the motif
-// identifier, a dot and the site's 1-based rank within its motif, unique in the file. The
-// feature type is the Sequence Ontology's sequence_motif.
+// of the site, or on the chromosome of a sequence named after the genome interval it was
+// cut from (chr1:1000-1500, see GenomeCoordinates); the letters are those of the site on
+// its own strand. ID is the motif identifier, a dot and the site's 1-based rank within its
+// motif, unique in the file. The feature type is the Sequence Ontology's sequence_motif. A
+// weight that is no number (one too large for a double is held as infinity) is written as
+// GFF3's missing score, '.', and the weight attribute is left out.
 //
 // Text is percent-encoded as GFF3 requires: in the sequence identifier every character
 // outside [a-zA-Z0-9.:^*$@!+_?-|]; in the source tab, newline, carriage return, '%' and

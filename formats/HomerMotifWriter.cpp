@@ -9,31 +9,13 @@
 
 #include "FormatText.h"
 #include "ReportCheck.h"
+#include "ScoreDistribution.h"
 
 namespace {
 
 constexpr int kDecimals = 6;
 // A printed probability of 0 is scored as this, keeping every score finite.
 constexpr double kLowestProbability = 0.001;
-
-int Code(char letter) {
-    switch (letter) {
-    case 'A':
-    case 'a':
-        return 0;
-    case 'C':
-    case 'c':
-        return 1;
-    case 'G':
-    case 'g':
-        return 2;
-    case 'T':
-    case 't':
-        return 3;
-    default:
-        return -1;
-    }
-}
 
 // Log-odds against a uniform background of each letter at each position, from the
 // probabilities as they are printed (a scanner only sees those).
@@ -48,28 +30,73 @@ std::vector<std::array<double, 4>> LogOdds(const SearchReport::Motif& motif) {
     return scores;
 }
 
+// Windows a scanner reads in the searched sequences: every start of every sequence the
+// motif fits in, on each searched strand.
+double ScannedWindows(const SearchReport& report, int width) {
+    double windows = 0.0;
+    for (int length : report.sequenceLengths)
+        windows += std::max(length - width + 1, 0);
+    return report.bothStrands ? 2.0 * windows : windows;
+}
+
+// A score as the file prints it: rounded down to three decimals, with a margin for a scanner
+// that sums in single precision.
+double RoundedDown(double score) {
+    return std::floor((score - 1e-6) * 1000.0) / 1000.0;
+}
+
+// Windows a scan may pass beyond the calls: a tenth of them. With none, a motif whose calls
+// all score alike would need a threshold above them all to expect no chance window at all.
+constexpr double kExtraWindows = 0.1;
+
+// The lowest printed threshold, from the scores of the distribution's grid, at which the
+// windows expected to pass, the background windows expected over it and the calls over it,
+// are at most the calls and a tenth (siteScores ascending). Each candidate is judged as
+// printed, since that is what a scanner compares with.
+double ThresholdForCalls(const ScoreDistribution& background, double windows,
+                         const std::vector<double>& siteScores) {
+    const double calls = static_cast<double>(siteScores.size());
+    auto fewEnough = [&](int bin) {
+        const double threshold = RoundedDown(background.GridScore(bin));
+        const auto over =
+            siteScores.end() - std::lower_bound(siteScores.begin(), siteScores.end(), threshold);
+        return windows * background.PValue(threshold) + static_cast<double>(over) <=
+               calls * (1.0 + kExtraWindows);
+    };
+    // Both terms fall as the threshold rises: the first bin that passes few enough, by
+    // bisection (the one past the grid always does: no window and no call reaches it).
+    int low = 0, high = background.Bins();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (fewEnough(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return RoundedDown(background.GridScore(low));
+}
+
 } // namespace
 
-double HomerMotifWriter::Threshold(const SearchReport::Motif& motif) {
+double HomerMotifWriter::Threshold(const SearchReport& report, const SearchReport::Motif& motif) {
     const std::vector<std::array<double, 4>> scores = LogOdds(motif);
-    double threshold = 0.0;
     if (motif.sites.empty()) {
+        double best = 0.0;
         for (const auto& column : scores)
-            threshold += *std::max_element(column.begin(), column.end());
-    } else {
-        threshold = std::numeric_limits<double>::infinity();
-        for (const SearchReport::Site& site : motif.sites) {
-            double score = 0.0;
-            for (std::size_t i = 0; i < scores.size(); ++i) {
-                const int code = i < site.letters.size() ? Code(site.letters[i]) : -1;
-                score += code >= 0 ? scores[i][code]
-                                   : *std::min_element(scores[i].begin(), scores[i].end());
-            }
-            threshold = std::min(threshold, score);
-        }
+            best += *std::max_element(column.begin(), column.end());
+        return RoundedDown(best);
     }
-    // Rounded down, with a margin for a scanner that sums in single precision.
-    return std::floor((threshold - 1e-6) * 1000.0) / 1000.0;
+    std::vector<double> siteScores;
+    siteScores.reserve(motif.sites.size());
+    for (const SearchReport::Site& site : motif.sites)
+        siteScores.push_back(ScoreDistribution::ScoreLetters(scores, site.letters));
+    std::sort(siteScores.begin(), siteScores.end());
+    const double weakest = RoundedDown(siteScores.front());
+    if (!motif.callingRule)
+        return weakest;
+    const ScoreDistribution background(scores, report.SearchedFrequencies());
+    return std::max(
+        weakest, ThresholdForCalls(background, ScannedWindows(report, motif.Width()), siteScores));
 }
 
 bool HomerMotifWriter::Write(const SearchReport& report, std::ostream& out) const {
@@ -81,7 +108,7 @@ bool HomerMotifWriter::Write(const SearchReport& report, std::ostream& out) cons
         text += '\t';
         text += FormatText::Token(motif.id);
         text += '\t';
-        text += FormatText::Fixed(Threshold(motif), 3);
+        text += FormatText::Fixed(Threshold(report, motif), 3);
         text += '\n';
         for (const auto& row : motif.probabilities) {
             for (double p : row)

@@ -6,22 +6,31 @@
 #include "SearchReport.h"
 
 // Writes one self-contained HTML page about a search: nothing is fetched over the network,
-// the style sheet and every picture (inline SVG) are in the file. It shows the command line
-// and seed; the input (sequences, bases, strands, background order and letter frequencies);
-// then per motif, in report order: its logo and that of its reverse complement, consensus,
-// figures (sites, sequences with sites, consensus score, information content,
-// log-likelihood, and the E-value, support k/R, false-discovery rate and the calling rule
-// with its threshold when the search estimated them), a table of its sites (sequence, 1-based start on the input strand,
-// strand, letters, weight; the first kSitesShown, with a note when there are more), and a
-// histogram of where the site centres lie relative to the centres of their sequences
-// (central enrichment is the mark of direct binding in ChIP-seq peaks).
+// the style sheet and every picture (inline SVG) are in the file. It is written for the
+// biologist who ran the search, every figure with what it means in plain words:
+// - the run: program version, when it started, the command line and seed; the input (sequence
+//   file, sequences, bases, strands, background and control);
+// - an overview of the motifs found;
+// - per motif, in report order: a one-line summary; its logo and that of its reverse
+//   complement; beside them the best kMatchesShown known motifs it resembles (with --compare),
+//   each logo lined up with the motif's by the match's offset; its figures (width and how it
+//   was chosen, a scanned motif's name and enrichment, sites and the threshold that called them,
+//   E-value, support, false-discovery rate, cs, ic, ll), each with a line on what it means; a table
+//   of its sites (sequence, strand, 1-based start on the input strand, the letters with their
+//   flanks, weight
+//   (">1.79769e+308" for a weight too large for a double), the site's p-value in discovery
+//   mode and its p- and q-value when scanned; the first kSitesShown, with a note when there are
+//   more); and a histogram of where the site centres lie relative to the centres of their sequences
+//   (central enrichment is the mark of direct binding in ChIP-seq peaks);
+// - in discovery mode, the candidates the search turned down and why.
 //
 // All text taken from the report is escaped, so identifiers from a FASTA file cannot inject
-// markup.
+// markup; the page is well-formed XML as well as HTML.
 class HtmlReportWriter {
   public:
     static constexpr int kSitesShown = 100;
     static constexpr int kHistogramBins = 20;
+    static constexpr int kMatchesShown = 3;
 
     HtmlReportWriter() = default;
     explicit HtmlReportWriter(LogoWriter logos) : _logos(std::move(logos)) {}

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
 
 #include "Log.h"
@@ -43,6 +41,10 @@ constexpr double kColumn = 30.0; // width of one position
 constexpr double kPlot = 150.0;  // height of the y axis
 constexpr double kBottom = 34.0; // room for the position numbers
 constexpr double kRight = 12.0;
+// A compact logo: lower, with no title above and no axis name below.
+constexpr double kCompactTop = 8.0;
+constexpr double kCompactPlot = 60.0;
+constexpr double kCompactBottom = 20.0;
 constexpr double kLetterGap = 1.0; // blank on each side of a stack
 // Letters lower than this (in pixels) are left out: they would not show.
 constexpr double kSmallestLetter = 0.01;
@@ -105,36 +107,46 @@ LogoWriter::_LetterHeights(const std::vector<std::array<double, 4>>& rows) const
 }
 
 std::string LogoWriter::Svg(const SearchReport::Motif& motif, bool reverseComplement) const {
-    const std::vector<std::array<double, 4>> rows =
-        reverseComplement ? ReverseComplement(motif.probabilities) : motif.probabilities;
+    return Svg(reverseComplement ? ReverseComplement(motif.probabilities) : motif.probabilities,
+               motif.id + (reverseComplement ? " (reverse complement)" : ""), Frame{});
+}
+
+std::string LogoWriter::Svg(const std::vector<std::array<double, 4>>& rows,
+                            const std::string& title, const Frame& frame) const {
     const std::vector<std::array<double, 4>> heights = _LetterHeights(rows);
     double tallest = 0.0;
     for (const auto& column : heights)
         tallest = std::max(tallest, column[0] + column[1] + column[2] + column[3]);
     const int topBits = std::max(2, static_cast<int>(std::ceil(tallest - 1e-9)));
-    const double pxPerBit = kPlot / topBits;
+    const double plot = frame.compact ? kCompactPlot : kPlot;
+    const double top = frame.compact ? kCompactTop : kTop;
+    const double bottom = frame.compact ? kCompactBottom : kBottom;
+    const double pxPerBit = plot / topBits;
 
     const int width = static_cast<int>(rows.size());
-    const std::string title =
-        MarkupText::Escape(motif.id) + (reverseComplement ? " (reverse complement)" : "");
+    const int lead = std::max(frame.leadingColumns, 0);
+    const int columns = std::max(frame.columns, lead + width);
+    const double first = kLeft + kColumn * lead; // left edge of the first stack's column
+    const std::string escapedTitle = MarkupText::Escape(title);
     // Wide enough for the title too (about 8 px a character at 13 px), so a short motif
     // with a long identifier does not cut it off.
-    const double titleWidth =
-        kLeft + 8.0 * static_cast<double>(motif.id.size() + (reverseComplement ? 21 : 0));
-    const double svgWidth = std::max(kLeft + kColumn * std::max(width, 1) + kRight, titleWidth);
-    const double svgHeight = kTop + kPlot + kBottom;
-    const double base = kTop + kPlot;
+    const double titleWidth = frame.compact ? 0.0 : kLeft + 8.0 * static_cast<double>(title.size());
+    const double svgWidth = std::max(kLeft + kColumn * std::max(columns, 1) + kRight, titleWidth);
+    const double svgHeight = top + plot + bottom;
+    const double base = top + plot;
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"logo\" width=\"" +
                       Px(svgWidth) + "\" height=\"" + Px(svgHeight) + "\" viewBox=\"0 0 " +
                       Px(svgWidth) + " " + Px(svgHeight) + "\" role=\"img\">\n";
-    svg += "<title>" + title + "</title>\n";
-    svg += "<text x=\"" + Px(kLeft) + "\" y=\"18\" font-family=\"sans-serif\" font-size=\"13\">" +
-           title + "</text>\n";
+    svg += "<title>" + escapedTitle + "</title>\n";
+    if (!frame.compact)
+        svg += "<text x=\"" + Px(kLeft) +
+               "\" y=\"18\" font-family=\"sans-serif\" font-size=\"13\">" + escapedTitle +
+               "</text>\n";
 
     // Y axis: a line, a tick and a label per whole bit, and the axis name.
     svg += "<g class=\"y-axis\" stroke=\"#000\" stroke-width=\"1\">\n<line x1=\"" + Px(kLeft - 4) +
-           "\" y1=\"" + Px(kTop) + "\" x2=\"" + Px(kLeft - 4) + "\" y2=\"" + Px(base) + "\"/>\n";
+           "\" y1=\"" + Px(top) + "\" x2=\"" + Px(kLeft - 4) + "\" y2=\"" + Px(base) + "\"/>\n";
     for (int bit = 0; bit <= topBits; ++bit) {
         const double y = base - bit * pxPerBit;
         svg += "<line x1=\"" + Px(kLeft - 8) + "\" y1=\"" + Px(y) + "\" x2=\"" + Px(kLeft - 4) +
@@ -145,23 +157,27 @@ std::string LogoWriter::Svg(const SearchReport::Motif& motif, bool reverseComple
         svg += "<text x=\"" + Px(kLeft - 10) + "\" y=\"" + Px(base - bit * pxPerBit + 4) + "\">" +
                std::to_string(bit) + "</text>\n";
     svg += "</g>\n";
-    const std::string axisName =
-        _reference == Reference::Uniform ? "bits (vs uniform)" : "bits (vs background)";
+    const std::string axisName = frame.compact                      ? "bits"
+                                 : _reference == Reference::Uniform ? "bits (vs uniform)"
+                                                                    : "bits (vs background)";
     svg += "<text class=\"y-label\" font-family=\"sans-serif\" font-size=\"11\" "
            "text-anchor=\"middle\" transform=\"translate(14 " +
-           Px(kTop + kPlot / 2) + ") rotate(-90)\">" + axisName + "</text>\n";
+           Px(top + plot / 2) + ") rotate(-90)\">" + axisName + "</text>\n";
 
     // X axis: a line under the stacks and the position numbers.
-    svg += "<line stroke=\"#000\" stroke-width=\"1\" x1=\"" + Px(kLeft - 4) + "\" y1=\"" +
-           Px(base + 0.5) + "\" x2=\"" + Px(kLeft + kColumn * width) + "\" y2=\"" + Px(base + 0.5) +
+    svg += "<line stroke=\"#000\" stroke-width=\"1\" x1=\"" + Px(first - 4) + "\" y1=\"" +
+           Px(base + 0.5) + "\" x2=\"" + Px(first + kColumn * width) + "\" y2=\"" + Px(base + 0.5) +
            "\"/>\n";
     svg += "<g font-family=\"sans-serif\" font-size=\"11\" text-anchor=\"middle\">\n";
     for (int i = 0; i < width; ++i)
-        svg += "<text x=\"" + Px(kLeft + kColumn * (i + 0.5)) + "\" y=\"" + Px(base + 16) + "\">" +
+        svg += "<text x=\"" + Px(first + kColumn * (i + 0.5)) + "\" y=\"" + Px(base + 16) + "\">" +
                std::to_string(i + 1) + "</text>\n";
-    svg += "</g>\n<text font-family=\"sans-serif\" font-size=\"11\" text-anchor=\"middle\" "
-           "x=\"" +
-           Px(kLeft + kColumn * width / 2.0) + "\" y=\"" + Px(base + 30) + "\">position</text>\n";
+    svg += "</g>\n";
+    if (!frame.compact)
+        svg += "<text font-family=\"sans-serif\" font-size=\"11\" text-anchor=\"middle\" "
+               "x=\"" +
+               Px(first + kColumn * width / 2.0) + "\" y=\"" + Px(base + 30) +
+               "\">position</text>\n";
 
     // The stacks: letters from the shortest at the bottom to the tallest on top.
     svg += "<g class=\"stacks\">\n";
@@ -178,7 +194,7 @@ std::string LogoWriter::Svg(const SearchReport::Motif& motif, bool reverseComple
             const Glyph& glyph = kGlyphs[c];
             svg += "<path class=\"letter\" data-letter=\"" + std::string(glyph.letter) +
                    "\" fill=\"" + glyph.colour + "\" fill-rule=\"" + glyph.fillRule +
-                   "\" transform=\"translate(" + Px(kLeft + kColumn * i + kLetterGap) + " " +
+                   "\" transform=\"translate(" + Px(first + kColumn * i + kLetterGap) + " " +
                    Px(y) + ") scale(" + Px(kColumn - 2 * kLetterGap) + " " +
                    MarkupText::Fixed(height, 4) + ")\" d=\"" + glyph.path + "\"/>\n";
         }
@@ -207,26 +223,6 @@ std::string LogoWriter::FileStem(const std::string& id) {
     return stem;
 }
 
-bool LogoWriter::WriteFiles(const SearchReport& report, const std::string& directory) const {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        Log::Errors() << "--Error-- LogoWriter: unable to create the folder " << directory << ": "
-                      << error.message() << std::endl;
-        return false;
-    }
-    for (const SearchReport::Motif& motif : report.motifs) {
-        for (bool reverse : {false, true}) {
-            const std::filesystem::path path =
-                std::filesystem::path(directory) /
-                (FileStem(motif.id) + (reverse ? "_rc.svg" : ".svg"));
-            std::ofstream file(path, std::ios::binary | std::ios::trunc);
-            if (!file || !Write(motif, reverse, file)) {
-                Log::Errors() << "--Error-- LogoWriter: unable to write " << path.string()
-                              << std::endl;
-                return false;
-            }
-        }
-    }
-    return true;
+std::string LogoWriter::FileName(const std::string& id, bool reverseComplement) {
+    return FileStem(id) + (reverseComplement ? "_rc.svg" : ".svg");
 }

@@ -25,19 +25,32 @@ class LogoWriter {
     // Frequencies that are not all positive and finite fall back to uniform, with a message.
     LogoWriter(Reference reference, const std::array<double, 4>& background);
 
+    // Where a logo's stacks stand: after leadingColumns empty columns, in a frame of columns
+    // positions (widened to fit the rows when smaller). Logos drawn in frames of one size
+    // line up column for column when shown one above the other, as a motif and a known motif
+    // it resembles are. A compact logo is a low one without a title or axis name.
+    struct Frame {
+        int leadingColumns = 0;
+        int columns = 0;
+        bool compact = false;
+    };
+
     // The logo of the motif, or of its reverse complement, as one <svg> element (suitable
     // for a file of its own and for inline use in HTML).
     std::string Svg(const SearchReport::Motif& motif, bool reverseComplement) const;
+    // The logo of any rows of probabilities of A, C, G, T; title (plain text, escaped here)
+    // names it in the picture and, for a compact logo, only in its <title>.
+    std::string Svg(const std::vector<std::array<double, 4>>& rows, const std::string& title,
+                    const Frame& frame) const;
     // Writes Svg(); false when the stream failed.
     bool Write(const SearchReport::Motif& motif, bool reverseComplement, std::ostream& out) const;
-    // Writes <directory>/<stem>.svg and <directory>/<stem>_rc.svg for every motif, the stem
-    // being FileStem(id); creates the directory if needed. false, with a message naming the
-    // file, at the first file that cannot be written.
-    bool WriteFiles(const SearchReport& report, const std::string& directory) const;
 
+    // The name of the file of a motif's logo: <stem>.svg, or <stem>_rc.svg for its reverse
+    // complement, the stem being FileStem(id).
+    static std::string FileName(const std::string& id, bool reverseComplement);
     // The motif identifier as a file name: characters other than letters, digits, '.', '_'
     // and '-' become '_', and a name of dots only is prefixed, so no identifier can reach
-    // outside the directory.
+    // outside the folder.
     static std::string FileStem(const std::string& id);
     // The rows of the reverse complement: positions reversed, A with T and C with G swapped.
     static std::vector<std::array<double, 4>>

@@ -90,6 +90,12 @@ std::string MarkupText::Number(double value) {
     return buffer;
 }
 
+std::string MarkupText::Significant(double value, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    return buffer;
+}
+
 std::string MarkupText::Fixed(double value, int decimals) {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);

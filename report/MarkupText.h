@@ -12,6 +12,8 @@ class MarkupText {
     static std::string Escape(const std::string& text);
     // A number as the result file writes it: up to six significant digits (e.g. 12, 3.2e-05).
     static std::string Number(double value);
+    // A number to the given count of significant digits (a p-value: 1.23e-06).
+    static std::string Significant(double value, int digits);
     // A number with a fixed count of decimals.
     static std::string Fixed(double value, int decimals);
 };

@@ -24,7 +24,7 @@ std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::str
         control.clear();
         return control;
     }
-    if (!SearchFitsInMemory(shape, AvailableMemoryBytes(ThreadAddressSpaceBytes(shape)), verbose)) {
+    if (!SearchFitsInMemory(shape, verbose)) {
         control.clear();
         return control;
     }
@@ -214,5 +214,6 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
             GFFWriter::MotifIdentifier(1, motif.number, matrix.GetConsensus());
         report.AddDiscoveredMotif(motif, matrix, identifier, background.GetSNF(), width);
     }
+    report.AddRejected(discovery.Rejected(), settings);
     return report.Take();
 }

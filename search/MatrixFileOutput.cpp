@@ -42,9 +42,7 @@ bool MatrixFileOutput::Finish(const SearchReport&) {
     _writer.reset();
     if (written && _file->Commit())
         return true;
-    std::cerr << "Error: writing the matrix file " << _path << " failed; "
-              << (_file->WritePath() != _file->Path() ? "it was left as it was."
-                                                      : "it is incomplete.")
-              << std::endl;
+    std::cerr << "Error: writing the matrix file " << _path << " failed; " << _file->LeftBehind()
+              << "." << std::endl;
     return false;
 }

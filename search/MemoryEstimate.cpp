@@ -238,6 +238,20 @@ long long SearchMemoryBytes(const SearchShape& shape) {
     return needed + needed / 4;
 }
 
+long long LeastSearchMemoryBytes(const SearchShape& shape) {
+    // Within each range of sequence counts that is tested alike, the figure grows with the
+    // count; so the least is at the smallest count of a range the input may still reach.
+    long long least = SearchMemoryBytes(shape);
+    for (long long sequences : {kMinSequencesToTest, kMinSequencesToHoldOut}) {
+        if (sequences <= shape.input.sequences)
+            continue;
+        SearchShape more = shape;
+        more.input.sequences = sequences;
+        least = std::min(least, SearchMemoryBytes(more));
+    }
+    return least;
+}
+
 long long ThreadAddressSpaceBytes(const SearchShape& shape) {
     // One thread runs the restarts itself, on the program's own stack and arena.
     if (!shape.discovery || RestartThreads(shape) == 1)

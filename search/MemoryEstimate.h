@@ -58,6 +58,12 @@ SearchShape ShapeOfSearch(const SearchRequest& request, bool discovery, const Se
 // Bytes the search needs at its peak, with a margin; never below what the measured inputs took.
 long long SearchMemoryBytes(const SearchShape& shape);
 
+// The least SearchMemoryBytes of any input that holds at least the shape's sequences,
+// letters and longest: asked while a file is still being read, so that an input is refused
+// as soon as what was read of it already could not be searched, and never sooner. (The
+// figure is not monotone in the number of sequences: small inputs are tested in five folds.)
+long long LeastSearchMemoryBytes(const SearchShape& shape);
+
 // Address space the search's threads take beside its memory: a stack each, and an arena
 // of the allocator each, reserved whole (none when discovery runs on one thread). Counts against an
 // address-space limit (ulimit -v) only: under one, a thread that cannot get its arena makes the

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "BedWriter.h"
@@ -9,7 +10,9 @@
 #include "HomerMotifWriter.h"
 #include "HtmlReportWriter.h"
 #include "JasparWriter.h"
+#include "LogoFolderOutput.h"
 #include "LogoWriter.h"
+#include "MatchTableWriter.h"
 #include "MemeMotifWriter.h"
 #include "ProgramInfo.h"
 #include "TransfacWriter.h"
@@ -27,6 +30,9 @@ bool WriteTransfac(const SearchReport& report, std::ostream& out) {
 }
 bool WriteHomer(const SearchReport& report, std::ostream& out) {
     return HomerMotifWriter().Write(report, out);
+}
+bool WriteMatches(const SearchReport& report, std::ostream& out) {
+    return MatchTableWriter().Write(report, out);
 }
 bool WriteGff3(const SearchReport& report, std::ostream& out) {
     return Gff3Writer().Write(report, out);
@@ -60,6 +66,11 @@ const OutputRow kRows[] = {
     {0, "html", "report (--html)", Report, Formats,
      "  --html <file>       A self-contained report; --logo <folder>: SVG logos.", WriteHtml},
     {0, "logo", "logo folder (--logo)", Logos, Formats, nullptr, nullptr},
+    {0, "matches", "table of matches (--matches)", Report, Formats,
+     "  --compare <motifs>  Name each motif after the known motifs it resembles (a MEME,\n"
+     "                      JASPAR, TRANSFAC or HOMER file; may be given again);\n"
+     "                      --matches <file>: every match as a table.",
+     WriteMatches},
     {0, "shard-out", "shard file (--shard-out)", Shard, Discovery,
      "  --restart-range A-B --shard-out <file>\n"
      "                      Run restarts A to B only and write them to a shard file.",
@@ -69,6 +80,30 @@ const OutputRow kRows[] = {
 bool IsCharacterDevice(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// The path made absolute and without the separators that may end it, so that paths that
+// do not exist yet still compare: "logos/" and "./logos" name what "logos" names.
+std::string Resolved(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    return SameFile(Resolved(a), Resolved(b));
+}
+
+// A file that the logo folder's output would replace or remove: one in that folder under
+// the name of a logo.
+bool IsInLogoFolder(const std::string& file, const std::string& folder) {
+    const std::filesystem::path path(file);
+    if (!LogoFolderOutput::IsLogoFileName(path.filename().string()))
+        return false;
+    const std::string parent = path.parent_path().string();
+    return SamePath(parent.empty() ? "." : parent, folder);
 }
 
 } // namespace
@@ -102,12 +137,17 @@ const std::optional<std::string>& OutputPaths::Of(OutputUse use) const {
 
 bool OutputsAreSeparate(const OutputPaths& paths, const std::vector<NamedFile>& inputs) {
     std::vector<NamedFile> outputs;
-    for (const OutputRow& row : kRows)
-        if (paths[row] && !IsCharacterDevice(*paths[row]))
+    std::optional<std::size_t> logoFolder;
+    for (const OutputRow& row : kRows) {
+        if (paths[row] && !IsCharacterDevice(*paths[row])) {
+            if (row.use == OutputUse::Logos)
+                logoFolder = outputs.size();
             outputs.push_back({*paths[row], row.role});
+        }
+    }
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         for (const NamedFile& input : inputs) {
-            if (SameFile(outputs[k].path, input.path)) {
+            if (SamePath(outputs[k].path, input.path)) {
                 std::cerr << "Error: the " << outputs[k].role << " " << outputs[k].path
                           << " is the same file as the " << input.role << " " << input.path
                           << "; refusing to overwrite it." << std::endl;
@@ -115,12 +155,31 @@ bool OutputsAreSeparate(const OutputPaths& paths, const std::vector<NamedFile>& 
             }
         }
         for (std::size_t l = 0; l < k; ++l) {
-            if (SameFile(outputs[k].path, outputs[l].path)) {
+            if (SamePath(outputs[k].path, outputs[l].path)) {
                 std::cerr << "Error: the " << outputs[l].role << " " << outputs[l].path
                           << " and the " << outputs[k].role << " " << outputs[k].path
                           << " are the same file; give them different names." << std::endl;
                 return false;
             }
+        }
+    }
+    if (!logoFolder)
+        return true;
+    // The logos are written over the files of their names, and those of motifs not reported
+    // are removed: no input and no other output may be one of them.
+    const NamedFile& folder = outputs[*logoFolder];
+    std::vector<NamedFile> others = inputs;
+    for (std::size_t k = 0; k < outputs.size(); ++k)
+        if (k != *logoFolder)
+            others.push_back(outputs[k]);
+    for (const NamedFile& other : others) {
+        if (IsInLogoFolder(other.path, folder.path)) {
+            std::cerr << "Error: the " << other.role << " " << other.path << " lies in the "
+                      << folder.role << " " << folder.path
+                      << " under the name of a logo, which the search replaces or removes; "
+                         "give it another name."
+                      << std::endl;
+            return false;
         }
     }
     return true;

@@ -19,6 +19,8 @@ class PendingFile {
     // Writes the content and moves the file into place; false when write returned false,
     // the stream failed or the move did not happen (leaving the earlier file, if any).
     bool Write(const std::function<bool(std::ostream&)>& write);
+    // What a failed Write left at the path (OutputFile::LeftBehind).
+    std::string LeftBehind() const { return _file.LeftBehind(); }
 
   private:
     OutputFile _file;

@@ -1,14 +1,58 @@
 #include "ReportCollector.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <numeric>
+#include <sstream>
 
 #include "InstanceMap.h"
+#include "Log.h"
+#include "ProgramInfo.h"
+#include "ScoreDistribution.h"
+
+namespace {
+
+std::string LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr)
+        return "";
+    char text[64];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local) > 0 ? text : "";
+}
+
+std::string Plain(RejectedCandidate::Reason reason, const RejectedCandidate& rejected,
+                  const DiscoverySettings& settings) {
+    std::ostringstream text;
+    switch (reason) {
+    case RejectedCandidate::Reason::NoSites:
+        text << "no site passed the calling threshold";
+        break;
+    case RejectedCandidate::Reason::NotSignificant:
+        text << "not significant: its E-value is above " << settings.maxEValue;
+        break;
+    case RejectedCandidate::Reason::TooManyFalseSites:
+        text << "too many false sites: the estimated false-discovery rate of its sites is above "
+             << settings.maxFdr;
+        break;
+    case RejectedCandidate::Reason::LowComplexity:
+        text << "low complexity (" << rejected.detail << ")";
+        break;
+    case RejectedCandidate::Reason::Repeat:
+        text << "a repeat of a motif reported already";
+        break;
+    }
+    return text.str();
+}
+
+} // namespace
 
 ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
                                  ReportListener* listener, bool keepMotifs)
     : _listener(listener), _keepMotifs(keepMotifs) {
+    _report.programVersion = kVersion;
+    _report.startedAt = LocalTimeNow();
     _report.commandLine = std::move(commandLine);
     _report.seed = seed;
 }
@@ -64,6 +108,18 @@ std::string ReportCollector::_Letters(int sequence, bool forward, int start, int
                                                       width);
 }
 
+void ReportCollector::_ReadAround(SearchReport::Site& site, int width) const {
+    const int length = _sequences[site.sequence]->Length();
+    // A site that does not lie inside its sequence has no letters around it to show.
+    if (site.start < 0 || width < 0 || site.start > length - width)
+        return;
+    const int before = std::min(SearchReport::kFlankLetters, site.start);
+    const int end = site.start + width;
+    const int after = std::min(SearchReport::kFlankLetters, length - end);
+    site.leftFlank = _Letters(site.sequence, site.forward, site.start - before, before);
+    site.rightFlank = _Letters(site.sequence, site.forward, end, after);
+}
+
 void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
                                         double logLikelihood, const double* frequencies) {
     SearchReport::Motif motif = _Figures(matrix, identifier, frequencies);
@@ -88,6 +144,7 @@ void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std:
             // fits, nothing where it does not.
             if (const std::string* letters = instance->PrintSite())
                 site.letters = *letters;
+            _ReadAround(site, width);
             if (const std::vector<int>* codes = instance->Site())
                 for (int k = 0; k < width && k < static_cast<int>(codes->size()); ++k)
                     if ((*codes)[k] >= 0 && (*codes)[k] <= 3)
@@ -105,6 +162,13 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.logLikelihood = discovered.refined.logLikelihoodRatio;
     motif.counts = discovered.siteCounts;
     motif.siteCount = static_cast<int>(discovered.calls.sites.size());
+    // A site's p-value: how often a background window, its letters drawn independently at
+    // the searched frequencies, scores as well under the motif's log-odds against them. One
+    // distribution per motif; the site's weight stays the search's own score.
+    const std::array<double, 4> searched = _report.SearchedFrequencies();
+    const std::vector<std::array<double, 4>> logOdds =
+        ScoreDistribution::LogOdds(motif.probabilities, searched);
+    const ScoreDistribution background(logOdds, searched);
     std::vector<int> withSites;
     for (const CalledSite& called : discovered.calls.sites) {
         SearchReport::Site site;
@@ -113,6 +177,8 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
         site.start = called.location.start;
         site.score = called.score;
         site.letters = _Letters(site.sequence, site.forward, site.start, width);
+        site.pValue = background.PValue(ScoreDistribution::ScoreLetters(logOdds, site.letters));
+        _ReadAround(site, width);
         withSites.push_back(site.sequence);
         motif.sites.push_back(std::move(site));
     }
@@ -122,12 +188,28 @@ void ReportCollector::AddDiscoveredMotif(const DiscoveredMotif& discovered, PWM&
     motif.eValue = discovered.eValue;
     motif.support = discovered.support;
     motif.restarts = discovered.restartsRun;
+    motif.candidatesTried = discovered.candidatesTried;
+    if (!discovered.origin.empty())
+        motif.origin = discovered.origin;
     motif.fdr = discovered.calls.fdr;
     motif.callingRule = discovered.calls.label;
     motif.control = _report.control;
     if (!discovered.widthChoice.empty())
         motif.widthChoice = discovered.widthChoice;
+    if (_naming != nullptr) {
+        _naming->Name(motif, _report.backgroundFrequencies);
+        Log::Stream() << "Motif " << motif.id << ": " << MotifNaming::Summary(motif) << "."
+                      << std::endl;
+    }
     _Add(std::move(motif));
+}
+
+void ReportCollector::AddRejected(const std::vector<RejectedCandidate>& rejected,
+                                  const DiscoverySettings& settings) {
+    for (const RejectedCandidate& candidate : rejected)
+        _report.rejected.push_back({candidate.search, candidate.consensus, candidate.width,
+                                    candidate.eValue, candidate.fdr,
+                                    Plain(candidate.reason, candidate, settings)});
 }
 
 void ReportCollector::_Add(SearchReport::Motif motif) {

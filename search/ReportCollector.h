@@ -7,6 +7,7 @@
 
 #include "BackgroundModel.h"
 #include "Discovery.h"
+#include "MotifNaming.h"
 #include "PWM.h"
 #include "PlovaneRun.h"
 #include "SearchReport.h"
@@ -29,8 +30,16 @@ class ReportCollector {
     // listener, when given, hears of every motif added (and must outlive the collector).
     // With keepMotifs false, a motif is handed to the listener and then let go: a search of
     // many runs whose outputs are all written as it goes holds no site beyond its motif.
+    // The report is stamped with the program's version and the local time of construction.
     ReportCollector(std::string commandLine, std::int64_t seed, ReportListener* listener,
                     bool keepMotifs = true);
+
+    // The files the search reads, as the command line names them.
+    void NameFiles(std::optional<std::string> sequenceFile,
+                   std::optional<std::string> backgroundFile) {
+        _report.sequenceFile = std::move(sequenceFile);
+        _report.backgroundFile = std::move(backgroundFile);
+    }
 
     // The searched sequences (in load order) and the background they were scored against.
     void DescribeInput(const std::vector<const SequenceObject*>& sequences,
@@ -41,14 +50,29 @@ class ReportCollector {
         _report.backgroundSource = std::move(backgroundSource);
         _report.control = std::move(control);
     }
+    // Whether the browser exports place sites of sequences named chr:start-end on the genome.
+    void PlaceInGenome(bool genomeCoordinates) { _report.genomeCoordinates = genomeCoordinates; }
+    // Names every motif added after the known motifs it resembles (and must outlive the
+    // collector).
+    void NameMotifsWith(MotifNaming* naming) {
+        _naming = naming;
+        _report.databases = naming->Files();
+    }
     // A motif of the specified search: the run's final alignment, in alignment order, and
     // the matrix built from it. Each site keeps the letters the run's site shows.
     void AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
                            double logLikelihood, const double* frequencies);
-    // A motif of discovery mode, its sites the calls in call order, with the label of the
-    // rule that called them ("posterior>=0.70").
+    // A motif of discovery mode, its sites the calls in call order with their p-values, with
+    // the label of the rule that called them ("posterior>=0.70"). DescribeInput comes first:
+    // the p-values need its letter frequencies and strands.
     void AddDiscoveredMotif(const DiscoveredMotif& motif, PWM& matrix,
                             const std::string& identifier, const double* frequencies, int width);
+
+    // Discovery: the candidates it turned down, the reasons in plain words.
+    void AddRejected(const std::vector<RejectedCandidate>& rejected,
+                     const DiscoverySettings& settings);
+    // A motif made by the search itself (a scanned motif, its sites the calls).
+    void AddMotif(SearchReport::Motif motif) { _Add(std::move(motif)); }
 
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.
@@ -58,6 +82,8 @@ class ReportCollector {
     SearchReport::Motif _Figures(PWM& matrix, const std::string& identifier,
                                  const double* frequencies) const;
     std::string _Letters(int sequence, bool forward, int start, int width) const;
+    // The letters flanking a site, on its strand.
+    void _ReadAround(SearchReport::Site& site, int width) const;
     void _Add(SearchReport::Motif motif);
 
     SearchReport _report;
@@ -69,4 +95,5 @@ class ReportCollector {
     // the score tables (4 bytes a sequence).
     std::vector<int> _byAddress;
     int _IndexOf(const SequenceObject* sequence) const;
+    MotifNaming* _naming = nullptr;
 };

@@ -10,6 +10,7 @@ bool ReportFileOutput::Open() {
 bool ReportFileOutput::Finish(const SearchReport& report) {
     if (_file->Write([&](std::ostream& out) { return _format(report, out); }))
         return true;
-    std::cerr << "Error: writing " << _path << " failed; no file was left there." << std::endl;
+    std::cerr << "Error: writing " << _path << " failed; " << _file->LeftBehind() << "."
+              << std::endl;
     return false;
 }

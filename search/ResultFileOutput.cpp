@@ -14,6 +14,25 @@ std::string Formatted(const char* format, double value) {
     return text;
 }
 
+// A scanned motif's comment line: what it is, its calls, and their enrichment over the control.
+std::string ScanComment(const SearchReport::Motif& motif) {
+    const SearchReport::Enrichment& enrichment = *motif.enrichment;
+    std::string line = "#id: " + motif.id;
+    line += "\tname: " + motif.name.value_or(motif.id);
+    line += "\tconsensus: " + motif.consensus;
+    line += "\tsequences: " + std::to_string(motif.sequencesWithSites);
+    line += "\tinstances: " + std::to_string(motif.siteCount);
+    line += "\tsequences searched: " + std::to_string(enrichment.sequences);
+    line += "\tcontrol sequences: " + std::to_string(enrichment.controlSequencesWithSite) + "/" +
+            std::to_string(enrichment.controlSequences);
+    line += "\tenrichment p: " + Formatted("%.2e", enrichment.pValue);
+    if (motif.callingRule)
+        line += "\tthreshold: " + *motif.callingRule;
+    if (motif.control)
+        line += "\tcontrol: " + *motif.control;
+    return line;
+}
+
 } // namespace
 
 ResultFileOutput::ResultFileOutput(std::optional<std::string> path) : _path(std::move(path)) {}
@@ -39,6 +58,8 @@ bool ResultFileOutput::Open() {
 }
 
 std::string ResultFileOutput::MotifComment(const SearchReport::Motif& motif) {
+    if (motif.enrichment)
+        return ScanComment(motif);
     std::string line = GFFWriter::MotifComment(motif.id, motif.consensus, motif.sequencesWithSites,
                                                motif.siteCount, motif.consensusScore,
                                                motif.informationContent, motif.logLikelihood);
@@ -53,6 +74,17 @@ std::string ResultFileOutput::MotifComment(const SearchReport::Motif& motif) {
         line += "\tthreshold: " + *motif.callingRule;
     if (motif.control)
         line += "\tcontrol: " + *motif.control;
+    if (!motif.matches.empty()) {
+        const SearchReport::Match& best = motif.matches.front();
+        std::string name = best.targetName == best.targetId
+                               ? best.targetId
+                               : best.targetName + " (" + best.targetId + ")";
+        // One field of a tab-separated line.
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = '_';
+        line += "\tbest match: " + name + ", E " + Formatted("%.2e", best.eValue);
+    }
     return line;
 }
 
@@ -84,8 +116,6 @@ bool ResultFileOutput::Finish(const SearchReport&) {
     if (written && (!_file || _file->Commit()))
         return true;
     std::cerr << "Error: writing the results to " << _Name() << " failed; "
-              << (_file && _file->WritePath() != _file->Path() ? "the file was left as it was."
-                                                               : "they are incomplete.")
-              << std::endl;
+              << (_file ? _file->LeftBehind() : "they are incomplete") << "." << std::endl;
     return false;
 }

@@ -18,7 +18,15 @@
 //        ll: 71.98  E: 7.49e-04  support: 3/5  fdr: 0.163  threshold: posterior>=0.70
 //   ce1cg  Plovane  misc_feature  64  79  7.55205  +  .  id "box_1_1_TnTGA.."; site "TTTGA..";
 //
-// The comment line's figures after ll are those only discovery mode estimates. A site line
+// The comment line's figures after ll are those only discovery mode estimates. A scanned
+// motif (--scan) has a comment line of its own:
+//
+//   #id: MA0139.1  name: CTCF  consensus: ..  sequences: 45  instances: 52
+//        sequences searched: 60  control sequences: 30/1200  enrichment p: 1.20e-20
+//        threshold: q<=0.05  control: shuffled
+//
+// (sequences with a site among those searched, and control sequences with a site among the
+// control's, with the one-sided Fisher p-value of the difference). A site line
 // gives the site's first and last position on the input strand (1-based), its weight, its
 // strand, the motif's identifier and the site's letters read on its own strand.
 class ResultFileOutput : public SearchOutput {

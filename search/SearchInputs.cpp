@@ -85,7 +85,8 @@ long long AvailableMemoryBytes(long long addressSpaceAside) {
     return available;
 }
 
-bool TablesFitInMemory(long long letters, long long needed, long long available, int threads) {
+bool TablesFitInMemory(long long letters, long long needed, long long available, int threads,
+                       bool readSoFar, long long reservedBytes) {
     if (available < 0 || needed <= available)
         return true;
     constexpr double kMegabyte = 1024.0 * 1024.0;
@@ -93,21 +94,35 @@ bool TablesFitInMemory(long long letters, long long needed, long long available,
     message.setf(std::ios::fixed);
     message.precision(0);
     message << "Error: the search needs about " << needed / kMegabyte << " MB of memory for "
-            << letters << " letters, but only " << available / kMegabyte
-            << " MB are available; search fewer or shorter sequences, "
+            << (readSoFar ? "at least " : "") << letters << " letters, but only "
+            << available / kMegabyte << " MB are available";
+    if (reservedBytes > 0)
+        message << " beside the " << reservedBytes / kMegabyte
+                << " MB of address space its threads reserve under the address-space limit";
+    message << "; search fewer or shorter sequences, "
             << (threads > 1 ? "use fewer threads (--threads), " : "")
             << "or run it on a machine with more memory.";
     std::cerr << message.str() << std::endl;
     return false;
 }
 
-bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verbose) {
+bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verbose,
+                        long long reservedBytes) {
     const long long needed = SearchMemoryBytes(shape);
     const long long letters = shape.input.letters + shape.control.letters;
     if (verbose)
         Log::Stream() << "Memory: about " << needed << " bytes for " << letters
                       << " letters (estimate)." << std::endl;
-    return TablesFitInMemory(letters, needed, available, shape.discovery ? shape.threads : 1);
+    return TablesFitInMemory(letters, needed, available, shape.discovery ? shape.threads : 1, false,
+                             reservedBytes);
+}
+
+bool SearchFitsInMemory(const SearchShape& shape, bool verbose) {
+    rlimit limit{};
+    const bool addressSpaceLimited =
+        getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const long long reserved = addressSpaceLimited ? ThreadAddressSpaceBytes(shape) : 0;
+    return SearchFitsInMemory(shape, AvailableMemoryBytes(reserved), verbose, reserved);
 }
 
 void NoteLongSearch(const SearchShape& shape) {
@@ -132,9 +147,27 @@ SearchRequest EffectiveSettings(const SearchRequest& request, int longestSequenc
 std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode) {
     const bool specified = mode == SearchMode::Specified;
     SearchSequences input;
-    input.sequences =
-        SequenceLoader::Load(*request.fastaFile, specified ? SequenceLoader::Echo::EachRecord
-                                                           : SequenceLoader::Echo::Silent);
+    // Refused while it is read as soon as the letters so far would not fit, before they have
+    // taken the memory; the memory the sequences themselves take (2 bytes a letter) is far
+    // below the tables', so the memory available when reading starts is what counts. The
+    // sequences read so far are at least as many as the letters fill at the longest length.
+    const long long available = AvailableMemoryBytes();
+    ReadingLimits limits;
+    limits.fits = [&](long long letters, long long longest) {
+        SequenceShape soFar;
+        soFar.letters = letters;
+        soFar.longest = std::max(1LL, longest);
+        soFar.sequences = std::max(1LL, (letters + soFar.longest - 1) / soFar.longest);
+        const SearchShape shape = ShapeOfSearch(request, !specified, soFar);
+        return TablesFitInMemory(letters, LeastSearchMemoryBytes(shape), available,
+                                 shape.discovery ? shape.threads : 1, true);
+    };
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences = SequenceLoader::Load(
+        *request.fastaFile,
+        specified ? SequenceLoader::Echo::EachRecord : SequenceLoader::Echo::Silent, limits);
+    if (!sequences)
+        return std::nullopt;
+    input.sequences = std::move(*sequences);
     long long letters = 0;
     int longest = 0;
     for (const auto& sequence : input.sequences) {
@@ -153,8 +186,7 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
     if (!MotifFits(request.motifLength, longest))
         return std::nullopt;
     const SearchShape shape = ShapeOfSearch(request, !specified, ShapeOf(input.sequences));
-    if (!SearchFitsInMemory(shape, AvailableMemoryBytes(ThreadAddressSpaceBytes(shape)),
-                            request.verbose))
+    if (!SearchFitsInMemory(shape, request.verbose))
         return std::nullopt;
     input.settings = EffectiveSettings(request, longest);
     return input;

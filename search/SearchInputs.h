@@ -45,12 +45,21 @@ long long AvailableMemoryBytes(long long addressSpaceAside = 0);
 // needs `needed` bytes for this many letters would not fit; true when it fits or nothing is
 // known of the memory (available < 0). Asked before the tables are made, so that a search
 // too large for the machine stops at once instead of being killed, or swapping, part way
-// through. A search on several threads is told that fewer would need less.
-bool TablesFitInMemory(long long letters, long long needed, long long available, int threads = 1);
+// through. A search on several threads is told that fewer would need less. readSoFar: the
+// letters are those read so far of a file still being read ("at least" that many).
+// reservedBytes: address space the threads reserve under an address-space limit, already
+// taken out of `available`; the message names it, as the reason so little is left.
+bool TablesFitInMemory(long long letters, long long needed, long long available, int threads = 1,
+                       bool readSoFar = false, long long reservedBytes = 0);
 
 // The same for a search of this shape (MemoryEstimate), whose estimate goes to the log
 // when verbose.
-bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verbose);
+bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verbose,
+                        long long reservedBytes = 0);
+
+// The same against the memory this process may still take, with what the search's
+// threads reserve under an address-space limit.
+bool SearchFitsInMemory(const SearchShape& shape, bool verbose);
 
 // One line on standard error, before a search that will take more than a few minutes,
 // saying about how long.

@@ -6,6 +6,7 @@
 #include "DiscoverySearch.h"
 #include "Log.h"
 #include "ReportCollector.h"
+#include "ScanSearch.h"
 #include "SearchOutputs.h"
 #include "ShardSearch.h"
 #include "SpecifiedSearch.h"
@@ -24,6 +25,11 @@ std::vector<NamedFile> Inputs(const SearchRequest& request) {
         inputs.push_back({*request.controlFile, "control set (--control)"});
     for (const std::string& shard : request.mergeFiles)
         inputs.push_back({shard, "shard (--merge)"});
+    for (const std::string& database : request.compareFiles)
+        if (database != "-")
+            inputs.push_back({database, "motif database (--compare)"});
+    if (request.scanFile && *request.scanFile != "-")
+        inputs.push_back({*request.scanFile, "motif file (--scan)"});
     return inputs;
 }
 
@@ -39,7 +45,37 @@ bool SearchPipeline::Check() {
     }
     if (!OutputsAreSeparate(_request.outputs, Inputs(_request)) || !ShardingIsConsistent(_request))
         return false;
+    if (!_CheckComparison())
+        return false;
     return _request.mergeFiles.empty() || ReadShards(_request.mergeFiles, _shards);
+}
+
+bool SearchPipeline::_CheckComparison() {
+    const bool tableAsked = _MatchTableAsked();
+    if (_request.compareFiles.empty()) {
+        if (!tableAsked)
+            return true;
+        std::cerr << "Error: --matches lists the known motifs each motif resembles; give the "
+                     "motif databases with --compare."
+                  << std::endl;
+        return false;
+    }
+    if (_request.outputs.Of(OutputUse::Shard)) {
+        std::cerr << "Error: a shard holds restarts, not motifs; give --compare to the --merge "
+                     "of the shards."
+                  << std::endl;
+        return false;
+    }
+    _naming = MotifNaming::Load(_request.compareFiles);
+    return _naming.has_value();
+}
+
+bool SearchPipeline::_MatchTableAsked() const {
+    for (const OutputRow& row : OutputRows())
+        if (row.longOption != nullptr && std::string(row.longOption) == "matches" &&
+            _request.outputs[row])
+            return true;
+    return false;
 }
 
 SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine) {
@@ -52,11 +88,21 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     SearchOutputs outputs(_request.outputs);
     if (!outputs.Open())
         return SearchEnd::Refused;
-    Log::Stream() << "Random seed: " << seed << std::endl;
+    // A scan draws nothing at random.
+    if (!_request.scanFile)
+        Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
+    collector.PlaceInGenome(_request.genomeCoordinates);
+    if (_naming) {
+        Log::Stream() << "Motifs are compared with " << _naming->DatabaseMotifs()
+                      << " known motifs." << std::endl;
+        collector.NameMotifsWith(&*_naming);
+    }
+    collector.NameFiles(_request.fastaFile, _request.bgFile);
     const std::optional<SearchReport> report =
-        _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
-                          : RunSpecifiedSearch(_request, std::move(collector));
+        _request.scanFile   ? RunScanSearch(_request, std::move(collector))
+        : _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
+                            : RunSpecifiedSearch(_request, std::move(collector));
     if (!report)
         return SearchEnd::Refused;
     return outputs.Finish(*report) ? SearchEnd::Completed : SearchEnd::OutputFailed;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "MotifNaming.h"
 #include "SearchEnd.h"
 #include "SearchRequest.h"
 #include "ShardFile.h"
@@ -27,6 +29,11 @@ class SearchPipeline {
     SearchEnd Run(std::int64_t seed, const std::string& commandLine);
 
   private:
+    // --compare reads its databases; --matches needs it.
+    bool _CheckComparison();
+    bool _MatchTableAsked() const;
+
     SearchRequest _request;
     std::vector<Shard> _shards;
+    std::optional<MotifNaming> _naming; // the databases of --compare, read by Check
 };

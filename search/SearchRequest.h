@@ -38,11 +38,21 @@ struct SearchRequest {
     std::optional<std::pair<int, int>> widthRange;
     // --control: sequences in place of the shuffled copies of the input.
     std::optional<std::string> controlFile;
+    // --no-genome-coordinates: browser exports keep positions relative to each sequence
+    // even when its name is a genome interval.
+    bool genomeCoordinates = true;
+    // --compare: motif databases every reported motif is compared with, in the order given.
+    std::vector<std::string> compareFiles;
 
     // One search split over processes: restarts first..last written to a shard file (the
     // shard row of the outputs); or shard files merged into the result.
     std::optional<std::pair<int, int>> restartRange;
     std::vector<std::string> mergeFiles;
+
+    // --scan: the sites of the motifs of this file are called in the sequences, a mode of its
+    // own; --pvalue calls them by p-value alone (else by q-value, the level of --fdr).
+    std::optional<std::string> scanFile;
+    std::optional<double> scanPValue;
 
     OutputPaths outputs;
 };

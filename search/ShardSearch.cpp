@@ -104,7 +104,8 @@ SearchEnd RunShard(const SearchRequest& request, std::int64_t seed) {
     shard.last = last;
     shard.candidates = discovery.RunRestarts(first, last);
     if (!output.Write([&](std::ostream& out) { return ShardFile::Write(shard, out); })) {
-        std::cerr << "Error: writing the shard " << output.Path() << " failed." << std::endl;
+        std::cerr << "Error: writing the shard " << output.Path() << " failed; "
+                  << output.LeftBehind() << "." << std::endl;
         return SearchEnd::OutputFailed;
     }
     return SearchEnd::Completed;

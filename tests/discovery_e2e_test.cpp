@@ -216,6 +216,7 @@ TEST_F(DiscoveryEndToEnd, ExportsFollowTheResultFile) {
                                          "--meme",   dir.File("m.meme"),
                                          "--jaspar", dir.File("m.jaspar"),
                                          "--bed",    dir.File("s.bed"),
+                                         "--gff3",   dir.File("s.gff3"),
                                          "--html",   dir.File("r.html"),
                                          "--logo",   dir.File("logos")};
         if (discover)
@@ -234,6 +235,22 @@ TEST_F(DiscoveryEndToEnd, ExportsFollowTheResultFile) {
                   static_cast<long>(ResultSites(result).size()));
         EXPECT_NE(ReadFile(dir.File("r.html")).find(id), std::string::npos);
         EXPECT_TRUE(std::filesystem::exists(dir.File("logos") + "/" + id + ".svg"));
+        // Discovery's sites carry p-values, small for sites of a strong motif; the specified
+        // search's carry none.
+        const std::string gff3 = ReadFile(dir.File("s.gff3"));
+        std::vector<double> pValues;
+        for (std::size_t p = gff3.find(";pvalue="); p != std::string::npos;
+             p = gff3.find(";pvalue=", p + 1))
+            pValues.push_back(std::stod(gff3.substr(p + 8)));
+        if (!discover) {
+            EXPECT_TRUE(pValues.empty());
+            continue;
+        }
+        ASSERT_EQ(pValues.size(), ResultSites(result).size());
+        std::sort(pValues.begin(), pValues.end());
+        EXPECT_GT(pValues.front(), 0.0);
+        EXPECT_LE(pValues.back(), 1.0);
+        EXPECT_LT(pValues[pValues.size() / 2], 1e-4);
     }
 }
 

@@ -1,5 +1,5 @@
-// Discovery as a library: the runner of the restarts changes no result, and the settings
-// choose the site-calling rule by name.
+// Discovery as a library: the runner of the restarts changes no result, the settings
+// choose the site-calling rule by name, and the candidates it turns down are listed.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,62 @@ TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
     const Outcome outcome = Discover(unknown);
     EXPECT_TRUE(outcome.motifs.empty());
     EXPECT_EQ(outcome.log, "Error: no site-calling rule named \"bayes\".\n");
+}
+
+// The candidates a search turns down are listed in the order, and for the reasons, its log
+// gives; each with the figures that decided it.
+TEST_F(PlantedDiscovery, TurnedDownCandidatesAreListedAsTheLogTellsThem) {
+    _settings.motifs = 3;
+    Discovery discovery(_sequences, _background, _settings);
+    std::ostringstream log;
+    const std::vector<DiscoveredMotif> motifs = discovery.Run(log);
+    ASSERT_EQ(motifs.size(), 1u) << log.str();
+
+    using Reason = RejectedCandidate::Reason;
+    struct Expected {
+        Reason reason;
+        std::string consensus; // when the log names it
+    };
+    std::vector<Expected> expected;
+    std::istringstream lines(log.str());
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t passed = line.find(": passed over ");
+        if (passed != std::string::npos) {
+            const std::size_t from = passed + 14;
+            expected.push_back({line.find("a motif reported already") != std::string::npos
+                                    ? Reason::Repeat
+                                    : Reason::LowComplexity,
+                                line.substr(from, line.find(' ', from) - from)});
+        } else if (line.find("not found (the best candidate's E") != std::string::npos) {
+            expected.push_back({Reason::NotSignificant, ""});
+        } else if (line.find("not found (the best candidate's estimated fdr") !=
+                   std::string::npos) {
+            expected.push_back({Reason::TooManyFalseSites, ""});
+        } else if (line.find("not found (no site passes") != std::string::npos) {
+            expected.push_back({Reason::NoSites, ""});
+        }
+    }
+    ASSERT_FALSE(expected.empty()) << log.str();
+    const std::vector<RejectedCandidate>& rejected = discovery.Rejected();
+    ASSERT_EQ(rejected.size(), expected.size()) << log.str();
+    int search = 1; // the reported motif's
+    for (std::size_t k = 0; k < rejected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rejected[k].reason, expected[k].reason);
+        if (!expected[k].consensus.empty()) {
+            EXPECT_EQ(rejected[k].consensus, expected[k].consensus);
+        }
+        EXPECT_EQ(rejected[k].width, static_cast<int>(rejected[k].consensus.size()));
+        EXPECT_GT(rejected[k].search, search);
+        search = rejected[k].search;
+        EXPECT_EQ(rejected[k].eValue.has_value(), expected[k].reason != Reason::NoSites);
+        if (expected[k].reason == Reason::NotSignificant) {
+            EXPECT_GT(*rejected[k].eValue, _settings.maxEValue);
+        }
+        if (expected[k].reason == Reason::TooManyFalseSites) {
+            EXPECT_GT(*rejected[k].fdr, _settings.maxFdr);
+        }
+    }
 }
 
 } // namespace

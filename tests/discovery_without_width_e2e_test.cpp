@@ -68,6 +68,13 @@ TEST_F(DiscoveryWithoutPriorKnowledge, FitsAShortCoreAndALongRepeatEachWhole) {
     EXPECT_NE(html.find("<th>width chosen</th>"), std::string::npos);
     EXPECT_NE(html.find("<th>background</th><td>estimated from the input at order 2"),
               std::string::npos);
+    // The search for a third motif ended on a candidate that was not significant: the report
+    // lists it among the candidates turned down.
+    ASSERT_NE(run.err.find("Motif 3: not found (the best candidate's E"), std::string::npos);
+    const std::size_t rejected = html.find("<section class=\"rejected\">");
+    ASSERT_NE(rejected, std::string::npos);
+    EXPECT_NE(html.find("<td>not significant: its E-value is above 0.05</td>", rejected),
+              std::string::npos);
 }
 
 // The factor (ACGTTGCAGGTA) is planted in 40% of the input, a decoy (GGTCATTCACGA) in 70% of

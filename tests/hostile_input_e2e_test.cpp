@@ -1,5 +1,6 @@
 // Hostile inputs fed to both programs through the real binaries: empty, headerless and
-// binary files, huge lines, Windows line ends, protein text, model files that are damaged,
+// binary files, huge lines and records, Windows and carriage-return line ends, protein and RNA
+// text, control characters in headers, memory limits, model files that are damaged,
 // of the wrong kind or full of impossible numbers, folders and missing paths where files
 // belong, and repeated options. Whatever the input, a program must end with a status (never
 // a signal), say what went wrong, leave its input files untouched and leave no output file
@@ -23,6 +24,8 @@
 
 namespace {
 
+using testsupport::Gzip;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testsupport::ReadFile;
@@ -40,6 +43,10 @@ const std::string kNoNucleotide = "no known nucleotide (A, C, G or T) in fastaFi
 const std::string kNoHeader = "--Error-- FastaIO::FastaIO(): no '>' header line found in ";
 const std::string kTruncated = "the gzip-compressed data end before their end mark: the file is "
                                "truncated";
+const std::string kBinary = " holds binary data (a NUL byte at byte ";
+const std::string kCarriageReturns = "end in carriage returns only, without line feeds";
+const std::string kProteinRefusal = "in.fa looks like protein, not nucleotides: ";
+const std::string kRnaNote = " letters U or u (uracil, as in RNA) read as T.\n";
 
 // A single line of this many letters must be read and modelled by the builder.
 constexpr std::size_t kBuilderLineBytes = 100u << 20;
@@ -100,21 +107,6 @@ RunResult RunWithInput(const std::string& program, const std::vector<std::string
     return testsupport::Run("/bin/sh", shellArgs);
 }
 
-// gzip-compressed bytes of a text.
-std::string Gzip(const std::string& text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 // Every header line of a FASTA text replaced.
 std::string WithHeaders(const std::string& text, const std::function<std::string(int)>& header) {
     std::string result;
@@ -134,43 +126,10 @@ std::string WithHeaders(const std::string& text, const std::function<std::string
     return result;
 }
 
-// The FASTA text a hostile one amounts to: header lines as they are; in the other lines
-// blanks and carriage returns dropped and every character other than A, C, G, T (either
-// case) spelled N.
-std::string AsNucleotides(const std::string& text) {
-    std::string letters;
-    bool header = false;
-    bool lineStart = true;
-    for (char c : text) {
-        if (lineStart)
-            header = c == '>';
-        lineStart = c == '\n';
-        if (header) {
-            letters += c;
-            continue;
-        }
-        switch (c) {
-        case ' ':
-        case '\t':
-        case '\r':
-        case '\f':
-            break;
-        case 'A':
-        case 'C':
-        case 'G':
-        case 'T':
-        case 'a':
-        case 'c':
-        case 'g':
-        case 't':
-        case '\n':
-            letters += c;
-            break;
-        default:
-            letters += 'N';
-        }
-    }
-    return letters;
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 std::string WithCrlf(const std::string& text) {
@@ -210,6 +169,20 @@ const std::string kProtein = ">p1 kinase fragment\n"
                              "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKAL\n"
                              ">p2 another\n"
                              "PDAQFEVVHSLAKWKRQTLGQHDFSAGEGLYTHMKSKPALTCTGAAGCATTAC*\n";
+
+// A FASTA text with T spelled U in its sequence lines (t as u), as RNA is written.
+std::string ToRna(std::string text) {
+    bool header = false;
+    bool lineStart = true;
+    for (char& c : text) {
+        if (lineStart)
+            header = c == '>';
+        lineStart = c == '\n';
+        if (!header && (c == 'T' || c == 't'))
+            c = c == 'T' ? 'U' : 'u';
+    }
+    return text;
+}
 
 // The model file of the example sequences without its "#Sequences" line, which carries the
 // path the builder was given.
@@ -313,37 +286,36 @@ TEST(HostileInputBuilder, SequenceFiles) {
          {}},
         {"header only", ">s\n", kBuild, 255, {"s done\n", kNoNucleotide}, {}},
         {"header only, no line feed", ">s", kBuild, 255, {kNoNucleotide}, {}},
+        // No text file holds a NUL byte: refused wherever one shows, with its place.
         {"binary junk without a header",
          binary,
          kBuild,
          255,
-         {kNoHeader, "it looks like binary data, not text", kNoNucleotide},
+         {"in.fa" + kBinary + "1), not text"},
          {}},
-        // NUL and every other byte are unknown nucleotides; A, C, G, T in the junk count.
-        {"NUL bytes in the sequence",
-         ">s\nAC\0GT\nA\0\0CGT\n"s,
+        {"NUL bytes in the sequence", ">s\nAC\0GT\nA\0\0CGT\n"s, kBuild, 255, {kBinary + "6)"}, {}},
+        {"NUL byte in the header", ">s\0x y\nACGT\n"s, kBuild, 255, {kBinary + "3)"}, {}},
+        {"binary junk after a header", headedJunk, kBuild, 255, {kBinary + "7)"}, {}},
+        {"a device of endless NUL bytes",
+         "",
+         {"-f", "/dev/zero", "-b", "{dir}/bg.txt"},
+         255,
+         {"Error: /dev/zero" + kBinary + "1), not text"},
+         {}},
+        {"carriage returns as line ends",
+         ">s1 first\rACGTTG\rCA\r>s2\rGGTAC\r",
+         kBuild,
+         255,
+         {"Error: the lines of ", kCarriageReturns},
+         {}},
+        {"control characters end an identifier",
+         ">s\vjunk\nACGT\n>t\x1b[1m\nGG\n",
          kBuild,
          0,
-         {},
+         {"s done\nt done\n"},
          {"bg.txt"},
          false,
-         ">s\nACNGT\nANNCGT\n"},
-        {"NUL byte in the header",
-         ">s\0x y\nACGT\n"s,
-         kBuild,
-         0,
-         {"s\0x done\n"s},
-         {"bg.txt"},
-         false,
-         ">s\nACGT\n"},
-        {"binary junk after a header",
-         headedJunk,
-         kBuild,
-         0,
-         {},
-         {"bg.txt"},
-         false,
-         AsNucleotides(headedJunk)},
+         ">s\nACGT\n>t\nGG\n"},
         {"one line of 100 MB",
          SingleLineRecord(kBuilderLineBytes),
          kBuild,
@@ -361,14 +333,21 @@ TEST(HostileInputBuilder, SequenceFiles) {
          {"bg.txt"},
          false,
          ">s1 first\nACGTTG\nCA\n\n>s2\nGGTAC\n"},
-        {"protein letters are unknown nucleotides",
+        {"protein",
          kProtein,
          kBuild,
+         255,
+         {"p1 done\np2 done\n", kProteinRefusal + "31% of its letters are not nucleotide codes"},
+         {}},
+        // A model with P(T) = 0, which a search refuses, was what RNA gave.
+        {"RNA: U is read as T",
+         ToRna(ReadFile(testsupport::SourcePath("examples/crp0.fa"))),
+         kBuild,
          0,
-         {"p1 done\np2 done\n"},
+         {"Note: ", kRnaNote},
          {"bg.txt"},
          false,
-         AsNucleotides(kProtein)},
+         ReadFile(testsupport::SourcePath("examples/crp0.fa"))},
         {"a background model given as sequences",
          "#Veldarine Background Model v1.0\n#\n#Order = 0\n#\n\n#snf\n0.25\t0.25\t0.25\t0.25\t\n",
          kBuild,
@@ -528,7 +507,7 @@ TEST(HostileInputBuilder, EncodingsNamesAndPipes) {
          BinaryJunk(),
          kBuild,
          255,
-         {kNoHeader, "binary data", kNoNucleotide},
+         {kBinary + "1), not text"},
          {},
          false,
          "",
@@ -595,12 +574,12 @@ struct SamplerCase {
     bool fastaOnStandardInput = false; // {dir}/in.fa fed to the program's standard input
 };
 
-// The lines of a text that are not warnings.
+// The lines of a text that are not warnings or notes.
 std::string WithoutWarnings(const std::string& text) {
     std::istringstream lines(text);
     std::string kept, line;
     while (std::getline(lines, line))
-        if (line.rfind("--Warning--", 0) != 0)
+        if (line.rfind("--Warning--", 0) != 0 && line.rfind("Note: ", 0) != 0)
             kept += line + "\n";
     return kept;
 }
@@ -711,7 +690,21 @@ TEST_F(HostileInputSampler, SequenceFiles) {
          {},
          kSearch,
          255,
-         {kNoHeader, "it looks like binary data, not text", kTooFew},
+         {"in.fa" + kBinary + "1), not text"},
+         kGffHeader},
+        {"a device of endless NUL bytes",
+         {},
+         {},
+         {"-f", "/dev/zero", "-b", "{dir}/model.bg"},
+         255,
+         {"Error: /dev/zero" + kBinary + "1), not text"},
+         kGffHeader},
+        {"carriage returns as line ends",
+         ReplaceAll(example, "\n", "\r"),
+         {},
+         kSearch,
+         255,
+         {"Error: the lines of ", kCarriageReturns},
          kGffHeader},
         {"one line of 10 MB as the only sequence",
          SingleLineRecord(kSamplerLineBytes),
@@ -720,10 +713,17 @@ TEST_F(HostileInputSampler, SequenceFiles) {
          255,
          {"Next sequence: huge\n", kTooFew},
          kGffHeader},
-        // NUL and other bytes are unknown nucleotides: the search is the one of the same
-        // sequences with N in their place.
         {"NUL bytes in the sequences",
          ExampleWithEvery29th('\0'),
+         {},
+         kSearch,
+         255,
+         {kBinary},
+         kGffHeader},
+        // Other bytes are unknown nucleotides: the search is the one of the same sequences
+        // with N in their place.
+        {"control bytes in the sequences",
+         ExampleWithEvery29th('\x01'),
          {},
          kSearch,
          0,
@@ -732,15 +732,33 @@ TEST_F(HostileInputSampler, SequenceFiles) {
          {},
          ExampleWithEvery29th('N')},
         {"CRLF line ends", WithCrlf(example), {}, kSearch, 0, {foundMotif}, "", {}, example},
-        {"protein letters are unknown nucleotides",
+        {"protein",
          kProtein,
          {},
          kSearch,
-         0,
+         255,
+         {kProteinRefusal + "31% of its letters are not nucleotide codes"},
+         kGffHeader},
+        {"RNA: U is read as T",
+         ToRna(example),
          {},
+         kSearch,
+         0,
+         {"Note: ", kRnaNote, foundMotif},
          "",
          {},
-         AsNucleotides(kProtein)},
+         example,
+         true},
+        // No control character of a header reaches the result file.
+        {"control characters after identifiers",
+         WithHeaders(example, [](int n) { return ">s" + std::to_string(n) + "\v\x1b[1m x"; }),
+         {},
+         kSearch,
+         0,
+         {foundMotif},
+         "",
+         {},
+         WithHeaders(example, [](int n) { return ">s" + std::to_string(n); })},
         {"a background model given as sequences", model, {}, kSearch, 255, {kTooFew}, kGffHeader},
         {"missing sequence file",
          {},
@@ -923,12 +941,6 @@ TEST_F(HostileInputSampler, BackgroundWithAZeroProbability) {
                      kGffHeader});
     for (const SamplerCase& c : cases)
         Check(c);
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // Encodings, names and pipes: a byte-order mark that hid the first record, blanks after
@@ -1159,6 +1171,187 @@ TEST_F(HostileInputSampler, OutputsAndRepeatedOptions) {
     };
     for (const SamplerCase& c : cases)
         Check(c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Records and inputs beyond what the positions of a search or the memory hold
+// ---------------------------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr long long kMiB = 1LL << 20;
+
+// A record of the given number of MiB of ACGT, then a short second record, as gzip members
+// one after the other (read as one text): a few megabytes for billions of letters.
+std::string HugeRecordGzip(int mebibytes) {
+    std::string letters;
+    letters.reserve(kMiB);
+    while (static_cast<long long>(letters.size()) < kMiB)
+        letters += "ACGT";
+    const std::string member = Gzip(letters);
+    std::string bytes = Gzip(">huge\n");
+    bytes.reserve(bytes.size() + member.size() * mebibytes + 64);
+    for (int i = 0; i < mebibytes; ++i)
+        bytes += member;
+    return bytes + Gzip("\n>second\nACGT\n");
+}
+
+// Runs a program under an address-space limit (ulimit -v, in KiB).
+RunResult RunUnderMemoryLimit(long long kibibytes, const std::string& program,
+                              const std::vector<std::string>& args) {
+    std::vector<std::string> shellArgs = {"-c", "ulimit -v \"$1\" || exit 99; shift; exec \"$@\"",
+                                          "sh", std::to_string(kibibytes), program};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return testsupport::Run("/bin/sh", shellArgs);
+}
+
+// Temporary output files (".<name>.part-XXXXXX") left in a folder.
+std::vector<std::string> LeftoverParts(const fs::path& folder) {
+    std::vector<std::string> parts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (Contains(entry.path().filename().string(), ".part-"))
+            parts.push_back(entry.path().filename().string());
+    return parts;
+}
+
+// One record of 2^31 + 2^20 letters, past what an int counts: a search used to take it in
+// whole (6.5 GB), see a negative total pass its memory check and abort. It is refused while it
+// is read, for the memory (this many letters need far more than most machines have) or, on a
+// machine with more, for being longer than a search can index. The model builder counts it.
+TEST(HostileInputHuge, ARecordOfMoreLettersThanAnIntCounts) {
+    TempDir dir;
+    WriteFile(dir.File("huge.fa.gz"), HugeRecordGzip(2049));
+    WriteFile(dir.File("crp0.fa"), ReadFile(testsupport::SourcePath("examples/crp0.fa")));
+    const RunResult built = testsupport::Run(
+        testsupport::Dunsoral(), {"-f", dir.File("crp0.fa"), "-b", dir.File("crp0.bg"), "-q"});
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    const RunResult searched = testsupport::Run(
+        testsupport::Plovane(), {"--discover", "-S", "1", "-f", dir.File("huge.fa.gz"), "-b",
+                                 dir.File("crp0.bg"), "-o", dir.File("out.gff")});
+    EXPECT_EQ(searched.signal, 0);
+    EXPECT_EQ(searched.status, 255) << searched.err;
+    const bool refusedForMemory = Contains(searched.err, "Error: the search needs about ") &&
+                                  Contains(searched.err, " MB of memory for at least ");
+    const bool refusedForLength =
+        Contains(searched.err, "Error: record 1 (huge) of " + dir.File("huge.fa.gz") +
+                                   " is longer than 1073741823 letters");
+    EXPECT_TRUE(refusedForMemory || refusedForLength) << searched.err;
+    EXPECT_FALSE(fs::exists(dir.File("out.gff")));
+    EXPECT_TRUE(LeftoverParts(dir.path()).empty());
+
+    const RunResult counted =
+        testsupport::Run(testsupport::Dunsoral(), {"-f", dir.File("huge.fa.gz"), "-b",
+                                                   dir.File("huge.bg"), "-o", "1", "-q"});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    const std::string model = ReadFile(dir.File("huge.bg"));
+    // ACGT over and over: every nucleotide a quarter, and each followed by the next.
+    EXPECT_TRUE(Contains(model, "#snf\n0.25\t0.25\t0.25\t0.25\t\n")) << model;
+    std::istringstream rows(model.substr(model.find("#transition matrix\n") + 19));
+    for (int from = 0; from < 4; ++from) {
+        SCOPED_TRACE(from);
+        for (int to = 0; to < 4; ++to) {
+            double probability = -1;
+            rows >> probability;
+            if (to == (from + 1) % 4) {
+                EXPECT_EQ(probability, 1.0);
+            } else {
+                EXPECT_GE(probability, 0.0);
+                EXPECT_LT(probability, 1e-9);
+            }
+        }
+    }
+}
+
+// Under an address-space limit (ulimit -v) a program used to abort on std::bad_alloc (status
+// 134), leaving its temporary output file behind. Now: an input too large for the limit is
+// refused while it is read; memory that runs out anyway ends the program with a message and
+// status 255; no temporary file is left and an earlier output stays as it was. Sanitizer
+// builds cannot run under such a limit.
+TEST(HostileInputHuge, MemoryLimitsEndInAMessageNotAnAbort) {
+    if (kSanitized)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    TempDir dir;
+    WriteFile(dir.File("huge.fa.gz"), HugeRecordGzip(1024));
+    WriteFile(dir.File("crp0.fa"), ReadFile(testsupport::SourcePath("examples/crp0.fa")));
+    const RunResult built = testsupport::Run(
+        testsupport::Dunsoral(), {"-f", dir.File("crp0.fa"), "-b", dir.File("crp0.bg"), "-q"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const std::string earlier = "an earlier file\n";
+    WriteFile(dir.File("out.gff"), earlier);
+    WriteFile(dir.File("out.bg"), earlier);
+
+    struct Case {
+        std::string name, program;
+        std::vector<std::string> args;
+        long long kibibytes;
+        std::vector<std::string> errParts;
+    };
+    const std::vector<Case> cases = {
+        {"1 GiB of letters under 1 GiB",
+         testsupport::Plovane(),
+         {"-S", "1", "-f", "{dir}/huge.fa.gz", "-b", "{dir}/crp0.bg", "-o", "{dir}/out.gff"},
+         1 << 20,
+         {" MB of memory for at least ", "search fewer or shorter sequences"}},
+        {"order-12 tables under 400 MB",
+         testsupport::Dunsoral(),
+         {"-f", "{dir}/crp0.fa", "-b", "{dir}/out.bg", "-o", "12"},
+         400 << 10,
+         {"Error: out of memory: Dunsoral could not get the memory it needs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = RunUnderMemoryLimit(c.kibibytes, c.program, InFolder(c.args, dir));
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 255) << r.err.substr(0, 2000);
+        for (const std::string& part : c.errParts)
+            EXPECT_TRUE(Contains(r.err, part)) << "missing: " << part << "\n"
+                                               << r.err.substr(0, 2000);
+        EXPECT_EQ(ReadFile(dir.File("out.gff")), earlier);
+        EXPECT_EQ(ReadFile(dir.File("out.bg")), earlier);
+        EXPECT_TRUE(LeftoverParts(dir.path()).empty());
+    }
+
+    // Discovery on two threads from "too little to start" to "enough": every run ends with a
+    // status, 0 or a refusal. The estimate counts what the threads reserve, so most limits
+    // are refused up front; where memory still runs out past the checks (in a worker thread,
+    // or no thread to be had), the program says so.
+    int refused = 0;
+    for (long long megabytes : {8, 10, 12, 15, 20, 25, 30, 40, 60}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        // Under a limit this tight the program may not even start (the loader or the C++
+        // runtime's own start-up giving up before main): that is no fault of the search.
+        if (RunUnderMemoryLimit(megabytes << 10, testsupport::Plovane(), {"--version"}).status != 0)
+            continue;
+        const RunResult r = RunUnderMemoryLimit(megabytes << 10, testsupport::Plovane(),
+                                                {"--discover", "-S", "1", "--threads", "2", "-f",
+                                                 dir.File("crp0.fa"), "-b", dir.File("crp0.bg"),
+                                                 "-o", dir.File("out.gff")});
+        EXPECT_EQ(r.signal, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        if (Contains(r.err, "error while loading shared libraries"))
+            continue; // too little for the program to start at all
+        EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status;
+        if (r.status == 255) {
+            EXPECT_TRUE(Contains(r.err, "Error: ")) << r.err;
+        }
+        refused += Contains(r.err, "Error: out of memory: the search could not get") ||
+                   Contains(r.err, " MB of memory for ");
+        EXPECT_TRUE(LeftoverParts(dir.path()).empty());
+        if (r.status == 0)
+            WriteFile(dir.File("out.gff"), earlier);
+        EXPECT_EQ(ReadFile(dir.File("out.gff")), earlier);
+    }
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

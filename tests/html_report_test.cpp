@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,21 @@ using testsupport::TempDir;
 namespace {
 
 const char* const kChromium = "/usr/bin/chromium";
+// An XML reader independent of the writer: the page must parse as well-formed XML.
+const char* const kPython = "/usr/bin/python3";
 
 // Three sequences, one named to inject a script, and two motifs: one with more sites than
 // the table shows and every figure of discovery mode, one with three sites and a name that
 // is markup.
 SearchReport TestReport() {
     SearchReport report;
+    report.programVersion = "3.2";
+    report.startedAt = "2024-05-17 14:03:55 +0200";
     report.commandLine = "Plovane -f peaks.fa -b bg.bg -w 8 -s 0 --html \"a&b <c>.html\"";
     report.seed = 42;
+    report.sequenceFile = "peaks.fa";
+    report.backgroundFile = "bg.bg";
+    report.control = "shuffled";
     report.sequenceIds = {"chr1:100-300", "<script>document.title='owned'</script>", "a&b"};
     report.sequenceLengths = {200, 150, 101};
     report.backgroundOrder = 3;
@@ -34,7 +42,8 @@ SearchReport TestReport() {
     many.probabilities.assign(8, {0.1, 0.2, 0.3, 0.4});
     many.probabilities[0] = {0.01, 0.01, 0.01, 0.97};
     for (int i = 0; i < 130; ++i)
-        many.sites.push_back({i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA"});
+        many.sites.push_back({i % 3, i % 2 == 0, 40 + i % 50, 100.0 + i, "TGTGACAA",
+                              1.234567e-6 * (i + 1), std::nullopt, "ACGTACGTAC", "ACGTACGTAC"});
     many.siteCount = 130;
     many.sequencesWithSites = 3;
     many.informationContent = 1.23456;
@@ -44,16 +53,42 @@ SearchReport TestReport() {
     many.restarts = 10;
     many.fdr = 0.05;
     many.callingRule = "posterior>=0.70";
+    many.candidatesTried = 18;
+    many.origin = "word TGTGAC";
     report.motifs.push_back(many);
 
     SearchReport::Motif few;
     few.id = "box_1_2_<b>x</b>";
     few.consensus = "AC";
     few.probabilities = {{0.9, 0.05, 0.03, 0.02}, {0.1, 0.7, 0.1, 0.1}};
-    few.sites = {{0, true, 0, 1.5, "AC"}, {1, false, 3, 2.5, "AC"}, {2, true, 99, 0.5, "AC"}};
+    // Flanks as the collector reads them: none before a site at the start of its sequence,
+    // and at most a letter after one at the end.
+    few.sites = {{.sequence = 0,
+                  .forward = true,
+                  .start = 0,
+                  .score = 1.5,
+                  .letters = "AC",
+                  .rightFlank = "GTACGTACGT"},
+                 {.sequence = 1,
+                  .forward = false,
+                  .start = 3,
+                  .score = 2.5,
+                  .letters = "AC",
+                  .leftFlank = "GTA",
+                  .rightFlank = "CCGTACGTAC"},
+                 {.sequence = 2,
+                  .forward = true,
+                  .start = 99,
+                  .score = 0.5,
+                  .letters = "AC",
+                  .leftFlank = "TTTTTTTTTT"}};
     few.siteCount = 3;
     few.sequencesWithSites = 3;
     report.motifs.push_back(few);
+
+    report.rejected = {{2, "GCGCGCGC", 8, 0.002, 0.1, "low complexity (a short repeat)"},
+                       {3, "TTGnCAA", 7, 0.31, 0.4, "not significant: its E-value is above 0.05"},
+                       {4, "<i>n</i>", 2, std::nullopt, std::nullopt, "no site passed"}};
     return report;
 }
 
@@ -86,6 +121,10 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
     // Self-contained: nothing to fetch (the SVG namespace is a name, not a download).
     for (const char* reference : {"src=", "href=", "url(", "@import", "https:"})
         EXPECT_EQ(source.find(reference), std::string::npos) << reference;
+    // Well-formed: every element closed in order, every attribute quoted, every entity known.
+    const testsupport::RunResult xml = testsupport::Run(
+        kPython, {"-c", "import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])", path});
+    EXPECT_EQ(xml.status, 0) << xml.err;
 
     const testsupport::RunResult run = testsupport::Run(
         kChromium,
@@ -99,33 +138,44 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
     // The names from the input stayed text: no script ran and no element was injected.
     EXPECT_NE(dom.find("<title>Motif search report</title>"), std::string::npos);
     EXPECT_EQ(Count(dom, "<script"), 0);
-    EXPECT_EQ(Count(dom, "<b>"), 0);
+    EXPECT_EQ(Count(dom, "<b>x"), 0);
+    EXPECT_EQ(Count(dom, "<i>"), 0);
     EXPECT_NE(dom.find("&lt;script&gt;document.title='owned'&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(dom.find("a&amp;b"), std::string::npos);
 
     // Run and input.
     EXPECT_NE(dom.find("Plovane -f peaks.fa -b bg.bg -w 8 -s 0 --html \"a&amp;b &lt;c&gt;.html\""),
               std::string::npos);
-    EXPECT_NE(dom.find("<th>seed</th><td>42</td>"), std::string::npos);
-    EXPECT_NE(dom.find("<th>sequences</th><td>3</td>"), std::string::npos);
-    EXPECT_NE(dom.find("<th>bases</th><td>451</td>"), std::string::npos);
-    EXPECT_NE(dom.find("<th>background order</th><td>3</td>"), std::string::npos);
+    for (const char* row :
+         {"<th>program</th><td>Plovane 3.2</td>",
+          "<th>started</th><td>2024-05-17 14:03:55 +0200</td>", "<th>seed</th><td>42</td>",
+          "<th>sequence file</th><td>peaks.fa</td>", "<th>sequences</th><td>3</td>",
+          "<th>bases</th><td>451</td>", "<th>background model</th><td>bg.bg</td>",
+          "<th>background order</th><td>3</td>",
+          "<th>control</th><td>shuffled copies of the input"})
+        EXPECT_NE(dom.find(row), std::string::npos) << row;
 
     struct Expected {
         const char* section;
         const char* heading;
         int rows;
-        const char* note; // null: all sites shown
+        bool allShown;
         std::vector<std::string> figures;
     };
     const Expected motifs[] = {
         {"id=\"motif-1\"",
          "box_1_1_TGTGACnn",
          100,
-         "The first 100 of 130 sites",
-         {"<td>2.5e-12</td>", "<td>7/10</td>", "<td>0.05</td>", "<td>posterior&gt;=0.70</td>",
-          "<td>1.23</td>", "<td>456.79</td>"}},
-        {"id=\"motif-2\"", "box_1_2_&lt;b&gt;x&lt;/b&gt;", 3, nullptr, {"<td>3 of 3</td>"}},
+         false,
+         {"130 sites in 3 of 3 sequences (100%); E-value 2.5e-12; an estimated 5% of its sites",
+          ">2.5e-12</span>", "among the 18 candidates compared",
+          ">found by 7 of 10 restarts</span>", "started from the over-represented word TGTGAC",
+          ">5%</span>", "chance matches, from how many sites the same rule calls in shuffled",
+          ">posterior&gt;=0.70</span>",
+          "sites called where the posterior probability that the window is a site is at least "
+          "0.70",
+          ">1.23</span>", ">456.79</span>"}},
+        {"id=\"motif-2\"", "box_1_2_&lt;b&gt;x&lt;/b&gt;", 3, true, {">3 of 3</span>"}},
     };
     for (const Expected& m : motifs) {
         SCOPED_TRACE(m.heading);
@@ -141,19 +191,58 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
         ASSERT_FALSE(table.empty());
         EXPECT_EQ(Count(Element(table, "<tbody>", "</tbody>"), "<tr>"), m.rows);
         EXPECT_EQ(Count(section, "class=\"histogram\""), 1);
-        if (m.note)
-            EXPECT_NE(section.find(m.note), std::string::npos);
-        else
-            EXPECT_EQ(section.find("class=\"note\""), std::string::npos);
+        EXPECT_EQ(section.find("sites are shown") == std::string::npos, m.allShown);
         for (const std::string& figure : m.figures)
             EXPECT_NE(section.find(figure), std::string::npos) << figure;
     }
-    // Discovery figures appear only for the motif that has them.
+    // Discovery figures, and the p-values of its sites, appear only for the motif that has
+    // them.
     EXPECT_EQ(Element(dom, "id=\"motif-2\"", "</section>").find("E-value"), std::string::npos);
+    EXPECT_EQ(Element(dom, "id=\"motif-2\"", "</section>").find("p-value"), std::string::npos);
+    const std::string discovered = Element(dom, "id=\"motif-1\"", "</section>");
+    EXPECT_NE(discovered.find("<th>weight</th><th>p-value</th>"), std::string::npos);
+    EXPECT_NE(discovered.find("<td class=\"number\">100</td><td class=\"number\">1.23e-06</td>"),
+              std::string::npos);
 
     // Sites read on the input strand, 1-based: a reverse site at start 3 of a sequence of 150
-    // covers 146..147.
-    EXPECT_NE(dom.find("<td class=\"number\">146</td><td>-</td>"), std::string::npos);
+    // covers 146..147. Its flanks are in lower case, and padded on the left so that the
+    // site letters of every row stand in one column (the longest left flank has 10).
+    EXPECT_NE(dom.find("<td>-</td><td class=\"number\">146</td><td class=\"letters\">       "
+                       "<span class=\"flank\">gta</span><span class=\"site\">AC</span><span "
+                       "class=\"flank\">ccgtacgtac</span></td>"),
+              std::string::npos);
+    EXPECT_NE(dom.find("<td class=\"letters\">          <span class=\"flank\"></span><span "
+                       "class=\"site\">AC</span>"),
+              std::string::npos);
+}
+
+// A site-position plot is read at a glance only when it is big enough for its labels and its
+// bars hold every site once.
+TEST(HtmlReportTest, TheSitePositionPlotCountsEverySiteOnce) {
+    std::ostringstream out;
+    ASSERT_TRUE(HtmlReportWriter().Write(TestReport(), out));
+    const std::string page = out.str();
+    const std::string plot =
+        Element(Element(page, "id=\"motif-2\"", "</section>"), "class=\"histogram\"", "</svg>");
+    ASSERT_FALSE(plot.empty());
+    const std::size_t width = plot.find("width=\"");
+    ASSERT_NE(width, std::string::npos);
+    EXPECT_GE(std::stod(plot.substr(width + 7)), 500.0);
+    int total = 0, bars = 0;
+    std::vector<int> counts;
+    for (std::size_t at = plot.find("<rect"); at != std::string::npos;
+         at = plot.find("<rect", at + 1)) {
+        const std::size_t title = plot.find("<title>", at) + 7;
+        counts.push_back(std::stoi(plot.substr(title)));
+        total += counts.back();
+        ++bars;
+    }
+    EXPECT_EQ(bars, HtmlReportWriter::kHistogramBins);
+    EXPECT_EQ(total, 3);
+    // The site at the start of the longest sequence lies as far left of centre as a site can.
+    EXPECT_EQ(counts.front(), 1);
+    EXPECT_NE(plot.find("site centre minus sequence centre (bases)"), std::string::npos);
+    EXPECT_NE(plot.find(">sites</text>"), std::string::npos);
 }
 
 TEST(HtmlReportTest, SitesOutsideTheReportedSequencesAreRefused) {
@@ -165,4 +254,111 @@ TEST(HtmlReportTest, SitesOutsideTheReportedSequencesAreRefused) {
     EXPECT_FALSE(HtmlReportWriter().Write(report, out));
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(log.str().rfind("--Error-- HtmlReportWriter", 0), 0u) << log.str();
+}
+
+namespace {
+
+// The x of the first letter drawn in an SVG logo (its column's left edge plus a gap).
+double FirstLetterX(const std::string& svg) {
+    const std::size_t letter = svg.find("<path class=\"letter\"");
+    const std::size_t at = svg.find("translate(", letter);
+    return letter == std::string::npos || at == std::string::npos ? -1.0
+                                                                  : std::stod(svg.substr(at + 10));
+}
+
+std::string WidthOf(const std::string& svg) {
+    const std::size_t at = svg.find("width=\"") + 7;
+    return svg.substr(at, svg.find('"', at) - at);
+}
+
+} // namespace
+
+// Beside each logo, the best three known motifs it resembles, each drawn under a copy of the
+// motif's logo so that facing columns stand one above the other whichever starts first.
+TEST(HtmlReportTest, KnownMotifsLineUpWithTheMotifByTheirOffset) {
+    SearchReport report = TestReport();
+    report.databases = {"jaspar & co.meme"};
+    SearchReport::Motif& motif = report.motifs[0]; // 8 columns
+    auto match = [](const std::string& id, int offset, int width, double eValue) {
+        SearchReport::Match m;
+        m.targetId = id;
+        m.targetName = id == "MA0001.1" ? "<em>Crp</em>" : "";
+        m.database = "jaspar & co.meme";
+        m.reverse = offset < 0;
+        m.offset = offset;
+        m.overlap = 4;
+        m.eValue = eValue;
+        m.targetProbabilities.assign(static_cast<std::size_t>(width), {0.85, 0.05, 0.05, 0.05});
+        return m;
+    };
+    // The target starts 3 columns into the motif; 2 columns before it; exactly with it; a
+    // fourth match is not shown.
+    motif.matches = {match("MA0001.1", 3, 6, 1e-6), match("MA0002.1", -2, 12, 2e-4),
+                     match("MA0003.1", 0, 8, 0.01), match("MA0004.1", 1, 5, 0.5)};
+    std::ostringstream out;
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    const std::string page = out.str();
+    const std::string section = Element(page, "id=\"motif-1\"", "</section>");
+
+    EXPECT_NE(section.find("<b>1. &lt;em&gt;Crp&lt;/em&gt; (MA0001.1)</b> from jaspar &amp; "
+                           "co.meme"),
+              std::string::npos);
+    EXPECT_NE(section.find(">E-value 1e-06</span>"), std::string::npos);
+    EXPECT_EQ(section.find("MA0004.1"), std::string::npos);
+    EXPECT_NE(section.find("1 further match is in the comparison table"), std::string::npos);
+    // The motif without matches says so, as its motifs were compared too.
+    EXPECT_NE(Element(page, "id=\"motif-2\"", "</section>").find("No motif of the databases"),
+              std::string::npos);
+
+    const struct {
+        const char* id;
+        int offset;
+    } cases[] = {{"MA0001.1", 3}, {"MA0002.1", -2}, {"MA0003.1", 0}};
+    std::size_t block = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // The matches in rank order, each block naming its target before its logos.
+        block = section.find("<div class=\"match\">", block + 1);
+        ASSERT_NE(block, std::string::npos);
+        EXPECT_EQ(section.find(c.id, block), section.find(c.id));
+        const std::size_t first = section.find("<svg", block);
+        const std::size_t second = section.find("<svg", first + 1);
+        const std::string motifLogo = section.substr(first, second - first);
+        const std::string targetLogo =
+            section.substr(second, section.find("</svg>", second) - second);
+        // One frame for both: the same width, and the target's first stack over the motif's
+        // column `offset` (a column is 30 px wide).
+        EXPECT_EQ(WidthOf(motifLogo), WidthOf(targetLogo));
+        EXPECT_NEAR(FirstLetterX(targetLogo) - FirstLetterX(motifLogo), 30.0 * c.offset, 1e-6);
+    }
+}
+
+// Discovery lists the candidates it turned down, each with its figures and reason in words;
+// the specified search has no such section.
+TEST(HtmlReportTest, RejectedCandidatesAreListedWithTheirReasons) {
+    SearchReport report = TestReport();
+    std::ostringstream out;
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    const std::string section = Element(out.str(), "<section class=\"rejected\">", "</section>");
+    ASSERT_FALSE(section.empty());
+    const std::string rows = Element(section, "<tbody>", "</tbody>");
+    EXPECT_EQ(Count(rows, "<tr>"), 3);
+    for (const char* row :
+         {"<td class=\"number\">2</td><td><code>GCGCGCGC</code></td><td class=\"number\">8</td>"
+          "<td class=\"number\">0.002</td><td class=\"number\">10%</td><td>low complexity (a "
+          "short repeat)</td>",
+          "<td><code>TTGnCAA</code></td><td class=\"number\">7</td><td class=\"number\">0.31</td>",
+          "<td><code>&lt;i&gt;n&lt;/i&gt;</code></td><td class=\"number\">2</td><td "
+          "class=\"number\">-</td><td class=\"number\">-</td><td>no site passed</td>"})
+        EXPECT_NE(rows.find(row), std::string::npos) << row;
+
+    report.rejected.clear();
+    out.str("");
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    EXPECT_NE(out.str().find("No candidate was turned down"), std::string::npos);
+
+    report.control.reset();
+    out.str("");
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    EXPECT_EQ(out.str().find("Candidates tried and rejected"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "LogoFolderOutput.h"
 #include "LogoWriter.h"
 #include "SearchReport.h"
 #include "TestSupport.h"
@@ -157,8 +159,10 @@ TEST(LogoTest, FilesAreNamedAfterTheMotifAndStayInTheirFolder) {
     report.motifs[1].id = "../../up/x";
     report.motifs.push_back(TestMotif());
     report.motifs[2].id = "..";
-    const std::string folder = (dir.path() / "logos" / "new").string();
-    ASSERT_TRUE(LogoWriter().WriteFiles(report, folder));
+    const std::string folder = dir.File("logos");
+    LogoFolderOutput logos(folder);
+    ASSERT_TRUE(logos.Open());
+    ASSERT_TRUE(logos.Finish(report));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
@@ -173,10 +177,9 @@ TEST(LogoTest, FilesAreNamedAfterTheMotifAndStayInTheirFolder) {
     for (const std::string& name : names)
         ExpectRenders(ReadFile(std::filesystem::path(folder) / name), name);
 
-    // A folder that cannot be made is reported.
+    // A folder that cannot be made is refused when the output is opened.
     WriteFile(dir.File("plain"), "");
-    std::ostringstream log;
-    Log::Redirect redirect(log);
-    EXPECT_FALSE(LogoWriter().WriteFiles(report, dir.File("plain") + "/logos"));
-    EXPECT_EQ(log.str().rfind("--Error-- LogoWriter", 0), 0u) << log.str();
+    testsupport::CaptureStream err(std::cerr);
+    EXPECT_FALSE(LogoFolderOutput(dir.File("plain") + "/logos").Open());
+    EXPECT_EQ(err.Text().rfind("Error: unable to make the logo folder", 0), 0u) << err.Text();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HomerMotifWriter.h"
@@ -248,6 +249,7 @@ TEST(MotifExportTest, MemeHeaderFollowsTheSearchedStrandsAndBackground) {
                          " 0.000000  1.000000  0.000000  0.000000\n\n");
 }
 
+// A specified search's alignment (no calling rule): every site must pass a scan.
 TEST(MotifExportTest, HomerThresholdIsTheLowestLogOddsScoreOfTheReportedSites) {
     // ln(0.7 / 0.25) = 1.0296194, ln(0.1 / 0.25) = -0.9162907, ln(1 / 0.25) = 1.3862944,
     // ln(0.001 / 0.25) = -5.5214609; thresholds are rounded down to three decimals.
@@ -287,5 +289,103 @@ TEST(MotifExportTest, HomerThresholdIsTheLowestLogOddsScoreOfTheReportedSites) {
             rows << line;
         }
         EXPECT_EQ(out.str(), std::string(">AT\tbox_1_1_AT\t") + c.threshold + "\n" + rows.str());
+    }
+}
+
+// Called sites: the threshold rises over weak calls until the windows a scan of the searched
+// sequences is expected to pass (chance windows and calls over it) are at most the calls and
+// a tenth. A 4-wide motif (0.85 on ACGT, 0.05 elsewhere) with ten calls of the consensus, one
+// with one mismatch and one with two; expected chance windows counted over all 256 windows.
+TEST(MotifExportTest, HomerThresholdOfCalledSitesKeepsAScanToAboutTheCalls) {
+    const std::vector<std::string> calls = {"ACGT", "ACGT", "ACGT", "ACGT", "ACGT", "ACGT",
+                                            "ACGT", "ACGT", "ACGT", "ACGT", "ACGA", "CCGA"};
+    const std::string consensus = "ACGT";
+    const std::array<double, 4> even = {0.25, 0.25, 0.25, 0.25};
+    const std::array<double, 4> atPoor = {0.1, 0.4, 0.4, 0.1};
+    struct Case {
+        const char* name;
+        int length; // of the one sequence
+        bool bothStrands;
+        std::array<double, 4> frequencies;
+        bool called; // false: a specified search's alignment
+        int callsPassing;
+    };
+    const Case cases[] = {
+        {"few windows: every call passes", 5, false, even, true, 12},
+        {"more windows: the two-mismatch call is given up", 20, true, even, true, 11},
+        {"many windows: only the consensus passes", 200, true, even, true, 10},
+        {"both strands: twice the chance windows", 40, true, even, true, 10},
+        {"the input strand alone", 40, false, even, true, 11},
+        {"even letters", 30, true, even, true, 10},
+        {"the consensus's letters rare in the background", 30, true, atPoor, true, 11},
+        {"no calling rule: every site passes whatever the windows", 200, true, even, false, 12},
+    };
+    const double match = std::log(0.85 / 0.25), mismatch = std::log(0.05 / 0.25);
+    auto scoreOf = [&](const std::string& word) {
+        double score = 0.0;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            score += word[k] == consensus[k] ? match : mismatch;
+        return score;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchReport report;
+        report.sequenceIds = {"s"};
+        report.sequenceLengths = {c.length};
+        report.bothStrands = c.bothStrands;
+        report.backgroundFrequencies = c.frequencies;
+        SearchReport::Motif motif;
+        motif.id = "box_1_1_ACGT";
+        motif.consensus = consensus;
+        for (char letter : consensus) {
+            std::array<double, 4> row = {0.05, 0.05, 0.05, 0.05};
+            row[std::string("ACGT").find(letter)] = 0.85;
+            motif.probabilities.push_back(row);
+        }
+        for (const std::string& letters : calls)
+            motif.sites.push_back({0, true, 0, 1.0, letters});
+        if (c.called)
+            motif.callingRule = "posterior>=0.70";
+        report.motifs.push_back(motif);
+        std::ostringstream out;
+        ASSERT_TRUE(HomerMotifWriter().Write(report, out));
+        const std::string header = out.str().substr(0, out.str().find('\n'));
+        const double threshold = std::stod(header.substr(header.rfind('\t') + 1));
+
+        // Every window of the motif with its chance of being drawn.
+        std::vector<std::pair<double, double>> windows;
+        for (int w = 0; w < 256; ++w) {
+            std::string word;
+            double probability = 1.0;
+            for (int k = 0, rest = w; k < 4; ++k, rest /= 4) {
+                word += "ACGT"[rest % 4];
+                probability *= c.frequencies[rest % 4];
+            }
+            windows.emplace_back(scoreOf(word), probability);
+        }
+        const double scanned = (c.length - 3) * (c.bothStrands ? 2.0 : 1.0);
+        auto expectedToPass = [&](double t) {
+            double chance = 0.0;
+            for (const auto& [score, probability] : windows)
+                if (score >= t)
+                    chance += scanned * probability;
+            for (const std::string& letters : calls)
+                chance += scoreOf(letters) >= t ? 1.0 : 0.0;
+            return chance;
+        };
+        int passing = 0;
+        for (const std::string& letters : calls)
+            passing += scoreOf(letters) >= threshold ? 1 : 0;
+        EXPECT_EQ(passing, c.callsPassing) << "threshold " << threshold;
+        if (c.called && passing < 12) {
+            const double limit = 1.1 * static_cast<double>(calls.size());
+            EXPECT_LE(expectedToPass(threshold), limit) << "threshold " << threshold;
+            // No lower score that windows can take would do.
+            double below = -1e9;
+            for (const auto& window : windows)
+                if (window.first < threshold)
+                    below = std::max(below, window.first);
+            EXPECT_GT(expectedToPass(below), limit) << "threshold " << threshold;
+        }
     }
 }

@@ -20,10 +20,10 @@ struct Counts {
 };
 
 // The rules one position at a time on the codes of whole sequences (blanks dropped first,
-// as the FASTA reader drops them): every known nucleotide; for each known nucleotide after
-// k known ones, the oligo of those k and the transition from it; the last k positions of a
-// sequence when all known; for k = 0 every known nucleotide in the oligo counts and in
-// every row of transitions.
+// as the FASTA reader drops them, and U read as T): every known nucleotide; for each known
+// nucleotide after k known ones, the oligo of those k and the transition from it; the last k
+// positions of a sequence when all known; for k = 0 every known nucleotide in the oligo counts and
+// in every row of transitions.
 Counts Reference(const std::vector<std::string>& texts, int k) {
     Counts counts;
     const int rows = BackgroundRowCount(k);
@@ -33,7 +33,7 @@ Counts Reference(const std::vector<std::string>& texts, int k) {
         std::string letters;
         for (char c : text)
             if (c != ' ' && c != '\t' && c != '\r' && c != '\f')
-                letters += c;
+                letters += c == 'U' || c == 'u' ? 'T' : c;
         const std::vector<int> codes = _TranslateSequenceString(letters);
         const int length = static_cast<int>(codes.size());
         auto index = [&](int from, int n) {
@@ -80,7 +80,7 @@ std::string RandomText(std::mt19937& engine, const std::string& alphabet, std::s
 } // namespace
 
 // Many sequences, each handed over in pieces cut at random places, with unknown letters,
-// blanks and every byte value; orders from 0 to 6.
+// blanks, U, protein letters and every byte value; orders from 0 to 6.
 TEST(OligoCounter, CountsWhatThePositionByPositionRulesCount) {
     std::mt19937 engine(7);
     struct Case {
@@ -93,6 +93,7 @@ TEST(OligoCounter, CountsWhatThePositionByPositionRulesCount) {
     const std::vector<Case> cases = {
         {"nucleotides only", "ACGT", 3000},
         {"both cases and runs of N", "ACGTacgtNNNNNNNN", 500},
+        {"RNA and protein letters", "ACGUacguEFILPQ", 500},
         {"blanks inside", "ACGT \t\r\facgt", 400},
         {"every byte", everyByte + "ACGTACGTACGTACGT", 300},
         {"short sequences", "ACGTN", 6},
@@ -114,6 +115,19 @@ TEST(OligoCounter, CountsWhatThePositionByPositionRulesCount) {
                 }
                 counter.EndSequence();
             }
+            // Every byte but blanks is a position; foreign letters and U are counted apart.
+            LetterCensus census;
+            for (const std::string& text : texts)
+                for (char c : text) {
+                    const ByteKind kind = KindOfByte(static_cast<unsigned char>(c));
+                    census.positions += kind != ByteKind::Skipped;
+                    census.foreign += kind == ByteKind::Foreign;
+                    census.uracils += kind == ByteKind::Uracil;
+                }
+            const LetterCensus tallied = counter.Census();
+            EXPECT_EQ(tallied.positions, census.positions);
+            EXPECT_EQ(tallied.foreign, census.foreign);
+            EXPECT_EQ(tallied.uracils, census.uracils);
             Counts counted;
             counter.TakeCounts(counted.nucleotides, counted.oligos, counted.transitions);
             const Counts expected = Reference(texts, k);

@@ -73,10 +73,22 @@ const std::string kUsage =
     "  --restart-range A-B --shard-out <file>\n"
     "                      Run restarts A to B only and write them to a shard file.\n"
     "  --merge <shard>...  Combine shard files into the result of the whole search.\n"
+    " Scanning known motifs (the sites of given matrices, with p- and q-values)\n"
+    "  --scan <motifFile>  Call the sites of the motifs of a MEME, JASPAR, TRANSFAC or\n"
+    "                      HOMER file in the sequences (-f); -b is optional, --control\n"
+    "                      and -s read as above; -o, --gff3, --bed, --html.\n"
+    "  --fdr <q>           Call sites at this q-value (default 0.05),\n"
+    "  --pvalue <p>        or at this p-value alone.\n"
     " Other formats\n"
     "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format.\n"
     "  --gff3, --bed <file>  The sites, for genome browsers.\n"
     "  --html <file>       A self-contained report; --logo <folder>: SVG logos.\n"
+    "  --compare <motifs>  Name each motif after the known motifs it resembles (a MEME,\n"
+    "                      JASPAR, TRANSFAC or HOMER file; may be given again);\n"
+    "                      --matches <file>: every match as a table.\n"
+    "  --no-genome-coordinates  Positions in --gff3 and --bed relative to each sequence;\n"
+    "                      otherwise sequences named chr:start-end (0-based start, as\n"
+    "                      in BED; (+) or (-) may follow) are placed on the genome.\n"
     "  -q, --quiet         No progress on standard error.\n"
     " Output formatting Arguments\n"
     "  -o <outFile>        Output file to write results (default stdout).\n"
@@ -490,6 +502,9 @@ TEST_F(PlovaneE2ETest, OutputNamingAnInputIsRefusedAndTheInputKept) {
         {{"-o", logos, "--logo", logos},
          "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
              " are the same file; give them different names.\n"},
+        {{"-o", logos, "--logo", logos + "/"},
+         "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
+             "/ are the same file; give them different names.\n"},
         {{"--logo", fasta},
          "Error: the logo folder (--logo) " + fasta + " is the same file as the sequence file " +
              "(-f) " + fasta + "; refusing to overwrite it.\n"},
@@ -742,7 +757,7 @@ TEST_F(PlovaneE2ETest, WriteFailureDuringTheSearchEndsWithFailureStatus) {
         testsupport::Run("/bin/sh", {"-c", script, testsupport::Plovane(), "-S", "7", "-f", Crp0(),
                                      "-b", background, "-o", output});
     EXPECT_EQ(result.out, "Error: writing the results to " + output +
-                              " failed; the file was left as it was.\nexit status 1\n");
+                              " failed; no file was left there.\nexit status 1\n");
     // Nothing half-written is left: no result file, no temporary file.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

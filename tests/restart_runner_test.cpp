@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,48 @@ TEST(RestartRunnerTest, StoppingDeliversNothingFurtherAndLeavesNothingRunning) {
                 EXPECT_LE(computed[k], 1) << "item " << k << " computed twice";
             // Only what was under way when the stop came is finished; the rest never starts.
             EXPECT_LT(started.load(), kCount / 2);
+        }
+    }
+}
+
+// An item that throws (memory running out on a worker) ends the run on the calling thread
+// with the same exception, in that item's turn: the items before it are delivered as they
+// would be, none after it, and nothing runs any more; an exception leaving a worker thread
+// would end the whole program instead.
+TEST(RestartRunnerTest, AnItemThatThrowsIsThrownAgainOnTheCallingThreadInItsTurn) {
+    constexpr int kCount = 40;
+    for (int threads : {1, 2, 4}) {
+        for (int failing : {0, 5, kCount - 1}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, item " + std::to_string(failing) +
+                         " throws");
+            std::atomic<int> running{0};
+            std::vector<int> delivered;
+            bool thrown = false;
+            try {
+                RunInItemOrder(
+                    ThreadRestartRunner(threads), kCount,
+                    [&](int k) {
+                        ++running;
+                        Work(k);
+                        --running;
+                        if (k == failing)
+                            throw std::bad_alloc();
+                        return k * k;
+                    },
+                    [&](int k, int square) {
+                        EXPECT_EQ(square, k * k);
+                        delivered.push_back(k);
+                        return true;
+                    });
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(running.load(), 0) << "Run returned with items still running";
+            std::vector<int> before;
+            for (int k = 0; k < failing; ++k)
+                before.push_back(k);
+            EXPECT_EQ(delivered, before);
         }
     }
 }

@@ -10,10 +10,10 @@ namespace {
 
 // What TablesFitInMemory prints on standard error.
 std::string Refusal(long long letters, long long needed, long long available, bool& fits,
-                    int threads = 1) {
+                    int threads = 1, long long reserved = 0) {
     std::ostringstream captured;
     std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
-    fits = TablesFitInMemory(letters, needed, available, threads);
+    fits = TablesFitInMemory(letters, needed, available, threads, false, reserved);
     std::cerr.rdbuf(saved);
     return captured.str();
 }
@@ -45,6 +45,12 @@ TEST(SearchInputs, ASearchLargerThanTheMemoryLeftIsRefusedWithTheEstimate) {
     EXPECT_EQ(Refusal(20'000'000, 610 * kMB, 300 * kMB, fits, 4),
               "Error: the search needs about 610 MB of memory for 20000000 letters, but only "
               "300 MB are available; search fewer or shorter sequences, use fewer threads "
+              "(--threads), or run it on a machine with more memory.\n");
+    // Under an address-space limit, the threads' reservation is why so little is left.
+    EXPECT_EQ(Refusal(1890, 27 * kMB, 0, fits, 2, 144 * kMB),
+              "Error: the search needs about 27 MB of memory for 1890 letters, but only 0 MB are "
+              "available beside the 144 MB of address space its threads reserve under the "
+              "address-space limit; search fewer or shorter sequences, use fewer threads "
               "(--threads), or run it on a machine with more memory.\n");
 }
 

@@ -1,12 +1,20 @@
 // The outputs of a search written from its report: the result file motif by motif, as the
-// search adds them, and the table every output option comes from.
+// search adds them, the logo folder, and the table every output option comes from.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "GFFWriter.h"
+#include "Log.h"
+#include "LogoFolderOutput.h"
 #include "OutputTable.h"
 #include "ResultFileOutput.h"
 #include "SearchReport.h"
@@ -15,6 +23,9 @@
 namespace {
 
 using testsupport::CaptureStream;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // Two sequences; a discovered motif with a site on each strand.
 SearchReport DiscoveryReport() {
@@ -85,6 +96,193 @@ TEST(OutputTableTest, EveryRowNamesItsOwnOptionOnce) {
             EXPECT_NE(std::string(row.usage).find(option), std::string::npos);
         }
     }
+}
+
+const OutputRow& RowOf(const std::string& option) {
+    for (const OutputRow& row : OutputRows())
+        if ((row.longOption != nullptr && option == std::string("--") + row.longOption) ||
+            (row.shortOption != 0 && option == std::string("-") + row.shortOption))
+            return row;
+    ADD_FAILURE() << "no row for " << option;
+    return OutputRows()[0];
+}
+
+// The logo folder replaces the files of its logos' names and removes those of motifs not
+// reported: no input and no other output may be such a file, however its path is written.
+TEST(OutputTableTest, NoInputOrOtherOutputIsAFileTheLogoFolderWouldReplace) {
+    TempDir dir;
+    const std::string logos = dir.File("logos");
+    std::filesystem::create_directory(logos);
+    const std::string inLogos = logos + "/box_1_1_ACGT.svg";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> outputs; // option, path
+        std::vector<NamedFile> inputs;
+        std::string message; // empty: accepted
+    };
+    const Case cases[] = {
+        {{{"--logo", logos}, {"--bed", inLogos}},
+         {},
+         "Error: the BED file (--bed) " + inLogos + " lies in the logo folder (--logo) " + logos +
+             " under the name of a logo, which the search replaces or removes; give it another "
+             "name.\n"},
+        {{{"--logo", logos + "/"}, {"-o", logos + "/./box_2_3_mn_rc.svg"}}, {}, "result file (-o)"},
+        {{{"--logo", logos}}, {{inLogos, "sequence file (-f)"}}, "sequence file (-f) " + inLogos},
+        // Not yet made, written two ways.
+        {{{"--logo", dir.File("new/")}, {"-o", dir.File("new")}},
+         {},
+         "are the same file; give them different names."},
+        {{{"--logo", "new"}, {"--html", "./new"}}, {}, "are the same file"},
+        // Other names in the folder, and logo names elsewhere, are the user's.
+        {{{"--logo", logos}, {"--bed", logos + "/sites.bed"}, {"-o", logos + "/box_1_1_ACGT.gff"}},
+         {{logos + "/box_1_1_ACGT.svg.fa", "sequence file (-f)"}},
+         ""},
+        {{{"--logo", logos}, {"--bed", dir.File("box_1_1_ACGT.svg")}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        OutputPaths paths;
+        std::string trace;
+        for (const auto& [option, path] : c.outputs) {
+            paths.Set(RowOf(option), path);
+            trace += option + " " + path + " ";
+        }
+        SCOPED_TRACE(trace);
+        CaptureStream err(std::cerr);
+        EXPECT_EQ(OutputsAreSeparate(paths, c.inputs), c.message.empty());
+        if (c.message.empty())
+            EXPECT_EQ(err.Text(), "");
+        else
+            EXPECT_NE(err.Text().find(c.message), std::string::npos) << err.Text();
+    }
+}
+
+TEST(LogoFolderOutputTest, TheNamesItMayReplaceOrRemoveAreExactlyThoseOfMotifIdentifiers) {
+    // The identifiers a search gives, with every letter a consensus may hold.
+    for (const std::string& id :
+         {GFFWriter::MotifIdentifier(1, 1, "ACGT"), GFFWriter::MotifIdentifier(12, 305, "n"),
+          GFFWriter::MotifIdentifier(3, 2, "AnnmrwsykCGT.")}) {
+        EXPECT_TRUE(LogoFolderOutput::IsLogoFileName(id + ".svg")) << id;
+        EXPECT_TRUE(LogoFolderOutput::IsLogoFileName(id + "_rc.svg")) << id;
+    }
+    for (const char* name :
+         {"box_1_1_ACGT.svg.bak", "box_1_1_ACGT.png", "box_1_1_ACGT.SVG", "Box_1_1_ACGT.svg",
+          "box_0_1_ACGT.svg", "box_01_1_ACGT.svg", "box_1_1_.svg", "box_1_1_rc.svg",
+          "box_1_ACGT.svg", "box_1_1_ACGU.svg", "box_1_1_AC_GT.svg", "box_1_1_ACGT_rc_rc.svg",
+          "box_-1_1_A.svg", "box_1_1_A .svg", "motif.svg", ".svg", "box_1_1_ACGT"}) {
+        EXPECT_FALSE(LogoFolderOutput::IsLogoFileName(name)) << name;
+    }
+}
+
+// The files of a folder and what they hold.
+std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        contents[entry.path().filename().string()] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+    return contents;
+}
+
+SearchReport::Motif LogoMotif(const std::string& id) {
+    SearchReport::Motif motif;
+    motif.id = id;
+    motif.probabilities = {{0.7, 0.1, 0.1, 0.1}, {0.1, 0.1, 0.1, 0.7}};
+    return motif;
+}
+
+// Every logo is written before any replaces a file: one that cannot be written leaves the
+// folder as it was. Once all are in place, the logos of motifs not reported are removed,
+// and nothing else.
+TEST(LogoFolderOutputTest, LogosReplaceTheEarlierOnesAllTogetherOrNotAtAll) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / "logos";
+    std::filesystem::create_directory(folder);
+    WriteFile(folder / "box_1_1_AT.svg", "earlier\n");
+    WriteFile(folder / "box_1_1_AT_rc.svg", "earlier\n");
+    WriteFile(folder / "box_1_3_CC.svg", "earlier, a motif not found again\n");
+    WriteFile(folder / "notes.txt", "the user's\n");
+    WriteFile(folder / "box_1_3_CC.svg.bak", "the user's\n");
+    // Stands where the second motif's reverse logo goes, as a full disk would stop it.
+    std::filesystem::create_directory(folder / "box_1_2_TA_rc.svg");
+    const std::map<std::string, std::string> before = Contents(folder);
+
+    SearchReport report;
+    report.motifs = {LogoMotif("box_1_1_AT"), LogoMotif("box_1_2_TA")};
+    {
+        LogoFolderOutput logos(folder.string());
+        ASSERT_TRUE(logos.Open());
+        CaptureStream err(std::cerr);
+        EXPECT_FALSE(logos.Finish(report));
+        EXPECT_EQ(err.Text(), "Error: writing the logo " + (folder / "box_1_2_TA_rc.svg").string() +
+                                  " failed; no logo of this search was moved into place, the "
+                                  "files in " +
+                                  folder.string() + " were left as they were.\n");
+    }
+    EXPECT_EQ(Contents(folder), before) << "no logo replaced, none removed, no temporary left";
+
+    std::filesystem::remove(folder / "box_1_2_TA_rc.svg");
+    std::ostringstream log;
+    {
+        Log::Redirect redirect(log);
+        LogoFolderOutput logos(folder.string());
+        ASSERT_TRUE(logos.Open());
+        ASSERT_TRUE(logos.Finish(report));
+    }
+    std::map<std::string, std::string> after = Contents(folder);
+    for (const char* logo :
+         {"box_1_1_AT.svg", "box_1_1_AT_rc.svg", "box_1_2_TA.svg", "box_1_2_TA_rc.svg"}) {
+        ASSERT_EQ(after.count(logo), 1u) << logo;
+        EXPECT_EQ(after[logo].rfind("<svg ", 0), 0u) << logo;
+        EXPECT_EQ(after[logo].substr(after[logo].size() - 7), "</svg>\n") << logo;
+        after.erase(logo);
+    }
+    EXPECT_EQ(after, (std::map<std::string, std::string>{{"notes.txt", "the user's\n"},
+                                                         {"box_1_3_CC.svg.bak", "the user's\n"}}));
+    EXPECT_EQ(log.str(), "Removed 1 logo file of motifs this search did not report from " +
+                             folder.string() + " (left by an earlier search).\n");
+}
+
+// Refused when opened, before any search: what is no folder, what cannot be made and what
+// takes no file. A folder made for a search that then never finished is taken away again.
+TEST(LogoFolderOutputTest, AFolderThatCannotTakeTheLogosIsRefusedWhenOpened) {
+    TempDir dir;
+    WriteFile(dir.File("plain"), "");
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {dir.File("plain"), "Error: the logo folder (--logo) " + dir.File("plain") +
+                                " is not a folder; give the path of a folder, or of one to be "
+                                "made.\n"},
+        {dir.File("typo/logos"), "Error: unable to make the logo folder (--logo) " +
+                                     dir.File("typo/logos") + ": the folder " + dir.File("typo") +
+                                     " does not exist; make it first or correct the path.\n"},
+        {dir.File("plain/logos"), "Error: unable to make the logo folder (--logo) " +
+                                      dir.File("plain/logos") + " (Not a directory).\n"},
+    };
+    // A folder of a file system that takes no file, whoever runs the test.
+    if (std::filesystem::is_directory("/proc/self"))
+        cases.push_back({"/proc/self", "Error: unable to write in the logo folder (--logo) "
+                                       "/proc/self ("});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CaptureStream err(std::cerr);
+        EXPECT_FALSE(LogoFolderOutput(c.folder).Open());
+        EXPECT_EQ(err.Text().substr(0, c.message.size()), c.message);
+    }
+    EXPECT_EQ(Contents(dir.path()), (std::map<std::string, std::string>{{"plain", ""}}));
+
+    {
+        LogoFolderOutput logos(dir.File("made"));
+        ASSERT_TRUE(logos.Open());
+        EXPECT_TRUE(std::filesystem::is_directory(dir.File("made")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("made")));
+    {
+        LogoFolderOutput logos(dir.File("made"));
+        ASSERT_TRUE(logos.Open());
+        EXPECT_TRUE(logos.Finish(SearchReport())); // a search that found nothing
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("made")));
 }
 
 } // namespace

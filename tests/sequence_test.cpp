@@ -18,6 +18,8 @@ using testsupport::CaptureStream;
 
 namespace {
 
+using testsupport::Gzip;
+
 std::vector<int> Codes(const SequenceObject& s, strand_modes strand) {
     std::vector<int> codes;
     for (int i = 0; i < s.Length(); ++i)
@@ -102,7 +104,13 @@ TEST(SequenceObject, HeaderParsing) {
         {">\t chr1\tx", "chr1"},
         {">>>id\r", "id"},
         {">id\tdesc\r", "id"},
-        {">a\rb c", "ab"},
+        // Any control character ends the word: none reaches a result file.
+        {">a\rb c", "a"},
+        {">id\vdesc", "id"},
+        {">\vid desc", "id"},
+        {">id\x1b[31mred", "id"},
+        {">id\x7f", "id"},
+        {std::string(">id\0x", 5), "id"},
         // No word at all: empty (the reader names such records by their place).
         {">", ""},
         {"> \t", ""},
@@ -131,19 +139,9 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
     return os << "{" << r.id << ", " << r.letters.size() << " letters}";
 }
 
-// gzip-compressed bytes of a text, in one member.
-std::string Gzip(const std::string& text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
+// The letter a reader makes of a byte of a sequence line: U is T.
+char LetterRead(char c) {
+    return c == 'U' || c == 'u' ? 'T' : NucleotideLetter(NucleotideCode(c));
 }
 
 // The records of a reader, through NextSequence or through the streaming calls.
@@ -157,7 +155,7 @@ std::vector<Record> Drain(FastaIO& reader, bool streaming) {
             while (reader.NextLetters(piece))
                 for (char c : piece)
                     if (c != ' ' && c != '\t' && c != '\r' && c != '\f')
-                        letters += NucleotideLetter(NucleotideCode(c));
+                        letters += LetterRead(c);
             records.push_back({id, letters});
         }
         return records;
@@ -221,7 +219,7 @@ std::vector<Record> ReferenceRecords(std::string text) {
                 break;
             for (char c : line)
                 if (c != ' ' && c != '\t' && c != '\r' && c != '\f')
-                    letters += NucleotideLetter(NucleotideCode(c));
+                    letters += LetterRead(c);
         }
         hasNext = in.good();
         records.push_back({id, letters});
@@ -231,11 +229,11 @@ std::vector<Record> ReferenceRecords(std::string text) {
 
 // A FASTA-like text of about the given size with every layout the reader must handle:
 // text before the first header, blank and empty lines, CRLF line ends, headers without a
-// word, blanks and junk bytes in sequence lines, long lines crossing block boundaries.
+// word, blanks, U and junk bytes in sequence lines, long lines crossing block boundaries.
 std::string LayoutSoup(std::size_t bytes, unsigned seed) {
     std::mt19937 engine(seed);
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(engine() % n); };
-    const std::string letters = std::string("ACGTacgtNNx>- \t\r*", 18) + '\0';
+    const std::string letters = "ACGTacgtNNx>- \t\r*uU";
     const char* headers[] = {">id", "> id desc", ">", "> ", ">\r", ">>x y", ">id\tz\r"};
     std::string text = pick(2) ? "preamble line\n\n" : "";
     while (text.size() < bytes) {
@@ -428,10 +426,10 @@ TEST(FastaIO, InputWithoutHeaderSaysWhatWasSeen) {
         {"empty", "", "in.fa: it is empty."},
         {"compressed nothing", Gzip(""), "in.fa (gzip-compressed): it decompresses to nothing."},
         {"sequence lines only", "ACGTACGT\nACGT\n", "its first line reads: ACGTACGT."},
+        // Control bytes; a NUL byte is refused as binary before any header is looked for.
         {"binary",
-         std::string("\x7f"
-                     "ELF\x02\x01\x01\0\0\0",
-                     10),
+         "\x7f"
+         "ELF\x02\x01\x01\x03\x03\x03",
          "binary data, not text"},
         {"bzip2", "BZh91AY&SY", "bzip2-compressed data, which is not read"},
         {"FASTQ", "@r1\nACGT\n+\nIIII\n", "looks like FASTQ"},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +104,37 @@ TEST(SiteExportTest, Gff3EscapesReservedCharactersByColumn) {
     EXPECT_EQ(out.str(), "##gff-version 3\nseq7\tmy%09source%25\tsequence_motif\t1\t8\t0.912345"
                          "\t+\t.\tID=m%3B1%3Da%26b%2Cc.1;Name=m%3B1%3Da%26b%2Cc;site=AACGTTTG;"
                          "weight=0.912345\n");
+}
+
+// Sites of discovery mode carry their p-value as the last attribute, to three significant
+// digits; sites without one (the specified search's) get no attribute.
+TEST(SiteExportTest, Gff3EndsTheAttributesOfASiteWithItsPValueWhenItHasOne) {
+    SearchReport report = SiteReport();
+    const struct {
+        std::optional<double> pValue;
+        const char* attribute;
+    } cases[] = {
+        {1.234567e-06, ";pvalue=1.23e-06"},
+        {0.0412345, ";pvalue=0.0412"},
+        {1.0, ";pvalue=1"},
+        {3e-300, ";pvalue=3e-300"},
+        {std::nullopt, ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        report.motifs[0].sites[i].pValue = cases[i].pValue;
+    std::ostringstream out;
+    ASSERT_TRUE(Gff3Writer().Write(report, out));
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line); // the header
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        ASSERT_TRUE(std::getline(lines, line));
+        const std::size_t weight = line.find(";weight=");
+        ASSERT_NE(weight, std::string::npos);
+        const std::size_t end = line.find(';', weight + 1);
+        EXPECT_EQ(end == std::string::npos ? "" : line.substr(end), c.attribute);
+    }
 }
 
 // --- BED6 --------------------------------------------------------------------------------

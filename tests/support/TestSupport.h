@@ -26,6 +26,8 @@ std::string Plovane();
 std::string SourcePath(const std::string& relative);
 
 std::string ReadFile(const std::filesystem::path& path);
+// gzip-compressed bytes of a text, in one member.
+std::string Gzip(const std::string& text);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 // A fresh folder removed when the object goes out of scope.

@@ -2,8 +2,9 @@
 """The workflow through Snakemake and the built programs, in a temporary folder: three
 tiny data sets (one gzipped, one without any motif) end to end with --cores 2; a sample
 sheet without widths, of a data set holding two motifs and one with a control set, whose
-background Plovane estimates; the SLURM profile planning every job in a dry run; and the
-profile's submissions through a stand-in for sbatch and sacct that runs each job here and
+background Plovane estimates; good data sets beside ones that fail in their own ways, and a
+search killed as for lack of memory; the SLURM profile planning every job in a dry run; and
+the profile's submissions through a stand-in for sbatch and sacct that runs each job here and
 lets one run out of memory.
 
     VELDARINE_BIN_DIR=build/bin python3 tests/workflow/workflow_run_test.py [Class]
@@ -13,6 +14,7 @@ Exits 77 (skipped) when snakemake is not installed."""
 import gzip
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -51,7 +53,7 @@ def make_inputs(folder):
 def write_config(path, **changes):
     settings = {"input": "in", "bin_dir": BIN_DIR, "shards": SHARDS, "width": WIDTH,
                 "widths": "", "motifs": "", "restarts": RESTARTS, "seed": SEED,
-                "order": 1, "mode": "per_dataset"}
+                "order": 1, "mode": "per_dataset", "compare": "[]"}
     settings.update(changes)
     with open(path, "w") as out:
         out.write(textwrap.dedent("""\
@@ -60,7 +62,7 @@ def write_config(path, **changes):
             shards: {shards}
             background: {{order: "{order}", mode: {mode}}}
             search: {{width: "{width}", widths: "{widths}", motifs: "{motifs}",
-                      restarts: {restarts}, seed: {seed}}}
+                      restarts: {restarts}, seed: {seed}, compare: {compare}}}
             threads: {{shard: 1, merge: 2}}
             """).format(**settings))
 
@@ -203,7 +205,7 @@ class EndToEnd(WorkflowRun):
         try:
             status, output = snakemake(self.dir, "--cores", "2", "-n")
             self.assertEqual(status, 0, output)
-            self.assertEqual(job_counts(output), {"all": 1, "merge": 1, "summary": 1})
+            self.assertEqual(job_counts(output), {"all": 1, "merge": 1, "summary": 1, "verdict": 1})
             self.assertIn("wildcards: dataset=setB", output)
         finally:
             for path, text in kept.items():
@@ -228,17 +230,28 @@ class SampleSheetEndToEnd(WorkflowRun):
             for name, (fasta, control) in cls.SETS.items():
                 sheet.write("%s\t%s\t%s\n" % (name, os.path.join(REPO, fasta),
                                                os.path.join(REPO, control) if control else ""))
+        # A database naming the direct repeat, beside a motif unlike anything planted.
+        with open(os.path.join(cls.dir, "known.jaspar"), "w") as known:
+            known.write(">DR1.1\tDR1\n")
+            for letter in "ACGT":
+                known.write(" ".join("20" if c == letter else "1" for c in "AGGTCAAAGGTCA") + "\n")
+            known.write(">POLYC.1\tpolyC\n")
+            for letter in "ACGT":
+                known.write(" ".join("20" if letter == "C" else "1" for _ in range(8)) + "\n")
         write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv", width="",
-                     order="auto")
+                     order="auto", compare="[known.jaspar]")
         cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
 
     def test_every_motif_in_the_summary_each_at_its_own_width(self):
-        self.assertEqual(job_counts(self.output), {"all": 1, "summary": 1, "merge": 2, "shard": 4})
+        self.assertEqual(job_counts(self.output),
+                         {"all": 1, "summary": 1, "verdict": 1, "merge": 2, "shard": 4})
         rows = summary_rows(self.path("results", "summary.tsv"))
         two = [row for row in rows if row["dataset"] == "two"]
         self.assertEqual([row["rank"] for row in two], ["1", "2"], rows)
         # The 13-letter repeat and the 7-letter palindrome, each fitted.
         self.assertIn(two[0]["consensus"], ("TGACCTnTGACCT", "AGGTCAnAGGTCA"))
+        # Named after the known motif it is (--compare), with its E-value.
+        self.assertRegex(two[0]["best_match"], r"^DR1 \(DR1\.1\), E \d\.\d\de-\d\d$")
         self.assertLessEqual(len(two[1]["consensus"]), 9, two[1])
         for row in two:
             self.assertEqual(row["control"], "shuffled")
@@ -265,6 +278,7 @@ class SampleSheetEndToEnd(WorkflowRun):
             with self.subTest(name):
                 folder = self.path("single", name)
                 options = ["--control", os.path.join(REPO, control)] if control else []
+                options += ["--compare", self.path("known.jaspar")]
                 done = run_alone(os.path.join(REPO, fasta), folder, *options)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertNotIn("-b", done.args)
@@ -272,6 +286,166 @@ class SampleSheetEndToEnd(WorkflowRun):
                     self.assertEqual(read(self.path("results", name, output)),
                                      read(os.path.join(folder, output)), output)
         self.assertFalse(os.path.exists(self.path("results", "two", "background.bg")))
+
+
+def write_sheet(path, rows):
+    with open(path, "w") as sheet:
+        sheet.write("name\tfasta\twidth\tcontrol\n")
+        for row in rows:
+            sheet.write("\t".join(row) + "\n")
+
+
+def tail_after(output, mark):
+    """What a run printed after the last line holding mark."""
+    return output[output.rindex(mark):]
+
+
+class FailingDataSets(WorkflowRun):
+    """Two good data sets beside five that fail in their own ways, run without -k: the good
+    ones are searched to the end, the summary lists all seven, and the run fails naming each
+    failed one with the reason."""
+
+    # (data set, FASTA, width, control, the step that fails it, its reason)
+    FAILING = [
+        ("single", "in/one.fa", "", "", "shard (restarts 1-2)",
+         "Error: Too few sequences in fasta file, there should be at least 2 sequences."),
+        ("absent", "in/absent.fa", "", "", "sample sheet",
+         "sheet.tsv line 4: no FASTA file 'in/absent.fa'"),
+        ("bad_control", "in/setA.fa", "", "in/notes.txt", "shard (restarts 1-2)",
+         "Error: the control set in/notes.txt holds no sequence."),
+        ("too_wide", "in/setA.fa", "300", "", "shard (restarts 1-2)",
+         "Error: motif length 300 is longer than every sequence"),
+        ("unknown", "in/unknown.fa", "", "", "background",
+         "Dunsoral: no known nucleotide (A, C, G or T) in fastaFile:in/unknown.fa"),
+    ]
+    GOOD = [("setA", "in/setA.fa", "", ""), ("setB", "in/setB.fasta.gz", "", "")]
+
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory()
+        cls.dir = cls._dir.name
+        make_inputs(os.path.join(cls.dir, "in"))
+        first = read(os.path.join(cls.dir, "in", "setA.fa")).split(">")[1]
+        for name, text in [("one.fa", ">" + first), ("notes.txt", "not a FASTA file\n"),
+                           ("unknown.fa", ">n1\n" + "N" * 150 + "\n>n2\n" + "N" * 150 + "\n")]:
+            with open(os.path.join(cls.dir, "in", name), "w") as out:
+                out.write(text)
+        rows = [cls.GOOD[0]] + [f[:4] for f in cls.FAILING[:2]] + [cls.GOOD[1]] + \
+            [f[:4] for f in cls.FAILING[2:]]
+        cls.order = [row[0] for row in rows]
+        write_sheet(os.path.join(cls.dir, "sheet.tsv"), rows)
+        write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv")
+        cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
+
+    def setUp(self):
+        self.assertNotEqual(self.status, 0, self.output[-4000:])
+
+    def test_summary_lists_every_data_set_with_why_the_failed_ones_failed(self):
+        rows = summary_rows(self.path("results", "summary.tsv"))
+        self.assertEqual([row["dataset"] for row in rows], self.order)
+        by_name = {row["dataset"]: row for row in rows}
+        for name, _, _, _, step, reason in self.FAILING:
+            with self.subTest(name):
+                row = by_name[name]
+                self.assertEqual((row["motif_id"], row["sites"]), ("failed", "0"))
+                self.assertTrue(row["failure"].startswith("%s: %s" % (step, reason)),
+                                row["failure"])
+                if step != "sample sheet":  # the log of the step that failed is named
+                    log = re.search(r"\(see (\S+)\)$", row["failure"]).group(1)
+                    self.assertIn(reason[-30:], read(self.path(log)))
+        # The good data sets are compared with each other as ever.
+        for name, other in [("setA", "setB"), ("setB", "setA")]:
+            self.assertTrue(by_name[name]["motif_id"].startswith("box_1_1_"), by_name[name])
+            self.assertEqual(by_name[name]["failure"], "-")
+            self.assertRegex(by_name[name]["same_motif_as"], r"^%s:" % other)
+
+    def test_the_run_ends_naming_each_failed_data_set_and_why(self):
+        end = tail_after(self.output, "localrule verdict:")
+        self.assertIn("Error: 5 of 7 data sets failed", end)
+        for name, _, _, _, step, reason in self.FAILING:
+            self.assertIn("  %s: %s: %s" % (name, step, reason), end)
+        self.assertIn("Error in rule verdict", end)
+        self.assertFalse(os.path.exists(self.path("results", "logs", "verdict.txt")))
+
+    def test_the_good_data_sets_are_complete(self):
+        for name in ["setA", "setB"]:
+            results = self.path("results", name)
+            files = EXPORTS + [("result.gff", "#id: {id}"), ("matrix.mat", "#ID = {id}")]
+            for export, mark in files:
+                text = read(os.path.join(results, export))
+                self.assertIn(mark.format(id="box_1_1_"), text, (name, export))
+            logos = os.listdir(os.path.join(results, "logos"))
+            self.assertTrue(any(f.endswith(".svg") for f in logos), logos)
+
+    def test_the_next_run_searches_the_failed_data_sets_again(self):
+        # The failure records are gone once the run has ended; the models built before a
+        # search failed are kept, the one Dunsoral refused is not.
+        status, output = snakemake(self.dir, "--cores", "2", "-n")
+        self.assertEqual(status, 0, output)
+        self.assertEqual(job_counts(output), {"all": 1, "background": 1, "shard": 8, "merge": 4,
+                                              "summary": 1, "verdict": 1})
+        for name in ["setA", "setB"]:
+            self.assertNotIn("dataset=%s" % name, output)
+        # Mended (a data set with enough sequences, the others left out), a run completes,
+        # searching only what changed.
+        mended = os.path.join(self.dir, "mended")
+        shutil.copytree(self.dir, mended, ignore=shutil.ignore_patterns("mended"))
+        shutil.copyfile(os.path.join(mended, "in", "plain.fna"),
+                        os.path.join(mended, "in", "one.fa"))
+        write_sheet(os.path.join(mended, "sheet.tsv"), self.GOOD + [self.FAILING[0][:4]])
+        status, output = snakemake(mended, "--cores", "2")
+        self.assertEqual(status, 0, output[-4000:])
+        self.assertEqual(job_counts(output), {"all": 1, "background": 1, "shard": 2, "merge": 1,
+                                              "summary": 1, "verdict": 1})
+        rows = summary_rows(os.path.join(mended, "results", "summary.tsv"))
+        self.assertEqual([(row["dataset"], row["motif_id"]) for row in rows][-1],
+                         ("single", "no motif found"))
+        self.assertIn("3 data sets searched, none failed",
+                      read(os.path.join(mended, "results", "logs", "verdict.txt")))
+
+
+class KilledJob(WorkflowRun):
+    """A search killed (as for lack of memory) is a failed job, not a verdict on its data set:
+    with -k the other data set is searched, the summary is written when the run ends and names
+    the stopped step, and the next run searches the data set again."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory()
+        cls.dir = cls._dir.name
+        make_inputs(os.path.join(cls.dir, "in"))
+        shutil.copyfile(os.path.join(cls.dir, "in", "setA.fa"),
+                        os.path.join(cls.dir, "in", "doomed.fa"))
+        # Plovane as ever, except that it is killed on the data set named doomed.
+        programs = os.path.join(cls.dir, "bin")
+        os.makedirs(programs)
+        with open(os.path.join(programs, "Plovane"), "w") as out:
+            out.write('#!/bin/bash\ncase "$*" in *doomed*) kill -9 $$ ;; esac\nexec %s "$@"\n'
+                      % shlex.quote(os.path.join(BIN_DIR, "Plovane")))
+        os.chmod(os.path.join(programs, "Plovane"), 0o755)
+        os.symlink(os.path.join(BIN_DIR, "Dunsoral"), os.path.join(programs, "Dunsoral"))
+        write_sheet(os.path.join(cls.dir, "sheet.tsv"),
+                    [("doomed", "in/doomed.fa", "", ""), ("setA", "in/setA.fa", "", "")])
+        write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv", bin_dir=programs)
+        cls.status, cls.output = snakemake(cls.dir, "--cores", "2", "--keep-going")
+
+    def setUp(self):
+        self.assertNotEqual(self.status, 0, self.output[-4000:])
+
+    def test_the_summary_names_the_stopped_step_and_the_next_run_searches_it_again(self):
+        rows = summary_rows(self.path("results", "summary.tsv"))
+        self.assertEqual([(row["dataset"], row["motif_id"][:8]) for row in rows],
+                         [("doomed", "failed"), ("setA", "box_1_1_")])
+        why = ("shard (restarts 1-2): did not finish: Error: the program was stopped by signal 9 "
+               "(SIGKILL) (see results/logs/shard/doomed/restarts_1-2.log)")
+        self.assertEqual(rows[0]["failure"], why)
+        end = tail_after(self.output, "Exiting because a job execution failed")
+        self.assertIn("Error: 1 of 2 data sets failed", end)
+        self.assertIn("  doomed: " + why, end)
+        status, output = snakemake(self.dir, "--cores", "2", "-n")
+        self.assertEqual(status, 0, output)
+        self.assertEqual(job_counts(output), {"all": 1, "shard": 2, "merge": 1, "summary": 1,
+                                              "verdict": 1})
 
 
 class SlurmProfile(unittest.TestCase):
@@ -295,7 +469,8 @@ class SlurmProfile(unittest.TestCase):
                 status, output = snakemake(self.dir, "--profile", PROFILE, "-n")
                 self.assertEqual(status, 0, output)
                 shards = min(changes.get("shards", SHARDS), RESTARTS)
-                expected = {"all": 1, "summary": 1, "merge": 3, "shard": 3 * shards, **models}
+                expected = {"all": 1, "summary": 1, "verdict": 1, "merge": 3, "shard": 3 * shards,
+                            **models}
                 self.assertEqual(job_counts(output), expected)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "results")))
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The workflow's helper scripts on small fixtures: reading data sets, splitting restarts,
-sizing jobs, joining FASTA files, the summary table with its motif comparison, and the
-SLURM status command."""
+sizing jobs, joining FASTA files, running a step and recording why it failed, the summary
+table with its motif comparison and failed data sets, and the SLURM status command."""
 
 import gzip
 import io
@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(REPO, "workflow", "profiles", "slurm"))
 
 import datasets  # noqa: E402
 import status  # noqa: E402
+import step  # noqa: E402
 import summary  # noqa: E402
 
 
@@ -79,13 +80,11 @@ class ReadingDataSets(Scratch):
             ("a reserved name", "logs\ta.fa\n", "taken by the workflow's own outputs"),
             ("a name used twice", "x\ta.fa\n\nx\ta.fa\n", "line 3: the data set name 'x' is "
                                                           "used on line 1 already"),
-            ("a missing file", "x\tmissing.fa\n", "line 1: no FASTA file 'missing.fa'"),
             ("a width too small", "x\ta.fa\t1\n", "the motif width '1'"),
             ("a width that is no number", "x\ta.fa\twide\n", "the motif width 'wide'"),
             ("spaces instead of tabs", "x a.fa\n", "line 1: expected 2 to 4 tab-separated"),
             ("more fields than the header names", "name\tfasta\nx\ta.fa\t12\n",
              "line 2: expected 2 to 2 tab-separated"),
-            ("a missing control file", "x\ta.fa\t\tnone.fa\n", "line 1: no control FASTA file 'none.fa'"),
             ("an unknown column", "name\tfasta\tdepth\n", "line 1: unknown column 'depth'"),
             ("a header without the FASTA column", "name\twidth\n", "names no 'fasta' column"),
             ("a column named twice", "name\tfasta\twidth\tWidth\n", "'width' is named twice"),
@@ -97,6 +96,23 @@ class ReadingDataSets(Scratch):
                 with self.assertRaises(datasets.DatasetError) as caught:
                     datasets.read_datasets("sheet.tsv", 8)
                 self.assertIn(message, str(caught.exception))
+
+    def test_a_missing_file_fails_its_data_set_alone(self):
+        # Listed with why, in its place, so that the others are searched and the summary
+        # names it; the rest of the sheet is still checked as a whole.
+        write("a.fa", ">s\nACGT\n")
+        write("sheet.tsv", "name\tfasta\tcontrol\nx\tmissing.fa\t\ny\ta.fa\t\n"
+                           "z\ta.fa\tnone.fa\nw\tmissing.fa\tnone.fa\n")
+        found = datasets.read_datasets("sheet.tsv", 8)
+        self.assertEqual([(d.name, d.missing) for d in found], [
+            ("x", "sheet.tsv line 2: no FASTA file 'missing.fa'"),
+            ("y", None),
+            ("z", "sheet.tsv line 4: no control FASTA file 'none.fa'"),
+            ("w", "sheet.tsv line 5: no FASTA file 'missing.fa'")])
+        write("sheet.tsv", "x\tmissing.fa\nx\ta.fa\n")
+        with self.assertRaises(datasets.DatasetError) as caught:
+            datasets.read_datasets("sheet.tsv", 8)
+        self.assertIn("line 2: the data set name 'x' is used on line 1 already", str(caught.exception))
 
     def test_folder_of_fasta_files(self):
         os.mkdir("in")
@@ -283,10 +299,11 @@ class SummaryTable(Scratch):
     GFF_HEAD = "#Veldarine GFF File\n"
 
     @staticmethod
-    def comment(identifier, consensus, sites, sequences, evalue, control):
+    def comment(identifier, consensus, sites, sequences, evalue, control, match=None):
         return ("#id: %s\tconsensus: %s\tsequences: %d\tinstances: %d\tcs: 0.75\tic: 0.76\t"
                 "ll: 71.98\tE: %s\tsupport: 3/5\tfdr: 0.163\tthreshold: posterior>=0.70\t"
-                "control: %s\n" % (identifier, consensus, sequences, sites, evalue, control))
+                "control: %s%s\n" % (identifier, consensus, sequences, sites, evalue, control,
+                                     "\tbest match: " + match if match else ""))
 
     @staticmethod
     def matrix_block(identifier, rows):
@@ -295,12 +312,14 @@ class SummaryTable(Scratch):
             text += "".join("%g\t" % v for v in row) + "\n"
         return text + "\n"
 
-    def dataset(self, name, motifs, control="shuffled"):
-        """A result and matrix file holding (identifier, word) motifs."""
+    def dataset(self, name, motifs, control="shuffled", match=None):
+        """A result and matrix file holding (identifier, word) motifs; match, when given, is
+        the best match of the first."""
         gff = self.GFF_HEAD
         mat = "#Veldarine Motif Model\n#\n"
         for k, (identifier, word) in enumerate(motifs):
-            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04", control)
+            gff += self.comment(identifier, word, 20 + k, 18, "7.49e-04", control,
+                                match if k == 0 else None)
             gff += "s1\tPlovane\tmisc_feature\t1\t4\t7.5\t+\t.\tid \"%s\"; site \"x\"; \n" % identifier
             mat += self.matrix_block(identifier, word_matrix(word))
         write(name + ".gff", gff)
@@ -308,9 +327,10 @@ class SummaryTable(Scratch):
         return [name, name + ".gff", name + ".mat"]
 
     def run_summary(self, *sets):
+        """Each set a [name, result, matrix] or a ("--failed", name, why)."""
         args = ["--out", "summary.tsv"]
         for s in sets:
-            args += ["--dataset"] + s
+            args += list(s) if s[0] == "--failed" else ["--dataset"] + s
         return summary.main(args)
 
     def test_rows_and_the_same_motif_across_data_sets(self):
@@ -318,24 +338,40 @@ class SummaryTable(Scratch):
             self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT"), ("box_1_2_CAGGATTACG", "CAGGATTACG")],
                          control="ctrl/a: input.fa.gz"),
             self.dataset("b", []),
-            self.dataset("c", [("box_1_1_ATGCCGTCAA", "ATGCCGTCAA")]),  # a's top, other strand
+            self.dataset("c", [("box_1_1_ATGCCGTCAA", "ATGCCGTCAA")],  # a's top, other strand
+                         match="MAX::MYC (MA0059.1), E 2.40e-06"),
+            ("--failed", "e", "sample sheet: sheet.tsv line 6: no FASTA file 'e.fa'"),
             self.dataset("d", [("box_1_1_CAGGATTACG", "CAGGATTACG")]),  # a's second motif only
+            ["f", "f.gff", "f.mat"],  # its steps wrote failure records instead of results
         ]
+        refused = step.Failure("shard (restarts 1-4)", "Error: the control set c.fa holds\tno "
+                               "sequence.", "logs/shard/f/restarts_1-4.log")
+        step.write_record("f.gff", refused)
+        step.write_record("f.mat", refused)
         self.assertEqual(self.run_summary(*sets), 0)
         with open("summary.tsv") as table:
             rows = [line.rstrip("\n").split("\t") for line in table]
         self.assertEqual(rows, [
             summary.COLUMNS,
             ["a", "1", "box_1_1_TTGACGGCAT", "TTGACGGCAT", "20", "18", "7.49e-04", "0.163", "3/5",
-             "ctrl/a: input.fa.gz", "c:1.00"],
+             "ctrl/a: input.fa.gz", "-", "c:1.00", "-"],
             ["a", "2", "box_1_2_CAGGATTACG", "CAGGATTACG", "21", "18", "7.49e-04", "0.163", "3/5",
-             "ctrl/a: input.fa.gz", "-"],
-            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-", "-"],
+             "ctrl/a: input.fa.gz", "-", "-", "-"],
+            ["b", "-", "no motif found", "-", "0", "0", "-", "-", "-", "-", "-", "-", "-"],
             ["c", "1", "box_1_1_ATGCCGTCAA", "ATGCCGTCAA", "20", "18", "7.49e-04", "0.163", "3/5",
-             "shuffled", "a:1.00"],
+             "shuffled", "MAX::MYC (MA0059.1), E 2.40e-06", "a:1.00", "-"],
+            ["e", "-", "failed", "-", "0", "0", "-", "-", "-", "-", "-", "-",
+             "sample sheet: sheet.tsv line 6: no FASTA file 'e.fa'"],
             ["d", "1", "box_1_1_CAGGATTACG", "CAGGATTACG", "20", "18", "7.49e-04", "0.163", "3/5",
-             "shuffled", "-"],
+             "shuffled", "-", "-", "-"],
+            ["f", "-", "failed", "-", "0", "0", "-", "-", "-", "-", "-", "-",
+             "shard (restarts 1-4): Error: the control set c.fa holds no sequence. "
+             "(see logs/shard/f/restarts_1-4.log)"],
         ])
+        self.assertEqual(summary.failed_rows(summary.read_table("summary.tsv")), [
+            ("e", "sample sheet: sheet.tsv line 6: no FASTA file 'e.fa'"),
+            ("f", "shard (restarts 1-4): Error: the control set c.fa holds no sequence. "
+                  "(see logs/shard/f/restarts_1-4.log)")])
 
     def test_a_motif_without_its_matrix_writes_no_table(self):
         good = self.dataset("a", [("box_1_1_TTGACGGCAT", "TTGACGGCAT")])
@@ -374,6 +410,84 @@ class JoiningFasta(Scratch):
         done = self.run_concat("cut.fa.gz")
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"cut.fa.gz", done.stderr)
+
+
+class RunningSteps(Scratch):
+    def test_the_line_that_says_why_a_program_failed(self):
+        cases = [
+            ("the refusal's text on the line after a bare Error",
+             "Random seed: 1\nRead 1 sequences (36 letters).\nError\n Too few sequences in fasta "
+             "file, there should be at least 2 sequences.\n",
+             "Error: Too few sequences in fasta file, there should be at least 2 sequences."),
+            ("the refusal before the reader's own error line",
+             "Random seed: 1\n--Error-- FastaIO::FastaIO(): no '>' header line found in c.fa\n"
+             "Error: the control set c.fa holds no sequence.\n",
+             "Error: the control set c.fa holds no sequence."),
+            ("an option refused in capitals", "ERROR: --width (9-4) should be MIN-MAX\n",
+             "ERROR: --width (9-4) should be MIN-MAX"),
+            ("an error line that is no refusal",
+             "--Error-- FastaIO::FastaIO(): no '>' header line found in n.fa\n"
+             "Dunsoral: no known nucleotide (A, C, G or T) in fastaFile:n.fa\n",
+             "--Error-- FastaIO::FastaIO(): no '>' header line found in n.fa"),
+            ("a program's own message, not its warning",
+             "Dunsoral: warning: order 2 leaves about 2.2 letters per context\n"
+             "Dunsoral: the background model could not be written to x.bg.\n",
+             "Dunsoral: the background model could not be written to x.bg."),
+            ("an unknown option, before the usage text",
+             "/opt/bin/Plovane: unrecognized option '--bogus'\n\nUsage: Plovane <ARGS>\n"
+             "  -f <fastaFile>  Sequences\nQuestions and Remarks: <x@example.org>\n",
+             "/opt/bin/Plovane: unrecognized option '--bogus'"),
+            ("nothing recognised: the last line", "something odd\nlast words\n", "last words"),
+            ("nothing at all", "\n  \n", None),
+        ]
+        for what, text, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(step.first_error_line(text), expected)
+
+    def run_step(self, command, after=()):
+        os.makedirs("logos", exist_ok=True)
+        write(os.path.join("logos", "stale.svg"), "<svg/>")
+        arguments = [sys.executable, os.path.join(SCRIPTS, "step.py"), "--step",
+                     "shard (restarts 1-2)", "--log", "step.log", "--output", "out.txt",
+                     "--folder", "logos"]
+        for path in after:
+            arguments += ["--after", path]
+        return subprocess.run(arguments + ["--", "sh", "-c", command], capture_output=True,
+                              text=True)
+
+    def test_a_refusal_becomes_a_record_a_kill_fails_the_job(self):
+        earlier = step.Failure("background", "Dunsoral: no known nucleotide", "logs/bg.log")
+        step.write_record("earlier.bg", earlier)
+        write("good.bg", "#a model\n")
+        refusal = "echo 'Random seed: 1' >&2; echo 'Error: no sequence.' >&2; echo part > out.txt; "
+        cases = [
+            # (what, command, after, exit status, record in out.txt (None: none), logos kept)
+            ("completes", "echo result > out.txt; echo 'Read 2 sequences' >&2", ["good.bg"], 0,
+             None, True),
+            ("refuses: its outputs say why", refusal + "exit 255", [], 0,
+             step.Failure("shard (restarts 1-2)", "Error: no sequence.", "step.log"), False),
+            ("fails without a word", "exit 1", [], 0,
+             step.Failure("shard (restarts 1-2)", "exited with status 1 without a message",
+                          "step.log"), False),
+            ("after a failed step: not run, the failure passed on", "touch ran",
+             ["good.bg", "earlier.bg"], 0, earlier, False),
+            ("killed: the job fails, no record", "echo part > out.txt; kill -9 $$", [], 137, None,
+             True),
+        ]
+        for what, command, after, exit_status, record, logos_kept in cases:
+            with self.subTest(what):
+                for leftover in ["out.txt", "ran"]:
+                    if os.path.exists(leftover):
+                        os.remove(leftover)
+                done = self.run_step(command, after)
+                self.assertEqual(done.returncode, exit_status, done.stderr)
+                self.assertEqual(step.read_record("out.txt"), record)
+                self.assertEqual(os.path.exists(os.path.join("logos", "stale.svg")), logos_kept)
+                self.assertFalse(os.path.exists("ran"))
+        # The killed program's log says so, for the summary of the run that stopped.
+        self.assertEqual(step.reason_in_log("step.log"),
+                         "Error: the program was stopped by signal 9 (SIGKILL)")
+        self.assertIn("the shard (restarts 1-2) step was stopped by signal 9", done.stderr)
 
 
 class SlurmStatus(unittest.TestCase):

@@ -28,16 +28,20 @@ class DatasetError(Exception):
 
 class Dataset:
     """A data set: its FASTA file, the motif width its search keeps to (None: the search
-    fits each motif's width) and its control sequences (None: shuffled copies of its own)."""
+    fits each motif's width) and its control sequences (None: shuffled copies of its own).
+    missing says why it cannot be searched at all (a file its sheet names is not there), or
+    is None."""
 
-    def __init__(self, name, fasta, width=None, control=None):
+    def __init__(self, name, fasta, width=None, control=None, missing=None):
         self.name = name
         self.fasta = fasta
         self.width = width
         self.control = control
+        self.missing = missing
 
     def __repr__(self):
-        return "Dataset(%r, %r, %r, %r)" % (self.name, self.fasta, self.width, self.control)
+        return "Dataset(%r, %r, %r, %r, %r)" % (self.name, self.fasta, self.width, self.control,
+                                                self.missing)
 
 
 def check_name(name, where):
@@ -87,7 +91,10 @@ def read_sample_sheet(path, default_width):
     width and a FASTA file of control sequences for that data set. Blank lines and lines
     starting with '#' are skipped; a first line starting with 'name' names the columns.
     Relative paths are taken from the working folder, as every path of the workflow is. A
-    data set without a width of its own gets default_width (None: the search fits it)."""
+    data set without a width of its own gets default_width (None: the search fits it).
+
+    A fault of the sheet itself is refused; a FASTA or control file that is not there only
+    fails its own data set (its missing says which), so that the others are searched."""
     datasets = []
     seen = {}
     columns = SHEET_COLUMNS
@@ -113,16 +120,17 @@ def read_sample_sheet(path, default_width):
             if name in seen:
                 raise DatasetError("%s: the data set name %r is used on line %d already"
                                    % (where, name, seen[name]))
-            if not os.path.isfile(fasta):
-                raise DatasetError("%s: no FASTA file %r" % (where, fasta))
             width = cells.get("width", "")
             width = parse_width(width, where) if width else default_width
             control = cells.get("control", "") or None
-            if control is not None and not os.path.isfile(control):
-                raise DatasetError("%s: no control FASTA file %r" % (where, control))
+            missing = None
+            if not os.path.isfile(fasta):
+                missing = "%s: no FASTA file %r" % (where, fasta)
+            elif control is not None and not os.path.isfile(control):
+                missing = "%s: no control FASTA file %r" % (where, control)
             seen[name] = number
             datasets.append(Dataset(name, operand(fasta), width,
-                                    operand(control) if control is not None else None))
+                                    operand(control) if control is not None else None, missing))
     if not datasets:
         raise DatasetError("%s: the sample sheet lists no data set" % path)
     return datasets

@@ -2,13 +2,16 @@
 """One table across the data sets of a workflow run: every motif each search reported, and
 which top motifs of different data sets are the same motif.
 
-    summary.py --out results/summary.tsv --dataset NAME RESULT.gff MATRIX.mat [--dataset ...]
+    summary.py --out results/summary.tsv --dataset NAME RESULT.gff MATRIX.mat
+               [--failed NAME WHY] [--dataset ...] ...
 
 Columns: data set, rank (order in its result file), motif id, consensus, sites, sequences
 with a site, E-value, estimated false-discovery rate, support of the restarts, what the
-sites were weighed against (shuffled copies, or the control file), and, on the row of a
-data set's top motif, the data sets whose top motif is the same, each with the similarity of
-the two matrices. A data set without any reported motif has one row saying so.
+sites were weighed against (shuffled copies, or the control file), on the row of a data
+set's top motif the data sets whose top motif is the same, each with the similarity of the
+two matrices, and why a data set failed. A data set without any reported motif has one row
+saying so, and so has a data set that failed: one whose result file is a failure record
+(step.py), or one given with --failed. The rows follow the data sets in the order given.
 """
 
 import argparse
@@ -16,9 +19,12 @@ import math
 import os
 import sys
 
+import step
+
 COLUMNS = ["dataset", "rank", "motif_id", "consensus", "sites", "sequences", "evalue", "fdr",
-           "support", "control", "same_motif_as"]
+           "support", "control", "best_match", "same_motif_as", "failure"]
 NO_MOTIF = "no motif found"
+FAILED = "failed"
 
 # The similarity discovery uses to decide that two restarts found the same motif, so that
 # "the same motif" means here what it means inside a search. This mirrors
@@ -119,10 +125,19 @@ def read_matrices(path):
 
 
 def summarise(datasets):
-    """Rows of the table for a list of (name, result file, matrix file)."""
+    """Rows of the table for a list of (name, result file, matrix file) or, for a data set
+    without a result, (name, why it failed)."""
     tops = {}
     reported = []
-    for name, result, matrix in datasets:
+    failed = {}
+    for entry in datasets:
+        name = entry[0]
+        failure = step.read_record(entry[1]) if len(entry) == 3 else None
+        if len(entry) == 2 or failure is not None:
+            failed[name] = entry[1] if failure is None else failure.describe()
+            reported.append((name, []))
+            continue
+        result, matrix = entry[1], entry[2]
         motifs = read_result(result)
         matrices = read_matrices(matrix)
         for motif in motifs:
@@ -135,8 +150,12 @@ def summarise(datasets):
 
     rows = []
     for name, motifs in reported:
+        if name in failed:
+            rows.append([name, "-", FAILED, "-", "0", "0", "-", "-", "-", "-", "-", "-",
+                         step.one_line(failed[name])])
+            continue
         if not motifs:
-            rows.append([name, "-", NO_MOTIF, "-", "0", "0", "-", "-", "-", "-", "-"])
+            rows.append([name, "-", NO_MOTIF, "-", "0", "0", "-", "-", "-", "-", "-", "-", "-"])
             continue
         same = []
         for other, _ in reported:
@@ -148,28 +167,52 @@ def summarise(datasets):
             rows.append([name, str(rank), motif["id"], motif.get("consensus", "-"),
                          motif.get("instances", "-"), motif.get("sequences", "-"),
                          motif.get("E", "-"), motif.get("fdr", "-"), motif.get("support", "-"),
-                         motif.get("control", "-"), ",".join(same) if rank == 1 and same else "-"])
+                         motif.get("control", "-"), motif.get("best match", "-"),
+                         ",".join(same) if rank == 1 and same else "-",
+                         "-"])
     return rows
+
+
+def write_table(rows, path):
+    # Written beside the target and renamed, so a table is there in full or not at all.
+    partial = path + ".partial"
+    with open(partial, "w", encoding="utf-8") as out:
+        out.write("\t".join(COLUMNS) + "\n")
+        for row in rows:
+            out.write("\t".join(row) + "\n")
+    os.replace(partial, path)
+
+
+def read_table(path):
+    """The rows of a table written by write_table, each a dict by column."""
+    with open(path, encoding="utf-8") as table:
+        lines = table.read().splitlines()
+    columns = lines[0].split("\t") if lines else []
+    return [dict(zip(columns, line.split("\t"))) for line in lines[1:]]
+
+
+def failed_rows(rows):
+    """(data set, why) of every data set the rows of a table list as failed, in their order."""
+    return [(row["dataset"], row.get("failure", "-")) for row in rows
+            if row.get("motif_id") == FAILED]
 
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--out", required=True)
-    parser.add_argument("--dataset", nargs=3, action="append", required=True,
+    # Both kinds go to one list, so that the rows keep the order of the data sets.
+    parser.add_argument("--dataset", nargs=3, action="append", dest="datasets",
                         metavar=("NAME", "RESULT", "MATRIX"))
+    parser.add_argument("--failed", nargs=2, action="append", dest="datasets",
+                        metavar=("NAME", "WHY"), help="a data set that could not be searched")
     args = parser.parse_args(argv)
+    if not args.datasets:
+        parser.error("no data set given (--dataset or --failed)")
     try:
-        rows = summarise(args.dataset)
+        write_table(summarise(args.datasets), args.out)
     except (OSError, ValueError, SummaryError) as error:
         sys.stderr.write("summary.py: %s\n" % error)
         return 1
-    # Written beside the target and renamed, so a table is there in full or not at all.
-    partial = args.out + ".partial"
-    with open(partial, "w", encoding="utf-8") as out:
-        out.write("\t".join(COLUMNS) + "\n")
-        for row in rows:
-            out.write("\t".join(row) + "\n")
-    os.replace(partial, args.out)
     return 0
 
 

@@ -1,0 +1,191 @@
+#include "TransfacMotifReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "MotifRows.h"
+
+using MotifRows::Trim;
+using MotifRows::Words;
+
+namespace {
+
+bool IsKeyCharacter(char c) {
+    return std::isupper(static_cast<unsigned char>(c)) ||
+           std::isdigit(static_cast<unsigned char>(c));
+}
+
+bool IsDigits(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+// The record being read.
+struct Record {
+    long line = 0; // its first line; 0 until a line of it is read
+    std::string accession, identifier, name;
+    long columnsLine = 0;          // the P0 line
+    std::array<int, 4> columnOf{}; // for each column of the rows, its letter (A C G T)
+    MotifRows::Rows rows;
+    std::vector<long> rowLines;
+    long firstRowNumber = 0;
+    bool rowsEnded = false; // a line other than a row came after the rows
+};
+
+std::string FirstWord(std::string_view value) {
+    const std::vector<std::string_view> words = Words(value);
+    return words.empty() ? std::string() : std::string(words.front());
+}
+
+// "P0      A      C      G      T".
+bool ReadColumns(const MotifFileLines& lines, const std::vector<std::string_view>& words,
+                 Record& record) {
+    if (record.columnsLine > 0)
+        return lines.Fail("a second P0 line in the record (the first on line " +
+                          std::to_string(record.columnsLine) + ").");
+    std::string letters;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (i > 1)
+            letters += ' ';
+        letters += words[i];
+    }
+    std::string sorted;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const char letter =
+            words[i].size() == 1
+                ? static_cast<char>(std::toupper(static_cast<unsigned char>(words[i][0])))
+                : '?';
+        sorted += letter;
+        if (i <= 4)
+            record.columnOf[i - 1] = static_cast<int>(std::string_view("ACGT").find(letter));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != "ACGT")
+        return lines.Fail("the matrix has the columns \"" + letters +
+                          "\"; only DNA motifs (columns A, C, G, T) are read.");
+    record.columnsLine = lines.Number();
+    return true;
+}
+
+// "01      1      2      2      0      S".
+bool ReadRow(const MotifFileLines& lines, const std::vector<std::string_view>& words,
+             Record& record) {
+    if (record.columnsLine == 0)
+        return lines.Fail("a numbered row before the P0 line that names the columns.");
+    if (record.rowsEnded)
+        return lines.Fail("a numbered row after the matrix of line " +
+                          std::to_string(record.columnsLine) + " has ended.");
+    const long number = std::strtol(std::string(words.front()).c_str(), nullptr, 10);
+    if (record.rows.empty())
+        record.firstRowNumber = number;
+    else if (number != record.firstRowNumber + static_cast<long>(record.rows.size()))
+        return lines.Fail(
+            "row " + std::string(words.front()) + " where row " +
+            std::to_string(record.firstRowNumber + static_cast<long>(record.rows.size())) +
+            " comes next.");
+    std::size_t numbers = 1;
+    while (numbers < words.size() && MotifRows::IsNumber(words[numbers]))
+        ++numbers;
+    --numbers; // not counting the position
+    if (numbers == 4 && words.size() > 6)
+        return lines.Fail("more than a consensus letter after the four numbers.");
+    // After the four numbers only a consensus letter may follow.
+    if (numbers != 4)
+        return lines.Fail(std::to_string(numbers) +
+                          " numbers after the position; a row gives A, C, G and T (4 numbers), "
+                          "then perhaps a consensus letter.");
+    std::array<double, 4> row{};
+    for (int column = 0; column < 4; ++column)
+        if (!MotifRows::ReadEntry(lines, lines.Number(), words[1 + column],
+                                  row[record.columnOf[column]]))
+            return false;
+    record.rows.push_back(row);
+    record.rowLines.push_back(lines.Number());
+    return true;
+}
+
+// Turns a finished record into a motif; records without a matrix are skipped unless they
+// name a motif.
+bool Finish(const MotifFileLines& lines, Record& record, std::vector<KnownMotif>& motifs) {
+    if (record.rows.empty()) {
+        if (record.columnsLine > 0)
+            return lines.Fail(record.columnsLine, "the P0 line is followed by no rows.");
+        if (!record.accession.empty() || !record.identifier.empty())
+            return lines.Fail(record.line,
+                              "the record of " +
+                                  (record.accession.empty() ? "ID " + record.identifier
+                                                            : "AC " + record.accession) +
+                                  " has no matrix (a P0 line and its rows).");
+        return true;
+    }
+    KnownMotif motif;
+    motif.id = !record.accession.empty()    ? FirstWord(record.accession)
+               : !record.identifier.empty() ? FirstWord(record.identifier)
+                                            : FirstWord(record.name);
+    if (motif.id.empty())
+        return lines.Fail(record.line, "the record has a matrix but no AC, ID or NA line "
+                                       "naming it.");
+    motif.name = !record.name.empty()                                      ? record.name
+                 : !record.accession.empty() && !record.identifier.empty() ? record.identifier
+                                                                           : motif.id;
+    motif.line = record.line;
+    if (!MotifRows::Normalise(lines, record.rows, record.rowLines, false,
+                              MotifRows::Given::kCountsOrProbabilities, motif.sites))
+        return false;
+    motif.probabilities = std::move(record.rows);
+    motifs.push_back(std::move(motif));
+    return true;
+}
+
+} // namespace
+
+bool TransfacMotifReader::Recognises(MotifFileLines& lines) {
+    std::string_view first;
+    if (!lines.Peek(0, first))
+        return false;
+    first = Trim(first);
+    return first.starts_with("//") ||
+           (first.size() >= 2 && IsKeyCharacter(first[0]) && IsKeyCharacter(first[1]) &&
+            std::isupper(static_cast<unsigned char>(first[0])) &&
+            (first.size() == 2 || first[2] == ' ' || first[2] == '\t'));
+}
+
+bool TransfacMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& motifs) {
+    Record record;
+    while (lines.Next()) {
+        const std::string_view text = Trim(lines.Text());
+        if (text.empty())
+            continue;
+        if (record.line == 0)
+            record.line = lines.Number();
+        if (text.starts_with("//")) {
+            if (!Finish(lines, record, motifs))
+                return false;
+            record = Record();
+            continue;
+        }
+        const std::vector<std::string_view> words = Words(text);
+        const std::string_view key = words.front();
+        if (IsDigits(key)) {
+            if (!ReadRow(lines, words, record))
+                return false;
+            continue;
+        }
+        record.rowsEnded = !record.rows.empty();
+        const std::string value(Trim(text.substr(key.size())));
+        if (key == "AC" && record.accession.empty())
+            record.accession = value;
+        else if (key == "ID" && record.identifier.empty())
+            record.identifier = value;
+        else if (key == "NA" && record.name.empty())
+            record.name = value;
+        else if (key == "P0" || key == "PO") {
+            if (!ReadColumns(lines, words, record))
+                return false;
+        }
+    }
+    return !lines.Failed() && (record.line == 0 || Finish(lines, record, motifs));
+}

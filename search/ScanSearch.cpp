@@ -1,0 +1,277 @@
+#include "ScanSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KmerShuffle.h"
+#include "KnownMotif.h"
+#include "Log.h"
+#include "MotifFileReader.h"
+#include "PWM.h"
+#include "ScanCalls.h"
+#include "ScanSequences.h"
+#include "SearchInputs.h"
+#include "SearchProgress.h"
+#include "SequenceLoader.h"
+
+namespace {
+
+// Shuffled copies of the input make a control of about this many letters (between 1 and
+// kMaxControlCopies copies): enough control sites at the calling threshold of a small input
+// for a q-value that does not jump with the shuffles, at the cost of scanning them.
+constexpr double kControlLetters = 1000000.0;
+constexpr int kMaxControlCopies = 50;
+// The shuffles keep the words one letter longer than the background's order, as discovery
+// mode's control does, at least dinucleotides and at most 4-letter words.
+constexpr int kShortestKeptWord = 2;
+constexpr int kLongestKeptWord = 4;
+// Fixed, so that a scan is repeated exactly.
+constexpr std::uint64_t kShuffleSeed = 0x5ca11ed5eedULL;
+// Bytes a scan holds per letter of input and control: the sequences' codes on both strands,
+// the scan's codes and triplets, with a margin for the shuffles.
+constexpr long long kScanBytesPerLetter = 8;
+
+using Sequences = std::vector<std::unique_ptr<SequenceObject>>;
+
+std::vector<const SequenceObject*> View(const Sequences& sequences) {
+    std::vector<const SequenceObject*> view;
+    view.reserve(sequences.size());
+    for (const auto& sequence : sequences)
+        view.push_back(sequence.get());
+    return view;
+}
+
+long long Letters(const Sequences& sequences) {
+    long long letters = 0;
+    for (const auto& sequence : sequences)
+        letters += sequence->Length();
+    return letters;
+}
+
+// The sequences of a file, empty with a message when it holds none.
+Sequences ReadSequences(const std::string& path, const std::string& role) {
+    Sequences sequences = SequenceLoader::Load(path, SequenceLoader::Echo::Silent);
+    if (sequences.empty() || Letters(sequences) == 0) {
+        std::cerr << "Error: the " << role << " " << (path == "-" ? "standard input" : path)
+                  << " holds no sequence." << std::endl;
+        sequences.clear();
+        return sequences;
+    }
+    Log::Stream() << "Read " << sequences.size() << " " << (role == "control set" ? "control " : "")
+                  << "sequences (" << Letters(sequences) << " letters)." << std::endl;
+    return sequences;
+}
+
+std::string Figure(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Identifiers a report can name each motif by: the file's, with _2, _3... after the second
+// and later motifs that share one (the reader has warned of them).
+std::vector<std::string> UniqueIds(const std::vector<KnownMotif>& motifs) {
+    std::map<std::string, int> seen;
+    std::vector<std::string> ids;
+    for (const KnownMotif& motif : motifs) {
+        const int count = ++seen[motif.id];
+        ids.push_back(count == 1 ? motif.id : motif.id + "_" + std::to_string(count));
+    }
+    return ids;
+}
+
+// The line that tells a motif's enrichment, on the log and to whoever follows the scan.
+std::string EnrichmentLine(const std::string& id, const std::string& name,
+                           const MotifScanCalls& calls, int sequences, int controlSequences) {
+    auto share = [](int part, int whole) {
+        return Figure("%.1f%%", whole > 0 ? 100.0 * part / whole : 0.0);
+    };
+    std::string line = id;
+    if (name != id)
+        line += " " + name;
+    line += ": " + std::to_string(calls.sites.size()) + " sites in " +
+            std::to_string(calls.sequencesWithSite) + " of " + std::to_string(sequences) +
+            " sequences (" + share(calls.sequencesWithSite, sequences) + "), control " +
+            std::to_string(calls.controlSequencesWithSite) + " of " +
+            std::to_string(controlSequences) + " (" +
+            share(calls.controlSequencesWithSite, controlSequences) + "); enrichment p " +
+            (calls.enrichmentPValue > 0.0 ? "= " + Figure("%.2g", calls.enrichmentPValue)
+                                          : std::string("< 1e-300"));
+    return line;
+}
+
+struct ScanData {
+    Sequences sequences;
+    Sequences control; // the control set, or the shuffled copies
+    std::string controlName;
+    std::unique_ptr<BackgroundModel> background;
+    std::optional<std::string> backgroundSource;
+};
+
+std::optional<ScanData> ReadScanData(const SearchRequest& request) {
+    ScanData data;
+    data.sequences = ReadSequences(*request.fastaFile, "sequence file");
+    if (data.sequences.empty())
+        return std::nullopt;
+    const long long letters = Letters(data.sequences);
+    if (request.controlFile) {
+        data.control = ReadSequences(*request.controlFile, "control set");
+        if (data.control.empty())
+            return std::nullopt;
+        data.controlName = *request.controlFile;
+    }
+    const long long controlLetters =
+        request.controlFile
+            ? Letters(data.control)
+            : letters * std::clamp<long long>(std::llround(kControlLetters / letters), 1,
+                                              kMaxControlCopies);
+    if (!TablesFitInMemory(letters + controlLetters,
+                           (letters + controlLetters) * kScanBytesPerLetter,
+                           AvailableMemoryBytes()))
+        return std::nullopt;
+
+    if (request.bgFile) {
+        data.background = LoadSearchBackground(*request.bgFile);
+    } else {
+        const bool fromControl = request.controlFile.has_value();
+        EstimatedBackground estimated =
+            EstimateSearchBackground(View(fromControl ? data.control : data.sequences),
+                                     fromControl ? "the control set" : "the input");
+        data.background = std::move(estimated.model);
+        data.backgroundSource = std::move(estimated.description);
+    }
+    if (!data.background)
+        return std::nullopt;
+
+    if (!request.controlFile) {
+        const int copies = static_cast<int>(controlLetters / letters);
+        const int order = data.background->IsEmpty() ? 0 : data.background->GetOrder();
+        KmerShuffle shuffle(std::clamp(order + 1, kShortestKeptWord, kLongestKeptWord),
+                            kShuffleSeed);
+        data.control = shuffle.ShuffledCopies(View(data.sequences), copies);
+        data.controlName = "shuffled";
+        Log::Stream() << "Control: " << copies << " shuffled " << (copies == 1 ? "copy" : "copies")
+                      << " of the input." << std::endl;
+    }
+    return data;
+}
+
+// The rule the command line asks for: --pvalue, --fdr, or q <= kDefaultScanFdr.
+ScanRule RuleOf(const SearchRequest& request) {
+    ScanRule rule;
+    rule.level = kDefaultScanFdr;
+    if (request.scanPValue) {
+        rule.by = ScanRule::By::PValue;
+        rule.level = *request.scanPValue;
+    } else if (request.calls) {
+        rule.level = request.calls->value;
+    }
+    return rule;
+}
+
+std::string RuleLabel(const ScanRule& rule) {
+    return (rule.by == ScanRule::By::PValue ? "p<=" : "q<=") + Figure("%.3g", rule.level);
+}
+
+SearchReport::Motif ReportedMotif(const KnownMotif& known, const std::string& id,
+                                  const MotifScanCalls& calls, const Sequences& sequences,
+                                  const std::array<double, 4>& frequencies) {
+    const int width = known.Width();
+    // The figures of the matrix as it is scored, a probability of 0 taken for a small one.
+    const ValueRows scored = ScanProbabilities(known.probabilities, frequencies);
+    PWM matrix(width, scored);
+    SearchReport::Motif motif;
+    motif.id = id;
+    motif.name = known.name;
+    motif.consensus = matrix.GetConsensus();
+    motif.probabilities = known.probabilities;
+    motif.counts.assign(known.probabilities.size(), {0.0, 0.0, 0.0, 0.0});
+    motif.consensusScore = matrix.ConsensusScore();
+    motif.informationContent = matrix.InformationContent(frequencies.data());
+    motif.siteCount = static_cast<int>(calls.sites.size());
+    motif.sequencesWithSites = calls.sequencesWithSite;
+    motif.sites.reserve(calls.sites.size());
+    for (const ScanSite& called : calls.sites) {
+        const SequenceObject& sequence = *sequences[called.hit.sequence];
+        SearchReport::Site site;
+        site.sequence = called.hit.sequence;
+        site.forward = called.hit.forward;
+        site.start =
+            site.forward ? called.hit.leftmost : sequence.Length() - called.hit.leftmost - width;
+        site.score = called.hit.score;
+        site.letters = sequence.GetSubSequenceString(site.forward ? plus_strand : minus_strand,
+                                                     site.start, width);
+        site.pValue = called.pValue;
+        site.qValue = called.qValue;
+        // The letters of the calls, for a logo of what was found.
+        for (int k = 0; k < width; ++k) {
+            const int code = NucleotideCode(static_cast<unsigned char>(site.letters[k]));
+            if (code >= 0)
+                motif.counts[k][code] += 1.0;
+        }
+        motif.sites.push_back(std::move(site));
+    }
+    return motif;
+}
+
+} // namespace
+
+std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCollector report) {
+    std::string format;
+    const std::optional<std::vector<KnownMotif>> motifs =
+        MotifFileReader::Read(*request.scanFile, &format);
+    if (!motifs)
+        return std::nullopt;
+    Log::Stream() << "Read " << motifs->size() << (motifs->size() == 1 ? " motif" : " motifs")
+                  << " (" << format << ") from " << *request.scanFile << "." << std::endl;
+    std::optional<ScanData> data = ReadScanData(request);
+    if (!data)
+        return std::nullopt;
+
+    const bool bothStrands = request.strand == both_strands;
+    const std::vector<const SequenceObject*> input = View(data->sequences);
+    report.DescribeInput(input, *data->background, bothStrands);
+    report.DescribeDiscovery(data->backgroundSource, data->controlName);
+    const std::array<double, 4> frequencies = report.Report().SearchedFrequencies();
+    const ScanSequences sequences(input);
+    const ScanSequences control(View(data->control));
+    const ScanRule rule = RuleOf(request);
+    const ScanInput scanInput{&sequences, &control, frequencies, bothStrands};
+    int longest = 0;
+    for (const SequenceObject* sequence : input)
+        longest = std::max(longest, sequence->Length());
+    Log::Stream() << "Scanning " << (bothStrands ? "both strands" : "the input strand")
+                  << ", sites called at " << RuleLabel(rule) << " against "
+                  << (request.controlFile ? "the control set " + data->controlName
+                                          : std::string("the shuffled copies"))
+                  << "." << std::endl;
+
+    const std::vector<std::string> ids = UniqueIds(*motifs);
+    for (std::size_t m = 0; m < motifs->size(); ++m) {
+        const KnownMotif& known = (*motifs)[m];
+        if (known.Width() > longest)
+            Log::Errors() << "Warning: motif " << ids[m] << " (" << known.Width()
+                          << " positions) is longer than every sequence; it has no site."
+                          << std::endl;
+        const MotifScanCalls calls = ScanMotif(known.probabilities, scanInput, rule);
+        SearchReport::Motif motif =
+            ReportedMotif(known, ids[m], calls, data->sequences, frequencies);
+        motif.callingRule = RuleLabel(rule);
+        motif.control = data->controlName;
+        motif.enrichment =
+            SearchReport::Enrichment{sequences.Size(), calls.controlSequencesWithSite,
+                                     control.Size(), calls.enrichmentPValue};
+        const std::string line =
+            EnrichmentLine(ids[m], known.name, calls, sequences.Size(), control.Size());
+        Log::Stream() << line << std::endl;
+        SearchProgress::Current().MotifConcluded(line);
+        report.AddMotif(std::move(motif));
+    }
+    return report.Take();
+}
