@@ -25,19 +25,12 @@ namespace {
 constexpr std::uint64_t kControlSeed = 0x5eedc0de2026ULL;
 // The further copies of the held-out sequences draw from a seed of their own as well.
 constexpr std::uint64_t kHeldOutControlSeed = 0x5eedc0de2027ULL;
-constexpr long long kMaxHeldOutCopies = 50;
 // Restart numbers of the second and later motifs continue past this stride, so that the
 // seed of restart k of the first motif is the seed of restart k, whatever -n is.
 constexpr int kRestartNumbersPerMotif = 1000000;
 // The control keeps word counts up to this length; longer would leave short sequences
 // nearly unshuffled.
 constexpr int kLongestKeptWord = 4;
-// Inputs of at least this many sequences hold every fifth one out of the search; smaller
-// ones of at least kMinSequencesToTest are tested by five further searches, each leaving
-// one fifth out.
-constexpr int kMinSequencesToHoldOut = 50;
-constexpr int kMinSequencesToTest = 5;
-constexpr int kFolds = 5;
 // Restart numbers of the searches behind the cross-validation start past those of the
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;

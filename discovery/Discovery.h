@@ -140,6 +140,15 @@ struct RejectedCandidate {
 
 class Discovery {
   public:
+    // How an input is tested, by its number of sequences: from kMinSequencesToHoldOut on,
+    // every kFolds-th sequence is held out of the search and tested against shuffled copies
+    // of itself (at most kMaxHeldOutCopies); smaller inputs of at least kMinSequencesToTest
+    // are tested by kFolds further searches, each leaving one fold out.
+    static constexpr int kMinSequencesToHoldOut = 50;
+    static constexpr int kMinSequencesToTest = 5;
+    static constexpr int kFolds = 5;
+    static constexpr long long kMaxHeldOutCopies = 50;
+
     // control: sequences of a control set, in place of shuffled copies of the input (empty:
     // shuffled copies).
     Discovery(std::vector<const SequenceObject*> sequences, const BackgroundModel& background,

@@ -11,9 +11,6 @@ namespace {
 
 // Columns added on each side per growth step: a motif grows by up to twice this per step.
 constexpr int kGrowthPerSide = 4;
-// Growth refines on an even sample of the sequences of about this many letters: it decides
-// only where the motif ends, which a few hundred sites show as well as thousands.
-constexpr long long kGrowthLetters = 300000;
 
 std::vector<double> Information(const ProbabilityRows& rows,
                                 const std::array<double, 4>& background) {
@@ -36,7 +33,8 @@ std::vector<const SequenceObject*> EvenSample(const std::vector<const SequenceOb
     long long letters = 0;
     for (const SequenceObject* sequence : sequences)
         letters += sequence->Length();
-    const long long stride = std::max(1LL, (letters + kGrowthLetters - 1) / kGrowthLetters);
+    const long long stride =
+        std::max(1LL, (letters + kWidthFitSampleLetters - 1) / kWidthFitSampleLetters);
     std::vector<const SequenceObject*> sample;
     for (std::size_t i = 0; i < sequences.size(); i += static_cast<std::size_t>(stride)) {
         sample.push_back(sequences[i]);

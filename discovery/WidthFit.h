@@ -30,6 +30,10 @@ struct FittedWidth {
     std::string reason;            // why this width, for the log
 };
 
+// Growth refines on an even sample of the sequences of about this many letters: it decides
+// only where the motif ends, which a few hundred sites show as well as thousands.
+constexpr long long kWidthFitSampleLetters = 300000;
+
 // An edge column carrying less than this much information (bits, against the background's
 // letter frequencies) is not part of the motif.
 constexpr double kMinEdgeColumnBits = 0.4;

@@ -5,6 +5,7 @@
 
 #include "Discovery.h"
 #include "SiteCalls.h"
+#include "WidthFit.h"
 
 namespace {
 
@@ -57,15 +58,13 @@ constexpr long long kCallBytesPerLongestLetter = 96;
 constexpr long long kWordSeedBytesPerColumn = 32;
 constexpr long long kWordSeedBytes = 192;
 
-// What Discovery does with the sizes of its input (Discovery.cpp, WidthFit.cpp): inputs of
-// at least 50 sequences hold a fifth out and are tested against shuffled copies of about a
-// million letters (at most 50 copies); inputs of 5 to 49 are tested in five folds; the width
-// is fitted on an even sample of about 300,000 letters.
-constexpr long long kMinSequencesToHoldOut = 50;
-constexpr long long kMinSequencesToTest = 5;
-constexpr long long kFolds = 5;
-constexpr long long kMaxHeldOutCopies = 50;
-constexpr long long kWidthFitLetters = 300000;
+// What Discovery does with the sizes of its input: how it tests it (a hold-out or folds,
+// by the number of sequences), and the sample a width is fitted on.
+constexpr long long kMinSequencesToHoldOut = Discovery::kMinSequencesToHoldOut;
+constexpr long long kMinSequencesToTest = Discovery::kMinSequencesToTest;
+constexpr long long kFolds = Discovery::kFolds;
+constexpr long long kMaxHeldOutCopies = Discovery::kMaxHeldOutCopies;
+constexpr long long kWidthFitLetters = kWidthFitSampleLetters;
 
 // The sampler's schedule: 20 initialisation, 70 core and 10 convergence iterations.
 constexpr double kIterations = 100.0;
