@@ -261,6 +261,25 @@ void ExpectSameProbabilities(const std::vector<double>& actual,
             << "k " << k << ": " << actual[k] << " against " << expected[k];
 }
 
+// Both strands updated open-ended, against the plain passes; the number of copy numbers
+// the minus strand reached.
+int ExpectOpenEndedAsThePlainPasses(ComputationScratch& scratch, int L, int W, double B, double p,
+                                    const std::vector<double>& plusWx,
+                                    const std::vector<double>& minusWx) {
+    std::vector<double> expectedPlus(10, 0.0), expectedMinus(10, 0.0);
+    PlainPasses plain{L, W, B, {}, {}};
+    plain.OpenEnded(p, &plusWx, &minusWx, expectedPlus, expectedMinus);
+    std::vector<double> plus(10, 0.0), minus(10, 0.0);
+    CopyNumberUpdate update(scratch, L, W, B);
+    update.AddStrand(plusWx.data(), plus);
+    update.AddStrand(minusWx.data(), minus);
+    int hint = 6;
+    update.OpenEnded(p, hint);
+    ExpectSameProbabilities(plus, expectedPlus);
+    ExpectSameProbabilities(minus, expectedMinus);
+    return static_cast<int>(minus.size());
+}
+
 struct Trial {
     int L, W;
     double B, p;
@@ -402,18 +421,8 @@ TEST(CopyNumberUpdate, StrandsHoldingManyCopiesMatchThePlainPassesBitForBit) {
             minusWx[x] = std::exp(strength(rng));
         }
         SCOPED_TRACE(testing::Message() << "trial " << index << " L " << L << " W " << W);
-        std::vector<double> expectedPlus(10, 0.0), expectedMinus(10, 0.0);
-        PlainPasses plain{L, W, B, {}, {}};
-        plain.OpenEnded(p, &plusWx, &minusWx, expectedPlus, expectedMinus);
-        std::vector<double> plus(10, 0.0), minus(10, 0.0);
-        CopyNumberUpdate update(scratch, L, W, B);
-        update.AddStrand(plusWx.data(), plus);
-        update.AddStrand(minusWx.data(), minus);
-        int hint = 6;
-        update.OpenEnded(p, hint);
-        ExpectSameProbabilities(plus, expectedPlus);
-        ExpectSameProbabilities(minus, expectedMinus);
-        pastKeptRows += static_cast<int>(minus.size()) > ComputationScratch::kCachedPassSteps + 1;
+        const int copies = ExpectOpenEndedAsThePlainPasses(scratch, L, W, B, p, plusWx, minusWx);
+        pastKeptRows += copies > ComputationScratch::kCachedPassSteps + 1;
     }
     EXPECT_GE(pastKeptRows, 10);
 }
@@ -453,18 +462,8 @@ TEST(CopyNumberUpdate, DecisionsRightAtTheCutOffFollowTheExactPosterior) {
     // A few ulps apart (the exact posterior decides) and farther out (the estimate does).
     for (int k = -40; k <= 40; ++k) {
         const double c = low * (1.0 + (k % 2 == 0 ? k * 1e-15 : k * 3e-11));
-        std::vector<double> Wx(L, c);
-        std::vector<double> expectedPlus(10, 0.0), expectedMinus(10, 0.0);
-        PlainPasses plain{L, W, B, {}, {}};
-        plain.OpenEnded(p, &Wx, &Wx, expectedPlus, expectedMinus);
-        std::vector<double> plus(10, 0.0), minus(10, 0.0);
-        CopyNumberUpdate update(scratch, L, W, B);
-        update.AddStrand(Wx.data(), plus);
-        update.AddStrand(Wx.data(), minus);
-        int hint = 6;
-        update.OpenEnded(p, hint);
-        ExpectSameProbabilities(plus, expectedPlus);
-        ExpectSameProbabilities(minus, expectedMinus);
+        const std::vector<double> Wx(L, c);
+        ExpectOpenEndedAsThePlainPasses(scratch, L, W, B, p, Wx, Wx);
         ++compared;
     }
     EXPECT_EQ(compared, 81);
