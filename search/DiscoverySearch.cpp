@@ -12,12 +12,24 @@
 
 namespace {
 
-// The control set, read like the input; empty, with a message, when it holds no sequence or
-// the search (its shape given with the input's) would not fit in memory with it.
+// The control set, read like the input; empty, with a message, when it is refused, holds no
+// sequence or the search (its shape given with the input's) would not fit in memory with
+// it. Refused while it is read as soon as what has come of it could not fit, as the input is.
 std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path,
                                                                   SearchShape shape, bool verbose) {
-    std::vector<std::unique_ptr<SequenceObject>> control =
-        SequenceLoader::Load(path, SequenceLoader::Echo::Silent);
+    const long long available = AvailableMemoryBytes();
+    ReadingLimits limits;
+    limits.fits = [&](long long letters, long long longest) {
+        SearchShape soFar = shape;
+        soFar.control = ShapeReadSoFar(letters, longest);
+        return TablesFitInMemory(shape.input.letters + letters, SearchMemoryBytes(soFar), available,
+                                 shape.threads, true);
+    };
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> loaded =
+        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, limits);
+    if (!loaded)
+        return {};
+    std::vector<std::unique_ptr<SequenceObject>> control = std::move(*loaded);
     shape.control = ShapeOf(control);
     if (control.empty() || shape.control.letters == 0) {
         std::cerr << "Error: the control set " << path << " holds no sequence." << std::endl;

@@ -206,6 +206,14 @@ SequenceShape ShapeOf(const std::vector<std::unique_ptr<SequenceObject>>& sequen
     return shape;
 }
 
+SequenceShape ShapeReadSoFar(long long letters, long long longest) {
+    SequenceShape shape;
+    shape.letters = letters;
+    shape.longest = std::max(1LL, longest);
+    shape.sequences = std::max(1LL, (letters + shape.longest - 1) / shape.longest);
+    return shape;
+}
+
 SearchShape ShapeOfSearch(const SearchRequest& request, bool discovery,
                           const SequenceShape& input) {
     SearchShape shape;

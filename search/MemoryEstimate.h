@@ -33,6 +33,10 @@ struct SequenceShape {
 
 SequenceShape ShapeOf(const std::vector<std::unique_ptr<SequenceObject>>& sequences);
 
+// The least shape of a file still being read, of which these letters have come, the longest
+// record so far this long: at least as many sequences as the letters fill at that length.
+SequenceShape ShapeReadSoFar(long long letters, long long longest);
+
 struct SearchShape {
     bool discovery = false;
     SequenceShape input;

@@ -54,9 +54,21 @@ long long Letters(const Sequences& sequences) {
     return letters;
 }
 
-// The sequences of a file, empty with a message when it holds none.
-Sequences ReadSequences(const std::string& path, const std::string& role) {
-    Sequences sequences = SequenceLoader::Load(path, SequenceLoader::Echo::Silent);
+// The sequences of a file, empty with a message when it is refused or holds none. Refused
+// while it is read as soon as its letters so far, beside the letters already held, could
+// not be scanned in the memory left.
+Sequences ReadSequences(const std::string& path, const std::string& role, long long heldLetters) {
+    const long long available = AvailableMemoryBytes();
+    ReadingLimits limits;
+    limits.fits = [&](long long letters, long long) {
+        return TablesFitInMemory(heldLetters + letters,
+                                 (heldLetters + letters) * kScanBytesPerLetter, available, 1, true);
+    };
+    std::optional<Sequences> loaded =
+        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, limits);
+    if (!loaded)
+        return {};
+    Sequences sequences = std::move(*loaded);
     if (sequences.empty() || Letters(sequences) == 0) {
         std::cerr << "Error: the " << role << " " << (path == "-" ? "standard input" : path)
                   << " holds no sequence." << std::endl;
@@ -116,12 +128,12 @@ struct ScanData {
 
 std::optional<ScanData> ReadScanData(const SearchRequest& request) {
     ScanData data;
-    data.sequences = ReadSequences(*request.fastaFile, "sequence file");
+    data.sequences = ReadSequences(*request.fastaFile, "sequence file", 0);
     if (data.sequences.empty())
         return std::nullopt;
     const long long letters = Letters(data.sequences);
     if (request.controlFile) {
-        data.control = ReadSequences(*request.controlFile, "control set");
+        data.control = ReadSequences(*request.controlFile, "control set", letters);
         if (data.control.empty())
             return std::nullopt;
         data.controlName = *request.controlFile;

@@ -149,16 +149,12 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
     SearchSequences input;
     // Refused while it is read as soon as the letters so far would not fit, before they have
     // taken the memory; the memory the sequences themselves take (2 bytes a letter) is far
-    // below the tables', so the memory available when reading starts is what counts. The
-    // sequences read so far are at least as many as the letters fill at the longest length.
+    // below the tables', so the memory available when reading starts is what counts.
     const long long available = AvailableMemoryBytes();
     ReadingLimits limits;
     limits.fits = [&](long long letters, long long longest) {
-        SequenceShape soFar;
-        soFar.letters = letters;
-        soFar.longest = std::max(1LL, longest);
-        soFar.sequences = std::max(1LL, (letters + soFar.longest - 1) / soFar.longest);
-        const SearchShape shape = ShapeOfSearch(request, !specified, soFar);
+        const SearchShape shape =
+            ShapeOfSearch(request, !specified, ShapeReadSoFar(letters, longest));
         return TablesFitInMemory(letters, LeastSearchMemoryBytes(shape), available,
                                  shape.discovery ? shape.threads : 1, true);
     };

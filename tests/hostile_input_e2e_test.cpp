@@ -1287,6 +1287,10 @@ TEST(HostileInputHuge, MemoryLimitsEndInAMessageNotAnAbort) {
     const RunResult built = testsupport::Run(
         testsupport::Dunsoral(), {"-f", dir.File("crp0.fa"), "-b", dir.File("crp0.bg"), "-q"});
     ASSERT_EQ(built.status, 0) << built.err;
+    WriteFile(dir.File("motif.meme"), "MEME version 4\n\nALPHABET= ACGT\n\nMOTIF m1\n"
+                                      "letter-probability matrix: alength= 4 w= 4\n"
+                                      "0.7 0.1 0.1 0.1\n0.1 0.7 0.1 0.1\n"
+                                      "0.1 0.1 0.7 0.1\n0.1 0.1 0.1 0.7\n");
     const std::string earlier = "an earlier file\n";
     WriteFile(dir.File("out.gff"), earlier);
     WriteFile(dir.File("out.bg"), earlier);
@@ -1303,6 +1307,25 @@ TEST(HostileInputHuge, MemoryLimitsEndInAMessageNotAnAbort) {
          {"-S", "1", "-f", "{dir}/huge.fa.gz", "-b", "{dir}/crp0.bg", "-o", "{dir}/out.gff"},
          1 << 20,
          {" MB of memory for at least ", "search fewer or shorter sequences"}},
+        // The control set and the files a scan reads are refused as they are read, too.
+        {"1 GiB of control letters under 1 GiB",
+         testsupport::Plovane(),
+         {"--discover", "-S", "1", "-f", "{dir}/crp0.fa", "--control", "{dir}/huge.fa.gz", "-b",
+          "{dir}/crp0.bg", "-o", "{dir}/out.gff"},
+         1 << 20,
+         {" MB of memory for at least ", "search fewer or shorter sequences"}},
+        {"1 GiB of letters to scan under 1 GiB",
+         testsupport::Plovane(),
+         {"--scan", "{dir}/motif.meme", "-f", "{dir}/huge.fa.gz", "-b", "{dir}/crp0.bg", "-o",
+          "{dir}/out.gff"},
+         1 << 20,
+         {" MB of memory for at least "}},
+        {"1 GiB of control letters to scan under 1 GiB",
+         testsupport::Plovane(),
+         {"--scan", "{dir}/motif.meme", "-f", "{dir}/crp0.fa", "--control", "{dir}/huge.fa.gz",
+          "-b", "{dir}/crp0.bg", "-o", "{dir}/out.gff"},
+         1 << 20,
+         {" MB of memory for at least "}},
         {"order-12 tables under 400 MB",
          testsupport::Dunsoral(),
          {"-f", "{dir}/crp0.fa", "-b", "{dir}/out.bg", "-o", "12"},
