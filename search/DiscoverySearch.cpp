@@ -13,10 +13,11 @@
 namespace {
 
 // The control set, read like the input; empty, with a message, when it is refused, holds no
-// sequence or the search (its shape given with the input's) would not fit in memory with
-// it. Refused while it is read as soon as what has come of it could not fit, as the input is.
-std::vector<std::unique_ptr<SequenceObject>> ReadControlSequences(const std::string& path,
-                                                                  SearchShape shape, bool verbose) {
+// sequence or the search (its shape given with the input's, and completed with the control
+// set's) would not fit in memory with it. Refused while it is read as soon as what has come
+// of it could not fit, as the input is.
+std::vector<std::unique_ptr<SequenceObject>>
+ReadControlSequences(const std::string& path, SearchShape& shape, bool verbose) {
     const long long available = AvailableMemoryBytes();
     ReadingLimits limits;
     limits.fits = [&](long long letters, long long longest) {
@@ -162,7 +163,7 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
     prepared.sequences = std::move(read->sequences);
     for (const auto& sequence : prepared.sequences)
         prepared.input.push_back(sequence.get());
-    const SearchShape shape = ShapeOfSearch(request, true, ShapeOf(prepared.sequences));
+    SearchShape shape = ShapeOfSearch(request, true, ShapeOf(prepared.sequences));
     if (request.controlFile) {
         prepared.controlSequences =
             ReadControlSequences(*request.controlFile, shape, request.verbose);
@@ -172,7 +173,7 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
             prepared.control.push_back(sequence.get());
         prepared.controlName = *request.controlFile;
     }
-    NoteLongSearch(shape);
+    NoteLongSearch(shape, request.verbose);
     if (request.bgFile) {
         prepared.background = LoadSearchBackground(*request.bgFile);
     } else {

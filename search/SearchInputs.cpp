@@ -125,10 +125,16 @@ bool SearchFitsInMemory(const SearchShape& shape, bool verbose) {
     return SearchFitsInMemory(shape, AvailableMemoryBytes(reserved), verbose, reserved);
 }
 
-void NoteLongSearch(const SearchShape& shape) {
+void NoteLongSearch(const SearchShape& shape, bool verbose) {
     // Shorter searches say nothing: their progress shows soon enough.
     constexpr double kNotedMinutes = 5.0;
     const double minutes = SearchMinutes(shape);
+    if (verbose) {
+        std::ostringstream figure;
+        figure.precision(9);
+        figure << minutes;
+        Log::Stream() << "Time: about " << figure.str() << " minutes (estimate)." << std::endl;
+    }
     if (minutes < kNotedMinutes)
         return;
     Log::Errors() << "Note: this search covers " << shape.input.letters << " letters at width "

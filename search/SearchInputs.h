@@ -62,8 +62,8 @@ bool SearchFitsInMemory(const SearchShape& shape, long long available, bool verb
 bool SearchFitsInMemory(const SearchShape& shape, bool verbose);
 
 // One line on standard error, before a search that will take more than a few minutes,
-// saying about how long.
-void NoteLongSearch(const SearchShape& shape);
+// saying about how long; when verbose, the estimate of any search goes to the log.
+void NoteLongSearch(const SearchShape& shape, bool verbose);
 
 // Values past what the sequences can use brought down to the smallest value with the same
 // effect, so huge numbers cost neither memory nor integer overflow: every overlap beyond the

@@ -67,7 +67,7 @@ std::optional<SearchReport> RunSpecifiedSearch(const SearchRequest& request,
     std::optional<SearchSequences> input = ReadSearchSequences(request, SearchMode::Specified);
     if (!input)
         return std::nullopt;
-    NoteLongSearch(ShapeOfSearch(request, false, ShapeOf(input->sequences)));
+    NoteLongSearch(ShapeOfSearch(request, false, ShapeOf(input->sequences)), request.verbose);
     const SearchRequest& settings = input->settings;
 
     // Declared before the run, which scores against it to the end.

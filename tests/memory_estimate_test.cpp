@@ -225,7 +225,7 @@ TEST(MemoryEstimate, ThreadsSetAddressSpaceAsideOnlyInDiscovery) {
 std::string Note(const SearchShape& shape) {
     std::ostringstream captured;
     Log::Redirect redirect(captured);
-    NoteLongSearch(shape);
+    NoteLongSearch(shape, false);
     return captured.str();
 }
 

@@ -5,6 +5,7 @@ table with its motif comparison and failed data sets, and the SLURM status comma
 
 import gzip
 import io
+import math
 import os
 import random
 import re
@@ -174,6 +175,20 @@ class SizingJobs(Scratch):
             with self.subTest(restarts=restarts, shards=shards):
                 self.assertEqual(datasets.split_restarts(restarts, shards), ranges)
 
+    def test_a_long_sequence_asks_for_the_time_plovane_estimates(self):
+        # Short sequences are timed by their letters; one 50 Mbp sequence, whose copy numbers
+        # cost far more than its letters, by Plovane's estimate (hours, not 110 minutes).
+        short = datasets.FastaShape(2000, 1000000, 500)
+        genome = datasets.FastaShape(2, 50001000, 50000000)
+        estimate = datasets.search_minutes(genome, width=30)
+        self.assertGreater(estimate, 200)
+        cases = [(short, 1, 12), (short, 2, 24), (genome, 1, int(math.ceil(10 + estimate)))]
+        for shape, attempt, minutes in cases:
+            with self.subTest(shape=shape, attempt=attempt):
+                self.assertEqual(datasets.runtime_minutes(
+                    shape.letters, 10, 2, attempt,
+                    datasets.search_minutes(shape, width=30)), minutes)
+
     def test_a_gzip_file_is_sized_by_its_letters_not_its_bytes(self):
         letters = 200000
         text = ">s\n" + "ACGT" * (letters // 4) + "\n>t\nACGT\n"
@@ -207,7 +222,7 @@ class SizingJobs(Scratch):
                     path = write("in.fa", text, compress=compress)
                     self.assertEqual(datasets.fasta_shape(path), datasets.FastaShape(*expected))
 
-    def test_the_memory_of_a_job_is_the_figure_plovane_estimates(self):
+    def test_the_memory_and_time_of_a_job_are_the_figures_plovane_estimates(self):
         plovane = os.path.join(BIN_DIR, "Plovane")
         if not os.access(plovane, os.X_OK):
             self.skipTest("no Plovane in %s (set VELDARINE_BIN_DIR)" % BIN_DIR)
@@ -250,10 +265,15 @@ class SizingJobs(Scratch):
                 # input alone.
                 printed = re.findall(r"Memory: about (\d+) bytes", run.stderr)
                 self.assertTrue(printed, run.stderr[-2000:])
-                expected = datasets.search_memory_bytes(
-                    datasets.fasta_shape(path),
-                    datasets.fasta_shape(control) if control else None, **arguments)
+                shapes = (datasets.fasta_shape(path),
+                          datasets.fasta_shape(control) if control else None)
+                expected = datasets.search_memory_bytes(*shapes, **arguments)
                 self.assertEqual(int(printed[-1]), expected)
+                # And the time the job asks for: the same estimate, to the 9 digits printed.
+                minutes = re.findall(r"Time: about (\S+) minutes", run.stderr)
+                self.assertEqual(len(minutes), 1, run.stderr[-2000:])
+                self.assertEqual(minutes[0],
+                                 "%.9g" % datasets.search_minutes(*shapes, **arguments))
 
 
 def word_matrix(word, held=0.85):

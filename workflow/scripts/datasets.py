@@ -352,6 +352,43 @@ def search_memory_bytes(input_shape, control_shape=None, threads=1, restarts=8, 
     return needed + needed // 4
 
 
+# About how long Plovane's discovery mode takes, from the shape of its input: the same
+# formula as SearchMinutes in search/MemoryEstimate.cpp (tests/workflow checks that both agree).
+NANOSECONDS_PER_LETTER = 24.0
+NANOSECONDS_PER_LETTER_AND_COLUMN = 1.2
+NANOSECONDS_PER_COPY_AND_LETTER = 2.5
+LETTERS_PER_SITE = 250000.0
+ITERATIONS = 100.0
+NANOSECONDS_PER_DISCOVERY_LETTER = 4000.0
+
+
+def search_minutes(input_shape, control_shape=None, threads=1, restarts=8, width=None,
+                   widths=None, both_strands=True):
+    """Minutes a discovery search takes about (the first motif), with the arguments of
+    search_memory_bytes."""
+    n, N, longest = input_shape.sequences, float(input_shape.letters), float(input_shape.longest)
+    if width is None:
+        low, high = widths or SEARCHED_WIDTHS
+        width = max(low, min(SEARCH_WIDTH, high))
+
+    def sampler_nanoseconds(letters):
+        per_iteration = (letters * (NANOSECONDS_PER_LETTER
+                                    + NANOSECONDS_PER_LETTER_AND_COLUMN * width)
+                         + (2.0 if both_strands else 1.0) * NANOSECONDS_PER_COPY_AND_LETTER
+                         * letters * longest / LETTERS_PER_SITE)
+        return ITERATIONS * per_iteration
+
+    subset = min(N, float(SUBSET_LETTERS) + longest)
+    running = max(1, min(threads, restarts))
+    rounds = (restarts + running - 1) // running
+    searches = 6 if MIN_SEQUENCES_TO_TEST <= n < MIN_SEQUENCES_TO_HOLD_OUT else 1
+    control = (float(control_shape.letters) if control_shape is not None
+               else N * control_copies(input_shape.letters))
+    nanoseconds = searches * (rounds * sampler_nanoseconds(subset)
+                              + NANOSECONDS_PER_DISCOVERY_LETTER * (N + control))
+    return nanoseconds / 6e10
+
+
 # The highest order of a background model Plovane estimates itself (background.order: auto),
 # for sizing its jobs.
 HIGHEST_ESTIMATED_ORDER = 2
@@ -371,8 +408,12 @@ def memory_mb(search_bytes, margin_mb, model, attempt=1):
     return int(math.ceil(margin_mb + total / 2**20)) * attempt
 
 
-def runtime_minutes(letters, base_minutes, minutes_per_million, attempt=1):
-    return int(math.ceil(base_minutes + minutes_per_million * letters / 1e6)) * attempt
+def runtime_minutes(letters, base_minutes, minutes_per_million, attempt=1, estimate=0.0):
+    """Run time for a job: base_minutes, and per million letters or what Plovane estimates
+    (search_minutes), whichever is longer; doubled on each retry of a job the cluster
+    stopped."""
+    return int(math.ceil(base_minutes + max(minutes_per_million * letters / 1e6, estimate))) \
+        * attempt
 
 
 def operand(path):
