@@ -154,6 +154,19 @@ TEST(PlacementSums, ReusedForAnotherSequenceStartsAfresh) {
 // The passes, written plainly: every posterior of every step, the prior rescaled in place.
 // ---------------------------------------------------------------------------------------
 
+// The prior's update after step n of a pass, done plainly: one copy more is a quarter as
+// likely as n, and the whole is normalised again.
+void UpdatePrior(std::vector<double>& prior, int n) {
+    if (static_cast<int>(prior.size()) == n + 1)
+        prior.push_back(0.0);
+    prior[n + 1] = prior[n] / 4.0;
+    double sum = 0.0;
+    for (double weight : prior)
+        sum += weight;
+    for (double& weight : prior)
+        weight /= sum;
+}
+
 struct PlainPasses {
     int L, W;
     double B;
@@ -196,14 +209,7 @@ struct PlainPasses {
                 Posteriors(n, probabilities);
                 last = probabilities[n];
             }
-            if (static_cast<int>(prior.size()) == n + 1)
-                prior.push_back(0.0);
-            prior[n + 1] = prior[n] / 4.0;
-            double sum = 0.0;
-            for (double weight : prior)
-                sum += weight;
-            for (double& weight : prior)
-                weight /= sum;
+            UpdatePrior(prior, n);
         }
     }
 
@@ -341,16 +347,7 @@ TEST(CopyNumberUpdate, OpenEndedMatchesThePlainPassesBitForBit) {
 // the pass before it: every update replayed from the start, as the passes above do.
 std::vector<double> PlainLogPassPrior(double p, int updatesBefore, int step) {
     std::vector<double> prior{1.0 - p, p};
-    auto update = [&prior](int n) {
-        if (static_cast<int>(prior.size()) == n + 1)
-            prior.push_back(0.0);
-        prior[n + 1] = prior[n] / 4.0;
-        double sum = 0.0;
-        for (double weight : prior)
-            sum += weight;
-        for (double& weight : prior)
-            weight /= sum;
-    };
+    auto update = [&prior](int n) { UpdatePrior(prior, n); };
     for (int n = 1; n <= updatesBefore; ++n)
         update(n);
     for (int n = 1; n < step; ++n)
