@@ -124,17 +124,8 @@ bool HomerMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& moti
         }
         if (!open)
             return lines.Fail("a row before the first '>' header line.");
-        const std::vector<std::string_view> words = Words(text);
-        if (words.size() != 4)
-            return lines.Fail(std::to_string(words.size()) +
-                              " fields; a row gives the probabilities of A, C, G and T: 4 "
-                              "numbers.");
-        std::array<double, 4> row{};
-        for (int c = 0; c < 4; ++c)
-            if (!MotifRows::ReadEntry(lines, lines.Number(), words[c], row[c]))
-                return false;
-        rows.push_back(row);
-        rowLines.push_back(lines.Number());
+        if (!MotifRows::ReadProbabilityRow(lines, text, "fields", rows, rowLines))
+            return false;
     }
     return !lines.Failed() && close();
 }

@@ -147,17 +147,8 @@ bool ReadRows(MotifFileLines& lines, long matrixLine, std::optional<double> widt
             lines.Unread();
             break;
         }
-        const std::vector<std::string_view> words = Words(text);
-        if (words.size() != 4)
-            return lines.Fail(std::to_string(words.size()) +
-                              " numbers; a row gives the probabilities of A, C, G and T: 4 "
-                              "numbers.");
-        std::array<double, 4> row{};
-        for (int c = 0; c < 4; ++c)
-            if (!MotifRows::ReadEntry(lines, lines.Number(), words[c], row[c]))
-                return false;
-        rows.push_back(row);
-        rowLines.push_back(lines.Number());
+        if (!MotifRows::ReadProbabilityRow(lines, text, "numbers", rows, rowLines))
+            return false;
     }
     if (rows.empty())
         return lines.Fail(matrixLine, "the matrix has no rows.");

@@ -95,6 +95,21 @@ bool ReadEntry(const MotifFileLines& lines, long line, std::string_view word, do
     return true;
 }
 
+bool ReadProbabilityRow(const MotifFileLines& lines, std::string_view text,
+                        std::string_view wordsAre, Rows& rows, std::vector<long>& rowLines) {
+    const std::vector<std::string_view> words = Words(text);
+    if (words.size() != 4)
+        return lines.Fail(std::to_string(words.size()) + " " + std::string(wordsAre) +
+                          "; a row gives the probabilities of A, C, G and T: 4 numbers.");
+    std::array<double, 4> row{};
+    for (int c = 0; c < 4; ++c)
+        if (!ReadEntry(lines, lines.Number(), words[c], row[c]))
+            return false;
+    rows.push_back(row);
+    rowLines.push_back(lines.Number());
+    return true;
+}
+
 bool Normalise(const MotifFileLines& lines, Rows& rows, const std::vector<long>& positionLines,
                bool columns, Given given, std::optional<double>& sites) {
     auto where = [&](std::size_t i) {

@@ -40,6 +40,13 @@ bool IsNumberRow(std::string_view text);
 // line and returns false.
 bool ReadEntry(const MotifFileLines& lines, long line, std::string_view word, double& value);
 
+// Reads the current line as one row of a matrix: exactly four entries (ReadEntry), those of
+// A, C, G and T, appended to rows with the line's number to rowLines. Otherwise writes why
+// and returns false; `wordsAre` names what the row's words are called in the message
+// ("numbers", "fields").
+bool ReadProbabilityRow(const MotifFileLines& lines, std::string_view text,
+                        std::string_view wordsAre, Rows& rows, std::vector<long>& rowLines);
+
 // How a file gives the letters of each position.
 enum class Given {
     kProbabilities,         // each position must sum to 1 (within kUnitSumTolerance)
