@@ -108,14 +108,7 @@ std::string Complement(std::string letters) {
     return reversed;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t'))
-        fields.push_back(field);
-    return fields;
-}
+using testsupport::Fields;
 
 TEST(GenomeCoordinatesEndToEndTest, BedtoolsReadsTheSitesLettersBackOutOfTheGenome) {
     const std::string bedtools = PathOf("bedtools");

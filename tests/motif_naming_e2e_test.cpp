@@ -17,14 +17,7 @@ using testsupport::SourcePath;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t'))
-        fields.push_back(field);
-    return fields;
-}
+using testsupport::Fields;
 
 // The fixture of 32 JASPAR count matrices, without its leading comment (JASPAR files have
 // none).

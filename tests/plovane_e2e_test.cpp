@@ -125,13 +125,7 @@ int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testsupport::Lines;
 
 std::vector<std::string> Split(const std::string& line, char separator) {
     std::vector<std::string> fields;

@@ -141,21 +141,9 @@ std::string MemeFile(const std::vector<std::pair<std::string, Matrix>>& motifs) 
     return text;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testsupport::Lines;
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');)
-        fields.push_back(field);
-    return fields;
-}
+using testsupport::Fields;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

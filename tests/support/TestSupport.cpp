@@ -138,3 +138,19 @@ std::string testsupport::Gzip(const std::string& text) {
     deflateEnd(&zs);
     return out;
 }
+
+std::vector<std::string> testsupport::Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> testsupport::Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');)
+        fields.push_back(field);
+    return fields;
+}

@@ -30,6 +30,11 @@ std::string ReadFile(const std::filesystem::path& path);
 std::string Gzip(const std::string& text);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+// The tab-separated fields of a line (of a result file, GFF3, BED or a table).
+std::vector<std::string> Fields(const std::string& line);
+
 // A fresh folder removed when the object goes out of scope.
 class TempDir {
   public:
