@@ -7,6 +7,7 @@
 
 #include "AlignmentShift.h"
 #include "ClosedStarts.h"
+#include "Diagnostic.h"
 #include "GFFWriter.h"
 #include "Log.h"
 #include "MotifExtension.h"
@@ -102,9 +103,10 @@ void PlovaneRun::SetMotifLength(int w) {
             if (sequence->Length() < _motifLength)
                 ++shorter;
         if (shorter > 0)
-            Log::Stream() << "Warning: " << shorter << " of " << _numberOfSequences
-                          << " sequences are shorter than the motif length " << _motifLength
-                          << " and cannot hold a site." << std::endl;
+            Report(Level::Warning, std::to_string(shorter) + " of " +
+                                       std::to_string(_numberOfSequences) +
+                                       " sequences are shorter than the motif length " +
+                                       std::to_string(_motifLength) + " and cannot hold a site");
     }
 }
 

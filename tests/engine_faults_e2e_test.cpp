@@ -120,6 +120,8 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
         fasta += ">short" + std::to_string(i) + "\nACGTAC\n";
     const std::vector<std::string> absent = {"Problems normalizing distribution",
                                              "distribution is NULL"};
+    const std::string kShortWarning = "Warning: 300 of 318 sequences are shorter than the motif "
+                                      "length 16 and cannot hold a site\n";
     const std::vector<Case> cases = {
         {"300 short sequences among the CRP set",
          fasta,
@@ -129,8 +131,7 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
          0,
          2,
          absent,
-         "Warning: 300 of 318 sequences are shorter than the motif length 16 and cannot hold a "
-         "site.\n"},
+         kShortWarning},
         {"the same, bounded, input strand only",
          fasta,
          "",
@@ -139,8 +140,17 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
          0,
          2,
          absent,
-         "Warning: 300 of 318 sequences are shorter than the motif length 16 and cannot hold a "
-         "site.\n"},
+         kShortWarning},
+        // A warning, not progress: -q does not silence it.
+        {"the same, quiet",
+         fasta,
+         "",
+         "1",
+         {"-w", "16", "-S", "1", "-q"},
+         0,
+         2,
+         absent,
+         kShortWarning},
     };
     for (const Case& c : cases)
         Check(c);
