@@ -7,7 +7,6 @@
 
 #include "AlignmentShift.h"
 #include "ClosedStarts.h"
-#include "Diagnostic.h"
 #include "GFFWriter.h"
 #include "Log.h"
 #include "MotifExtension.h"
@@ -103,10 +102,9 @@ void PlovaneRun::SetMotifLength(int w) {
             if (sequence->Length() < _motifLength)
                 ++shorter;
         if (shorter > 0)
-            Report(Level::Warning, std::to_string(shorter) + " of " +
-                                       std::to_string(_numberOfSequences) +
-                                       " sequences are shorter than the motif length " +
-                                       std::to_string(_motifLength) + " and cannot hold a site");
+            Log::Stream() << "Warning: " << shorter << " of " << _numberOfSequences
+                          << " sequences are shorter than the motif length " << _motifLength
+                          << " and cannot hold a site." << std::endl;
     }
 }
 

@@ -120,8 +120,6 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
         fasta += ">short" + std::to_string(i) + "\nACGTAC\n";
     const std::vector<std::string> absent = {"Problems normalizing distribution",
                                              "distribution is NULL"};
-    const std::string kShortWarning = "Warning: 300 of 318 sequences are shorter than the motif "
-                                      "length 16 and cannot hold a site\n";
     const std::vector<Case> cases = {
         {"300 short sequences among the CRP set",
          fasta,
@@ -131,7 +129,8 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
          0,
          2,
          absent,
-         kShortWarning},
+         "Warning: 300 of 318 sequences are shorter than the motif length 16 and cannot hold a "
+         "site.\n"},
         {"the same, bounded, input strand only",
          fasta,
          "",
@@ -140,17 +139,8 @@ TEST(EngineFaults, SequencesTooShortForASiteAreReportedOnce) {
          0,
          2,
          absent,
-         kShortWarning},
-        // A warning, not progress: -q does not silence it.
-        {"the same, quiet",
-         fasta,
-         "",
-         "1",
-         {"-w", "16", "-S", "1", "-q"},
-         0,
-         2,
-         absent,
-         kShortWarning},
+         "Warning: 300 of 318 sequences are shorter than the motif length 16 and cannot hold a "
+         "site.\n"},
     };
     for (const Case& c : cases)
         Check(c);

@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "LogoFolderOutput.h"
 #include "OutputTable.h"
+#include "ReportFileOutput.h"
 #include "ResultFileOutput.h"
 #include "SearchReport.h"
 #include "TestSupport.h"
@@ -77,6 +78,32 @@ TEST(ResultFileOutputTest, EachMotifReachesTheResultAsItIsAdded) {
 
 // Every message and the usage text name an output by its row: a row must name its own
 // option, and no two rows may share one.
+// A file that cannot be written is refused when opened, before any search, with the cause
+// the system gave; nothing is left at the path.
+TEST(ReportFileOutputTest, APathThatTakesNoFileIsRefusedWithTheCause) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    const struct {
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        {dir.File("no/such/x.html"), "no such file or directory"},
+        {dir.File("folder"), "is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CaptureStream err(std::cerr);
+        ReportFileOutput output(c.path, [](const SearchReport&, std::ostream&) { return true; });
+        EXPECT_FALSE(output.Open());
+        EXPECT_EQ(err.Text(), "Error: cannot open " + c.path + " for writing: " + c.cause + "\n");
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"folder"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+}
+
 TEST(OutputTableTest, EveryRowNamesItsOwnOptionOnce) {
     std::set<std::string> options;
     std::set<UsageSection> sections;
