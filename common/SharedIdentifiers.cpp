@@ -1,5 +1,5 @@
 #include "SharedIdentifiers.h"
-#include "Log.h"
+#include "Diagnostic.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -16,14 +16,15 @@ int WarnSharedIdentifiers(const std::vector<std::string>& identifiers) {
         if (count < 2)
             continue;
         if (++shared <= kMaxListedShared)
-            Log::Errors() << "--Warning-- " << count << " sequences share the identifier " << id
-                          << "; they are left out of the motif together, as one sequence "
-                             "(give them distinct identifiers to keep them apart)."
-                          << std::endl;
+            Report(Level::Warning, std::to_string(count) + " sequences share the identifier " +
+                                       std::string(id) +
+                                       "; they are left out of the motif together, as one "
+                                       "sequence (give them distinct identifiers to keep them "
+                                       "apart)");
     }
     if (shared > kMaxListedShared)
-        Log::Errors() << "--Warning-- " << shared - kMaxListedShared
-                      << " more identifiers are shared by several sequences." << std::endl;
+        Report(Level::Warning, std::to_string(shared - kMaxListedShared) +
+                                   " more identifiers are shared by several sequences");
     return shared;
 }
 

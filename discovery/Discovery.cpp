@@ -9,6 +9,7 @@
 
 #include "BackgroundChain.h"
 #include "CandidateGroups.h"
+#include "Diagnostic.h"
 #include "KmerShuffle.h"
 #include "LowComplexity.h"
 #include "MotifSimilarity.h"
@@ -437,7 +438,7 @@ void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, 
 std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
     std::vector<DiscoveredMotif> found;
     if (_siteCaller == nullptr) {
-        log << "Error: no site-calling rule named \"" << _settings.calls.rule << "\"." << std::endl;
+        Report(Level::Error, "no site-calling rule named \"" + _settings.calls.rule + "\"");
         return found;
     }
     _rejected.clear();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Log.h"
+#include "Diagnostic.h"
 #include "MarkupText.h"
 
 namespace {
@@ -440,9 +440,8 @@ std::string Overview(const SearchReport& report) {
 // Every site must name a sequence of the report and lie inside it.
 bool SitesPlaced(const SearchReport& report) {
     if (report.sequenceIds.size() != report.sequenceLengths.size()) {
-        Log::Errors() << "--Error-- HtmlReportWriter: the report has not one length per "
-                         "sequence identifier; nothing written."
-                      << std::endl;
+        Report(Level::Error, "cannot write the HTML report",
+               "the search gave not one length per sequence identifier");
         return false;
     }
     const auto sequences = static_cast<int>(report.sequenceLengths.size());
@@ -451,9 +450,8 @@ bool SitesPlaced(const SearchReport& report) {
             if (site.sequence < 0 || site.sequence >= sequences || site.start < 0 ||
                 static_cast<long long>(site.start) + motif.Width() >
                     report.sequenceLengths[site.sequence]) {
-                Log::Errors() << "--Error-- HtmlReportWriter: a site of motif " << motif.id
-                              << " lies outside the sequences of the report; nothing written."
-                              << std::endl;
+                Report(Level::Error, "cannot write the HTML report",
+                       "a site of motif " + motif.id + " lies outside the sequences searched");
                 return false;
             }
     return true;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "Log.h"
+#include "Diagnostic.h"
 #include "MarkupText.h"
 
 namespace {
@@ -62,9 +62,8 @@ LogoWriter::LogoWriter(Reference reference, const std::array<double, 4>& backgro
     const bool usable = std::all_of(background.begin(), background.end(),
                                     [](double q) { return std::isfinite(q) && q > 0.0; });
     if (!usable) {
-        Log::Errors() << "--Warning-- LogoWriter: background frequencies that are not all "
-                         "positive; logos measure information against uniform frequencies."
-                      << std::endl;
+        Report(Level::Warning, "the background frequencies are not all positive; the logos "
+                               "measure information against uniform frequencies");
         _reference = Reference::Uniform;
         return;
     }

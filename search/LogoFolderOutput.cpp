@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "Diagnostic.h"
 #include "Log.h"
 #include "LogoWriter.h"
 #include "OutputFile.h"
@@ -73,9 +72,9 @@ bool LogoFolderOutput::Open() {
     struct stat status {};
     if (stat(_folder.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode)) {
-            std::cerr << "Error: the logo folder (--logo) " << _folder
-                      << " is not a folder; give the path of a folder, or of one to be made."
-                      << std::endl;
+            Report(Level::Error, "the logo folder (--logo) " + _folder +
+                                     " is not a folder; give the path of a folder, or of one to "
+                                     "be made");
             return false;
         }
     } else if (mkdir(_folder.c_str(), 0777) == 0) {
@@ -84,21 +83,20 @@ bool LogoFolderOutput::Open() {
         const int error = errno;
         const std::string parent =
             std::filesystem::path(WithoutTrailingSeparators(_folder)).parent_path().string();
+        const std::string what = "cannot make the logo folder (--logo) " + _folder;
         if (error == ENOENT && !parent.empty())
-            std::cerr << "Error: unable to make the logo folder (--logo) " << _folder
-                      << ": the folder " << parent
-                      << " does not exist; make it first or correct the path." << std::endl;
+            Report(Level::Error, what,
+                   "the folder " + parent + " does not exist; make it first or correct the path");
         else
-            std::cerr << "Error: unable to make the logo folder (--logo) " << _folder << " ("
-                      << std::strerror(error) << ")." << std::endl;
+            Report(Level::Error, what, SystemReason(error));
         return false;
     }
     // A folder may exist and still take no file (no permission, a read-only file system).
     std::string probe = (std::filesystem::path(_folder) / ".logo-probe-XXXXXX").string();
     const int descriptor = mkstemp(probe.data());
     if (descriptor < 0) {
-        std::cerr << "Error: unable to write in the logo folder (--logo) " << _folder << " ("
-                  << std::strerror(errno) << ")." << std::endl;
+        Report(Level::Error, "cannot write in the logo folder (--logo) " + _folder,
+               SystemReason(errno));
         return false;
     }
     close(descriptor);
@@ -127,11 +125,10 @@ bool LogoFolderOutput::Finish(const SearchReport& report) {
                 written = written && !out.fail();
             }
             if (!written) {
-                std::cerr << "Error: writing the logo " << file.Path()
-                          << " failed; no logo of this search was moved into place"
-                          << (_made ? "."
-                                    : ", the files in " + _folder + " were left as they were.")
-                          << std::endl;
+                Report(Level::Error,
+                       "writing the logo " + file.Path() +
+                           " failed; no logo of this search was moved into place" +
+                           (_made ? "" : ", the files in " + _folder + " were left as they were"));
                 return false;
             }
         }
@@ -139,10 +136,9 @@ bool LogoFolderOutput::Finish(const SearchReport& report) {
     _kept = true;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!files[k]->Commit()) {
-            std::cerr << "Error: writing the logos to " << _folder << " failed: " << k << " of "
-                      << files.size()
-                      << " were moved into place; the other files there were left as they were."
-                      << std::endl;
+            Report(Level::Error, "writing the logos to " + _folder + " failed",
+                   std::to_string(k) + " of " + std::to_string(files.size()) +
+                       " were moved into place; the other files there were left as they were");
             return false;
         }
     }
@@ -159,9 +155,10 @@ bool LogoFolderOutput::Finish(const SearchReport& report) {
             earlier.push_back(entry->path());
     }
     if (error) {
-        std::cerr << "Warning: unable to read the logo folder " << _folder
-                  << " to remove the logos of an earlier search (" << error.message() << ")."
-                  << std::endl;
+        Report(Level::Warning,
+               "cannot read the logo folder " + _folder +
+                   " to remove the logos of an earlier search",
+               SystemReason(error.value()));
         return true;
     }
     int removed = 0;
@@ -169,9 +166,10 @@ bool LogoFolderOutput::Finish(const SearchReport& report) {
         if (std::filesystem::remove(path, error)) {
             ++removed;
         } else if (error) {
-            std::cerr << "Warning: unable to remove " << path.string()
-                      << ", the logo of a motif this search did not report (" << error.message()
-                      << ")." << std::endl;
+            Report(Level::Warning,
+                   "cannot remove " + path.string() +
+                       ", the logo of a motif this search did not report",
+                   SystemReason(error.value()));
         }
     }
     if (removed > 0)

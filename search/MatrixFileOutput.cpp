@@ -1,19 +1,24 @@
 #include "MatrixFileOutput.h"
 
+#include <cerrno>
 #include <cmath>
-#include <iostream>
 
+#include "Diagnostic.h"
 #include "PWM.h"
 
 MatrixFileOutput::MatrixFileOutput(std::string path) : _path(std::move(path)) {}
 
 bool MatrixFileOutput::Open() {
     _file = std::make_unique<OutputFile>(_path);
+    errno = 0;
     _writer = std::make_unique<PWMIO>(_file->WritePath(), 1);
     if (!_writer->IsOpen())
-        return false;
+        return false; // the writer has said why
     if (!_writer->Good()) {
-        std::cerr << "Error: unable to write to the matrix file " << _path << "." << std::endl;
+        // The header did not reach the file: the failed write left its cause in errno.
+        const int error = errno;
+        Report(Level::Error, "cannot write the matrix file " + _path,
+               error != 0 ? SystemReason(error) : std::string());
         return false;
     }
     return true;
@@ -42,7 +47,6 @@ bool MatrixFileOutput::Finish(const SearchReport&) {
     _writer.reset();
     if (written && _file->Commit())
         return true;
-    std::cerr << "Error: writing the matrix file " << _path << " failed; " << _file->LeftBehind()
-              << "." << std::endl;
+    Report(Level::Error, "writing the matrix file " + _path + " failed; " + _file->LeftBehind());
     return false;
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "BedWriter.h"
+#include "Diagnostic.h"
 #include "Gff3Writer.h"
 #include "HomerMotifWriter.h"
 #include "HtmlReportWriter.h"
@@ -148,17 +149,17 @@ bool OutputsAreSeparate(const OutputPaths& paths, const std::vector<NamedFile>& 
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         for (const NamedFile& input : inputs) {
             if (SamePath(outputs[k].path, input.path)) {
-                std::cerr << "Error: the " << outputs[k].role << " " << outputs[k].path
-                          << " is the same file as the " << input.role << " " << input.path
-                          << "; refusing to overwrite it." << std::endl;
+                ::Report(Level::Error, "the " + outputs[k].role + " " + outputs[k].path +
+                                           " is the same file as the " + input.role + " " +
+                                           input.path + "; refusing to overwrite it");
                 return false;
             }
         }
         for (std::size_t l = 0; l < k; ++l) {
             if (SamePath(outputs[k].path, outputs[l].path)) {
-                std::cerr << "Error: the " << outputs[l].role << " " << outputs[l].path
-                          << " and the " << outputs[k].role << " " << outputs[k].path
-                          << " are the same file; give them different names." << std::endl;
+                ::Report(Level::Error, "the " + outputs[l].role + " " + outputs[l].path +
+                                           " and the " + outputs[k].role + " " + outputs[k].path +
+                                           " are the same file; give them different names");
                 return false;
             }
         }
@@ -174,11 +175,10 @@ bool OutputsAreSeparate(const OutputPaths& paths, const std::vector<NamedFile>& 
             others.push_back(outputs[k]);
     for (const NamedFile& other : others) {
         if (IsInLogoFolder(other.path, folder.path)) {
-            std::cerr << "Error: the " << other.role << " " << other.path << " lies in the "
-                      << folder.role << " " << folder.path
-                      << " under the name of a logo, which the search replaces or removes; "
-                         "give it another name."
-                      << std::endl;
+            ::Report(Level::Error, "the " + other.role + " " + other.path + " lies in the " +
+                                       folder.role + " " + folder.path +
+                                       " under the name of a logo, which the search replaces or "
+                                       "removes; give it another name");
             return false;
         }
     }

@@ -1,13 +1,18 @@
 #include "PendingFile.h"
 
+#include <cerrno>
 #include <fstream>
-#include <iostream>
+
+#include "Diagnostic.h"
 
 bool PendingFile::Probe() const {
+    errno = 0;
     std::ofstream probe(_file.WritePath(), std::ios::out | std::ios::app);
     if (probe)
         return true;
-    std::cerr << "Error: unable to open " << _file.Path() << " for writing." << std::endl;
+    const int error = errno;
+    Report(Level::Error, "cannot open " + _file.Path() + " for writing",
+           error != 0 ? SystemReason(error) : std::string());
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "ReportFileOutput.h"
 
-#include <iostream>
+#include "Diagnostic.h"
 
 bool ReportFileOutput::Open() {
     _file = std::make_unique<PendingFile>(_path);
@@ -10,7 +10,6 @@ bool ReportFileOutput::Open() {
 bool ReportFileOutput::Finish(const SearchReport& report) {
     if (_file->Write([&](std::ostream& out) { return _format(report, out); }))
         return true;
-    std::cerr << "Error: writing " << _path << " failed; " << _file->LeftBehind() << "."
-              << std::endl;
+    Report(Level::Error, "writing " + _path + " failed; " + _file->LeftBehind());
     return false;
 }

@@ -415,7 +415,7 @@ TEST_F(DiscoveryEndToEnd, FaultyShardsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(overwriting.status, 255);
     EXPECT_EQ(overwriting.err, "Error: the result file (-o) " + dir.File("a.shard") +
                                    " is the same file as the shard (--merge) " +
-                                   dir.File("a.shard") + "; refusing to overwrite it.\n");
+                                   dir.File("a.shard") + "; refusing to overwrite it\n");
     EXPECT_EQ(overwriting.out, "");
     EXPECT_EQ(ReadFile(dir.File("a.shard")), shardA);
     EXPECT_EQ(ReadFile(dir.File("b.shard")), shardB);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Discovery.h"
+#include "Log.h"
 #include "SequenceLoader.h"
 #include "TestSupport.h"
 #include "ThreadRestartRunner.h"
@@ -145,9 +146,13 @@ TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
 
     DiscoverySettings unknown = _settings;
     unknown.calls = {"bayes", 0.5};
+    // A refusal is not progress: it reaches the error stream, which -q does not silence.
+    std::ostringstream errors;
+    const Log::Redirect redirect(errors);
     const Outcome outcome = Discover(unknown);
     EXPECT_TRUE(outcome.motifs.empty());
-    EXPECT_EQ(outcome.log, "Error: no site-calling rule named \"bayes\".\n");
+    EXPECT_EQ(outcome.log, "");
+    EXPECT_EQ(errors.str(), "Error: no site-calling rule named \"bayes\"\n");
 }
 
 // The candidates a search turns down are listed in the order, and for the reasons, its log

@@ -253,7 +253,8 @@ TEST(HtmlReportTest, SitesOutsideTheReportedSequencesAreRefused) {
     Log::Redirect redirect(log);
     EXPECT_FALSE(HtmlReportWriter().Write(report, out));
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(log.str().rfind("--Error-- HtmlReportWriter", 0), 0u) << log.str();
+    EXPECT_EQ(log.str(), "Error: cannot write the HTML report: a site of motif " +
+                             report.motifs[1].id + " lies outside the sequences searched\n");
 }
 
 namespace {

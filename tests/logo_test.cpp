@@ -147,7 +147,8 @@ TEST(LogoTest, AgainstTheBackgroundARareLetterCarriesMoreThanTwoBits) {
     Log::Redirect redirect(log);
     const LogoWriter fallback(LogoWriter::Reference::Background, {0.5, 0.5, 0, 0});
     EXPECT_NE(fallback.Svg(TestMotif(), false).find(">bits (vs uniform)<"), std::string::npos);
-    EXPECT_EQ(log.str().rfind("--Warning-- LogoWriter", 0), 0u) << log.str();
+    EXPECT_EQ(log.str(), "Warning: the background frequencies are not all positive; the logos "
+                         "measure information against uniform frequencies\n");
 }
 
 TEST(LogoTest, FilesAreNamedAfterTheMotifAndStayInTheirFolder) {
@@ -181,5 +182,6 @@ TEST(LogoTest, FilesAreNamedAfterTheMotifAndStayInTheirFolder) {
     WriteFile(dir.File("plain"), "");
     testsupport::CaptureStream err(std::cerr);
     EXPECT_FALSE(LogoFolderOutput(dir.File("plain") + "/logos").Open());
-    EXPECT_EQ(err.Text().rfind("Error: unable to make the logo folder", 0), 0u) << err.Text();
+    EXPECT_EQ(err.Text(), "Error: cannot make the logo folder (--logo) " + dir.File("plain") +
+                              "/logos: not a directory\n");
 }

@@ -93,8 +93,8 @@ TEST_F(OutputsEndToEnd, AFailedWriteSaysWhatItLeftThere) {
     // fails instead of killing the process.
     const std::string script = "{ ( trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\" ) 2>&1 "
                                ">/dev/null; echo \"exit status $?\"; } | cat";
-    const std::string kEarlier = " failed; an earlier file of that name was left as it was.\n";
-    const std::string kNone = " failed; no file was left there.\n";
+    const std::string kEarlier = " failed; an earlier file of that name was left as it was";
+    const std::string kNone = " failed; no file was left there";
     struct Case {
         std::vector<std::string> options; // the file's name last, in the case's folder
         bool earlier;                     // a file of that name is there before
@@ -106,20 +106,20 @@ TEST_F(OutputsEndToEnd, AFailedWriteSaysWhatItLeftThere) {
     std::vector<std::string> shardOut = shard;
     shardOut.push_back("x.shard");
     const Case cases[] = {
-        {{"-n", "2", "-o", "x.gff"}, true, "Error: writing the results to ", kEarlier},
-        {{"-n", "2", "-o", "x.gff"}, false, "Error: writing the results to ", kNone},
+        {{"-n", "2", "-o", "x.gff"}, true, "Error: writing the results to ", kEarlier + ".\n"},
+        {{"-n", "2", "-o", "x.gff"}, false, "Error: writing the results to ", kNone + ".\n"},
         {{"-n", "2", "-o", "/dev/null", "-m", "x.mat"},
          true,
          "Error: writing the matrix file ",
-         kEarlier},
+         kEarlier + "\n"},
         {{"-n", "2", "-o", "/dev/null", "-m", "x.mat"},
          false,
          "Error: writing the matrix file ",
-         kNone},
-        {{"-o", "/dev/null", "--html", "x.html"}, true, "Error: writing ", kEarlier},
-        {{"-o", "/dev/null", "--html", "x.html"}, false, "Error: writing ", kNone},
-        {shardOut, true, "Error: writing the shard ", kEarlier},
-        {shardOut, false, "Error: writing the shard ", kNone},
+         kNone + "\n"},
+        {{"-o", "/dev/null", "--html", "x.html"}, true, "Error: writing ", kEarlier + "\n"},
+        {{"-o", "/dev/null", "--html", "x.html"}, false, "Error: writing ", kNone + "\n"},
+        {shardOut, true, "Error: writing the shard ", kEarlier + ".\n"},
+        {shardOut, false, "Error: writing the shard ", kNone + ".\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -154,7 +154,7 @@ TEST_F(OutputsEndToEnd, AFailedWriteSaysWhatItLeftThere) {
         const std::string out = testsupport::Run("/bin/sh", args).out;
         EXPECT_EQ(out.rfind("Error: writing the logo " + logos + "/box_1_", 0), 0u) << out;
         const std::string end =
-            earlier ? ", the files in " + logos + " were left as they were." : ".";
+            earlier ? ", the files in " + logos + " were left as they were" : "";
         EXPECT_TRUE(Contains(out, " failed; no logo of this search was moved into place" + end +
                                       "\nexit status 1\n"))
             << out;
@@ -172,18 +172,18 @@ TEST_F(OutputsEndToEnd, TheLogoFolderIsCheckedBeforeTheSearch) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {dir.File("typo/logos"), "Error: unable to make the logo folder (--logo) " +
+        {dir.File("typo/logos"), "Error: cannot make the logo folder (--logo) " +
                                      dir.File("typo/logos") + ": the folder " + dir.File("typo") +
-                                     " does not exist; make it first or correct the path.\n"},
+                                     " does not exist; make it first or correct the path\n"},
         {dir.File("plain.txt"), "Error: the logo folder (--logo) " + dir.File("plain.txt") +
                                     " is not a folder; give the path of a folder, or of one to be "
-                                    "made.\n"},
+                                    "made\n"},
         {"/dev/null", "Error: the logo folder (--logo) /dev/null is not a folder; give the path "
-                      "of a folder, or of one to be made.\n"},
+                      "of a folder, or of one to be made\n"},
     };
     if (fs::is_directory("/proc/self"))
         cases.push_back(
-            {"/proc/self", "Error: unable to write in the logo folder (--logo) /proc/self ("});
+            {"/proc/self", "Error: cannot write in the logo folder (--logo) /proc/self: "});
     const auto before = Snapshot(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

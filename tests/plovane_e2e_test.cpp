@@ -490,18 +490,18 @@ TEST_F(PlovaneE2ETest, OutputNamingAnInputIsRefusedAndTheInputKept) {
         // A merge that would write its result over the shards it reads.
         {{"--merge", shardA, shardB, "-o", shardA, "-m", shardB},
          "Error: the result file (-o) " + shardA + " is the same file as the shard (--merge) " +
-             shardA + "; refusing to overwrite it.\n"},
+             shardA + "; refusing to overwrite it\n"},
         {{"--merge", shardB, shardA, "--bed", shardA}, "the BED file (--bed) " + shardA},
         // The logo folder is an output like the others.
         {{"-o", logos, "--logo", logos},
          "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
-             " are the same file; give them different names.\n"},
+             " are the same file; give them different names\n"},
         {{"-o", logos, "--logo", logos + "/"},
          "Error: the result file (-o) " + logos + " and the logo folder (--logo) " + logos +
-             "/ are the same file; give them different names.\n"},
+             "/ are the same file; give them different names\n"},
         {{"--logo", fasta},
          "Error: the logo folder (--logo) " + fasta + " is the same file as the sequence file " +
-             "(-f) " + fasta + "; refusing to overwrite it.\n"},
+             "(-f) " + fasta + "; refusing to overwrite it\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-S", "3", "-f", fasta, "-b", bg};
@@ -536,8 +536,8 @@ TEST_F(PlovaneE2ETest, UnopenableOutputStopsBeforeLoading) {
     // /dev/full opens but refuses the header line, like a disk that is already full.
     if (std::filesystem::exists("/dev/full")) {
         cases.push_back({{"-o", "/dev/full"}, "Error: unable to write the results to /dev/full."});
-        cases.push_back(
-            {{"-m", "/dev/full"}, "Error: unable to write to the matrix file /dev/full."});
+        cases.push_back({{"-m", "/dev/full"},
+                         "Error: cannot write the matrix file /dev/full: no space left on device"});
     }
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-S", "3"};

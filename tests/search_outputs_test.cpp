@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "LogoFolderOutput.h"
 #include "OutputTable.h"
+#include "ReportFileOutput.h"
 #include "ResultFileOutput.h"
 #include "SearchReport.h"
 #include "TestSupport.h"
@@ -77,6 +78,32 @@ TEST(ResultFileOutputTest, EachMotifReachesTheResultAsItIsAdded) {
 
 // Every message and the usage text name an output by its row: a row must name its own
 // option, and no two rows may share one.
+// A file that cannot be written is refused when opened, before any search, with the cause
+// the system gave; nothing is left at the path.
+TEST(ReportFileOutputTest, APathThatTakesNoFileIsRefusedWithTheCause) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    const struct {
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        {dir.File("no/such/x.html"), "no such file or directory"},
+        {dir.File("folder"), "is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CaptureStream err(std::cerr);
+        ReportFileOutput output(c.path, [](const SearchReport&, std::ostream&) { return true; });
+        EXPECT_FALSE(output.Open());
+        EXPECT_EQ(err.Text(), "Error: cannot open " + c.path + " for writing: " + c.cause + "\n");
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"folder"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+}
+
 TEST(OutputTableTest, EveryRowNamesItsOwnOptionOnce) {
     std::set<std::string> options;
     std::set<UsageSection> sections;
@@ -124,13 +151,13 @@ TEST(OutputTableTest, NoInputOrOtherOutputIsAFileTheLogoFolderWouldReplace) {
          {},
          "Error: the BED file (--bed) " + inLogos + " lies in the logo folder (--logo) " + logos +
              " under the name of a logo, which the search replaces or removes; give it another "
-             "name.\n"},
+             "name\n"},
         {{{"--logo", logos + "/"}, {"-o", logos + "/./box_2_3_mn_rc.svg"}}, {}, "result file (-o)"},
         {{{"--logo", logos}}, {{inLogos, "sequence file (-f)"}}, "sequence file (-f) " + inLogos},
         // Not yet made, written two ways.
         {{{"--logo", dir.File("new/")}, {"-o", dir.File("new")}},
          {},
-         "are the same file; give them different names."},
+         "are the same file; give them different names\n"},
         {{{"--logo", "new"}, {"--html", "./new"}}, {}, "are the same file"},
         // Other names in the folder, and logo names elsewhere, are the user's.
         {{{"--logo", logos}, {"--bed", logos + "/sites.bed"}, {"-o", logos + "/box_1_1_ACGT.gff"}},
@@ -214,7 +241,7 @@ TEST(LogoFolderOutputTest, LogosReplaceTheEarlierOnesAllTogetherOrNotAtAll) {
         EXPECT_EQ(err.Text(), "Error: writing the logo " + (folder / "box_1_2_TA_rc.svg").string() +
                                   " failed; no logo of this search was moved into place, the "
                                   "files in " +
-                                  folder.string() + " were left as they were.\n");
+                                  folder.string() + " were left as they were\n");
     }
     EXPECT_EQ(Contents(folder), before) << "no logo replaced, none removed, no temporary left";
 
@@ -252,17 +279,17 @@ TEST(LogoFolderOutputTest, AFolderThatCannotTakeTheLogosIsRefusedWhenOpened) {
     std::vector<Case> cases = {
         {dir.File("plain"), "Error: the logo folder (--logo) " + dir.File("plain") +
                                 " is not a folder; give the path of a folder, or of one to be "
-                                "made.\n"},
-        {dir.File("typo/logos"), "Error: unable to make the logo folder (--logo) " +
+                                "made\n"},
+        {dir.File("typo/logos"), "Error: cannot make the logo folder (--logo) " +
                                      dir.File("typo/logos") + ": the folder " + dir.File("typo") +
-                                     " does not exist; make it first or correct the path.\n"},
-        {dir.File("plain/logos"), "Error: unable to make the logo folder (--logo) " +
-                                      dir.File("plain/logos") + " (Not a directory).\n"},
+                                     " does not exist; make it first or correct the path\n"},
+        {dir.File("plain/logos"), "Error: cannot make the logo folder (--logo) " +
+                                      dir.File("plain/logos") + ": not a directory\n"},
     };
     // A folder of a file system that takes no file, whoever runs the test.
     if (std::filesystem::is_directory("/proc/self"))
-        cases.push_back({"/proc/self", "Error: unable to write in the logo folder (--logo) "
-                                       "/proc/self ("});
+        cases.push_back({"/proc/self", "Error: cannot write in the logo folder (--logo) "
+                                       "/proc/self: "});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         CaptureStream err(std::cerr);

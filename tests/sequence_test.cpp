@@ -485,16 +485,16 @@ TEST(SharedIdentifiers, OneWarningPerSharedIdentifier) {
     std::vector<std::string> manyLines;
     for (int i = 0; i < kMaxListedShared; ++i)
         manyLines.push_back("2 sequences share the identifier r" + std::to_string(i) + ";");
-    manyLines.push_back("--Warning-- 2 more identifiers are shared by several sequences.");
+    manyLines.push_back("Warning: 2 more identifiers are shared by several sequences");
     const std::vector<Case> cases = {
         {"all distinct", {"a", "b", "c"}, 0, {}},
         {"none", {}, 0, {}},
         {"by first appearance",
          {"b", "a", "b", "c", "a", "b"},
          2,
-         {"--Warning-- 3 sequences share the identifier b; they are left out of the motif "
+         {"Warning: 3 sequences share the identifier b; they are left out of the motif "
           "together",
-          "--Warning-- 2 sequences share the identifier a;"}},
+          "Warning: 2 sequences share the identifier a;"}},
         {"many shared", many, 12, manyLines},
     };
     for (const Case& c : cases) {
