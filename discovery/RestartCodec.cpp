@@ -257,9 +257,35 @@ std::string RestartCodec::EncodeResult(const RestartCandidate& candidate) {
     return out.str();
 }
 
+namespace {
+
+// One line of text, whatever it held.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+std::string RestartCodec::EncodeFailure(const Diagnostic& failure) {
+    return std::string(kResultMagic) + "\nfailed " + OneLine(failure.what) + "\nwhy " +
+           OneLine(failure.why) + "\n" + kEnd + "\n";
+}
+
 Status RestartCodec::DecodeResult(const std::string& text, const RestartJob& job,
                                   RestartCandidate& candidate) {
     candidate = RestartCandidate{};
+    const std::string failed = std::string(kResultMagic) + "\nfailed ";
+    if (text.compare(0, failed.size(), failed) == 0) {
+        Diagnostic failure{Level::Error, "", ""};
+        std::istringstream in(text.substr(failed.size()));
+        std::string why;
+        if (std::getline(in, failure.what) && std::getline(in, why) && why.rfind("why ", 0) == 0)
+            failure.why = why.substr(4);
+        return failure;
+    }
     const bool seed = job.kind == RestartJob::Kind::WordSeed;
     return Decode(text, kResultMagic, "a restart result", [&](Reader& reader) {
         if (!ReadBlock(reader, seed ? 0 : job.restart, candidate) ||

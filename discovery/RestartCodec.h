@@ -28,6 +28,13 @@
 //   word <the word, or - for a restart>
 //   log <n> then the sampler's n bytes of log and a line break
 //   #end
+//
+// or, when the job could not be computed (another input, no memory left):
+//
+//   #Veldarine restart result 1
+//   failed <what could not be done>
+//   why <the cause>
+//   #end
 class RestartCodec {
   public:
     static std::string EncodeJob(const RestartJob& job, std::uint64_t input);
@@ -36,7 +43,10 @@ class RestartCodec {
     static Status DecodeJob(const std::string& text, RestartJob& job, std::uint64_t& input);
 
     static std::string EncodeResult(const RestartCandidate& candidate);
-    // The candidate of `job`; a Diagnostic for a damaged text, or the result of another job.
+    // Why a job gave no candidate, in place of its result.
+    static std::string EncodeFailure(const Diagnostic& failure);
+    // The candidate of `job`; a Diagnostic for a damaged text or the result of another job,
+    // or the failure the text carries.
     static Status DecodeResult(const std::string& text, const RestartJob& job,
                                RestartCandidate& candidate);
 

@@ -22,8 +22,9 @@ class RestartContext {
 // Computes jobs and hands each candidate to the caller in job order. A runner knows nothing
 // of the work: the caller keeps every decision (which jobs, when to stop), so that however
 // the jobs are spread (threads, processes, machines), the decisions and therefore the
-// results stay the same. A runner that sends jobs elsewhere writes them and their results
-// with RestartCodec and has them computed there by a RestartWorker.
+// results stay the same. A runner that sends jobs elsewhere writes them with RestartCodec,
+// has them computed there by a RestartWorker, reads the results back with RestartCodec, and
+// throws the failure a result may carry instead (say, as std::runtime_error) in its turn.
 class RestartRunner {
   public:
     // Gets job k's candidate on the calling thread, in job order; returns whether to go on.

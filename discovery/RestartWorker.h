@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Diagnostic.h"
 #include "Discovery.h"
 
 // The far end of a runner that sends jobs away (to another process, another machine): takes
@@ -14,10 +13,10 @@ class RestartWorker {
   public:
     explicit RestartWorker(Discovery& discovery) : _discovery(&discovery) {}
 
-    // The written candidate of a written job; a Diagnostic for a damaged job or one made on
-    // another input (its fingerprint is not the discovery's). What computing throws
-    // (running out of memory) is the caller's to carry back.
-    Status Serve(const std::string& job, std::string& result);
+    // The written candidate of a written job; or, written the same way, why there is none: a
+    // damaged job, one made on another input (its fingerprint is not the discovery's), or
+    // what computing it threw (running out of memory, say), so that it reaches the runner.
+    std::string Serve(const std::string& job);
 
   private:
     Discovery* _discovery;

@@ -42,10 +42,7 @@ class CodecRunner final : public RestartRunner {
         for (std::size_t k = jobs.size(); k-- > 0;) {
             const RestartJob& job = jobs[k];
             crossed->emplace(job.kind, job.fold, job.width, job.ClosedSites().size());
-            std::string result;
-            const Status served = _worker->Serve(RestartCodec::EncodeJob(job, _input), result);
-            if (served)
-                throw std::runtime_error(DiagnosticText(*served));
+            const std::string result = _worker->Serve(RestartCodec::EncodeJob(job, _input));
             const Status read = RestartCodec::DecodeResult(result, job, candidates[k]);
             if (read)
                 throw std::runtime_error(DiagnosticText(*read));
@@ -345,8 +342,9 @@ TEST(RestartCodec, DamagedTextsAndResultsOfOtherJobsAreRefusedSayingWhy) {
     }
 }
 
-// A worker refuses a job made on another input, and computes none at parts it does not hold.
-TEST(RestartCodec, AWorkerComputesOnlyJobsOfItsOwnInputAtTheirParts) {
+// A worker computes only jobs of its own input, at the parts they name; why it computes none
+// reaches the runner as the job's result.
+TEST(RestartCodec, AWorkerAnswersEveryJobWithItsCandidateOrWhyThereIsNone) {
     const auto owned = SequenceLoader::Load(testsupport::SourcePath("tests/data/planted_small.fa"),
                                             SequenceLoader::Echo::Silent);
     const BackgroundModel background = discoveryfixture::OrderZero();
@@ -354,26 +352,53 @@ TEST(RestartCodec, AWorkerComputesOnlyJobsOfItsOwnInputAtTheirParts) {
     settings.restart.width = 10;
     Discovery discovery(View(owned), background, settings);
     RestartWorker worker(discovery);
+    const std::uint64_t input = discovery.Fingerprint();
 
     RestartJob job;
-    job.width = 10;
+    job.width = 9; // not the width the parts are held at now
     job.restart = 1;
     job.seed = 5;
-    std::string result;
-    const Status refused =
-        worker.Serve(RestartCodec::EncodeJob(job, discovery.Fingerprint() ^ 1), result);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(DiagnosticText(*refused), "cannot compute a restart job: it was made on another "
-                                        "input, background or settings");
-    EXPECT_TRUE(result.empty());
-
-    job.width = 9;
+    RestartJob noFold = job;
+    noFold.fold = 7;
+    struct Case {
+        const char* name;
+        std::string job;
+        const char* failure; // empty: a candidate
+    };
+    const std::vector<Case> cases = {
+        {"another input", RestartCodec::EncodeJob(job, input ^ 1),
+         "cannot compute a restart job: it was made on another input, background or settings"},
+        {"a damaged job", "#Veldarine restart job 1\ninput 12\n",
+         "cannot read a restart job: line 1: a fingerprint of 16 hexadecimal digits"},
+        {"a fold that is not tested", RestartCodec::EncodeJob(noFold, input),
+         "cannot compute a restart job: a restart job for parts this search does not hold"},
+        {"another width: the worker brings its parts there", RestartCodec::EncodeJob(job, input),
+         ""},
+    };
+    // Computed directly, a job at parts not held is refused, not computed on the wrong parts.
     EXPECT_THROW(discovery.Compute(job), std::invalid_argument);
-    ASSERT_FALSE(worker.Serve(RestartCodec::EncodeJob(job, discovery.Fingerprint()), result));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartCandidate candidate;
+        const Status status = RestartCodec::DecodeResult(worker.Serve(c.job), job, candidate);
+        if (*c.failure != '\0') {
+            ASSERT_TRUE(status);
+            EXPECT_EQ(DiagnosticText(*status), c.failure);
+            continue;
+        }
+        ASSERT_FALSE(status) << DiagnosticText(*status);
+        EXPECT_EQ(candidate.restart.number, 1);
+        EXPECT_EQ(candidate.restart.seed, 5);
+        EXPECT_EQ(candidate.refined.probabilities.size(), candidate.found ? 9u : 0u);
+    }
+
+    // A failure is carried on one line whatever its cause held.
     RestartCandidate candidate;
-    ASSERT_FALSE(RestartCodec::DecodeResult(result, job, candidate));
-    EXPECT_EQ(candidate.restart.number, 1);
-    EXPECT_EQ(candidate.refined.probabilities.size(), candidate.found ? 9u : 0u);
+    const Status carried = RestartCodec::DecodeResult(
+        RestartCodec::EncodeFailure({Level::Error, "cannot compute a restart job", "no\nmemory"}),
+        job, candidate);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(DiagnosticText(*carried), "cannot compute a restart job: no memory");
 }
 
 } // namespace
