@@ -74,6 +74,14 @@ bool ReadRows(RestartCodec::Reader& reader, const char* name, bool probabilities
     return true;
 }
 
+// One line of text, whatever it held.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
 bool ReadWord(RestartCodec::Reader& reader, std::string& word) {
     std::istringstream words;
     if (!reader.Line(words) || !reader.Expect(words, "word"))
@@ -256,18 +264,6 @@ std::string RestartCodec::EncodeResult(const RestartCandidate& candidate) {
     out << kEnd << "\n";
     return out.str();
 }
-
-namespace {
-
-// One line of text, whatever it held.
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
-
-} // namespace
 
 std::string RestartCodec::EncodeFailure(const Diagnostic& failure) {
     return std::string(kResultMagic) + "\nfailed " + OneLine(failure.what) + "\nwhy " +
