@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "BackgroundChain.h"
 #include "CandidateGroups.h"
@@ -276,42 +277,110 @@ RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome, const Sequenc
     return candidate;
 }
 
-RestartCandidate Discovery::_RefineSeed(const WordSeed& seed, const SequencePart& part) const {
+RestartCandidate Discovery::_RefineSeed(const RestartJob& job, const SequencePart& part) const {
     RestartCandidate candidate;
-    candidate.seedWord = seed.word;
-    candidate.refined = RefineZoops(part.Set(), seed.start);
+    candidate.seedWord = job.word;
+    candidate.refined = RefineZoops(part.Set(), job.start);
     candidate.found = true;
     _MeasureAgainstControl(candidate, part);
     return candidate;
 }
 
-std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search,
-                                                           const SequencePart& learning,
+const SequencePart* Discovery::_LearningPart(int fold) const {
+    if (fold == -1)
+        return _all.get();
+    // One hold-out tests the last fold only; small inputs test every fold, in order.
+    const int first = _tests.size() == 1 ? kFolds - 1 : 0;
+    const int test = fold - first;
+    if (test < 0 || test >= static_cast<int>(_tests.size()))
+        return nullptr;
+    return _tests[test].learning.get();
+}
+
+RestartJob Discovery::_Job(int motif, int search, int fold,
+                           const std::shared_ptr<const std::vector<SiteSpan>>& closed) const {
+    RestartJob job;
+    job.motif = motif;
+    job.search = search;
+    job.fold = fold;
+    job.width = _width;
+    job.closedSites = closed;
+    return job;
+}
+
+namespace {
+
+// The seed of restart `restart` of a search: its number is unique over the motifs and the
+// searches of one run.
+std::int64_t SeedOf(std::int64_t seed, int motif, int search, int restart) {
+    return RestartSeed(seed, (motif - 1) * kRestartNumbersPerMotif +
+                                 search * kRestartNumbersPerSearch + restart);
+}
+
+bool SameSpans(const std::vector<SiteSpan>& a, const std::vector<SiteSpan>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const SiteSpan& x, const SiteSpan& y) {
+                          return x.location == y.location && x.width == y.width;
+                      });
+}
+
+} // namespace
+
+RestartCandidate Discovery::Compute(const RestartJob& job) const {
+    const SequencePart* part = _LearningPart(job.fold);
+    if (part == nullptr || job.width != _width || !SameSpans(job.ClosedSites(), _closedSites))
+        throw std::invalid_argument("a restart job for parts this search does not hold");
+    if (job.kind == RestartJob::Kind::WordSeed)
+        return _RefineSeed(job, *part);
+    // Restarts search at the width the parts are held at.
+    RestartSettings settings = _settings.restart;
+    settings.width = job.width;
+    RestartOutcome outcome = RunRestart(part->Sequences(), *_background, _ClosedIn(*part), settings,
+                                        job.restart, job.seed);
+    return _RefineRestart(std::move(outcome), *part);
+}
+
+void Discovery::HoldPartsFor(const RestartJob& job) {
+    if (job.width == _width && SameSpans(job.ClosedSites(), _closedSites))
+        return;
+    _closedSites = job.ClosedSites();
+    _BuildParts(job.width);
+}
+
+std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search, int fold,
                                                            std::ostream* log) const {
-    // Word seeds come first in the order of decisions, then the restarts.
+    const SequencePart& learning = *_LearningPart(fold);
     const std::vector<WordSeed> seeds = OverRepresentedWords(
         learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength,
         HasControlSet() ? &learning.Control() : nullptr);
-    const int seedCount = static_cast<int>(seeds.size());
-    const int total = seedCount + _settings.restarts;
-    const std::vector<SiteSpan> closed = _ClosedIn(learning);
+    const int total = static_cast<int>(seeds.size()) + _settings.restarts;
 
-    // Restarts merged from elsewhere stand in for the first motif's own.
+    // Word seeds come first in the order of decisions, then the restarts. Restarts merged from
+    // elsewhere stand in for the first motif's own.
     const bool given = motif == 1 && search == 0 && !_givenRestarts.empty();
-    auto compute = [&](int k) {
-        if (k < seedCount)
-            return _RefineSeed(seeds[k], learning);
-        const int restart = k - seedCount + 1;
-        if (given)
-            return _givenRestarts[restart - 1];
-        return _ComputeRestart(motif, search, restart, learning, closed);
-    };
+    const auto closed = std::make_shared<const std::vector<SiteSpan>>(_closedSites);
+    std::vector<RestartJob> jobs;
+    jobs.reserve(static_cast<std::size_t>(total));
+    for (const WordSeed& seed : seeds) {
+        RestartJob job = _Job(motif, search, fold, closed);
+        job.kind = RestartJob::Kind::WordSeed;
+        job.word = seed.word;
+        job.start = seed.start;
+        jobs.push_back(std::move(job));
+    }
+    for (int restart = 1; !given && restart <= _settings.restarts; ++restart) {
+        RestartJob job = _Job(motif, search, fold, closed);
+        job.restart = restart;
+        job.seed = SeedOf(_settings.seed, motif, search, restart);
+        jobs.push_back(std::move(job));
+    }
 
     // Decisions in candidate order: each candidate joins the first group whose best member
     // it resembles; restarting stops once the best group was reached by enough restarts.
     std::vector<RestartCandidate> candidates;
     CandidateGroups groups;
-    auto decide = [&](int, RestartCandidate candidate) {
+    bool goOn = true;
+    auto decide = [&](RestartCandidate candidate) {
         candidates.push_back(std::move(candidate));
         const bool opened = JoinGroup(groups, candidates, SameMotif);
         if (log != nullptr) {
@@ -324,39 +393,36 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
         }
         const int stopping =
             GroupThatStops(groups, candidates, total, _settings.stopAtSupport, given);
-        if (stopping < 0)
-            return true;
-        if (log != nullptr)
-            *log << "  candidate " << stopping + 1 << " reached by " << groups.restarts[stopping]
-                 << " restarts: no further restarts" << std::endl;
-        return false;
+        if (stopping >= 0) {
+            if (log != nullptr)
+                *log << "  candidate " << stopping + 1 << " reached by "
+                     << groups.restarts[stopping] << " restarts: no further restarts" << std::endl;
+            goOn = false;
+        }
+        return goOn;
     };
-    RunInItemOrder(*_runner, total, compute, decide);
+    _runner->Run(*this, jobs,
+                 [&](int, RestartCandidate candidate) { return decide(std::move(candidate)); });
+    for (int restart = 1; given && goOn && restart <= _settings.restarts; ++restart)
+        decide(_givenRestarts[restart - 1]);
     return candidates;
 }
 
-RestartCandidate Discovery::_ComputeRestart(int motif, int search, int restart,
-                                            const SequencePart& part,
-                                            const std::vector<SiteSpan>& closed) const {
-    const int number =
-        (motif - 1) * kRestartNumbersPerMotif + search * kRestartNumbersPerSearch + restart;
-    // Restarts search at the width the parts are held at now.
-    RestartSettings settings = _settings.restart;
-    settings.width = _width;
-    RestartOutcome outcome = RunRestart(part.Sequences(), *_background, closed, settings, restart,
-                                        RestartSeed(_settings.seed, number));
-    return _RefineRestart(std::move(outcome), part);
-}
-
 std::vector<RestartCandidate> Discovery::RunRestarts(int first, int last) const {
+    const int fold = _SearchFold();
+    const auto closed = std::make_shared<const std::vector<SiteSpan>>(_closedSites);
+    std::vector<RestartJob> jobs;
+    for (int restart = first; restart <= last; ++restart) {
+        RestartJob job = _Job(1, 0, fold, closed);
+        job.restart = restart;
+        job.seed = SeedOf(_settings.seed, 1, 0, restart);
+        jobs.push_back(std::move(job));
+    }
     std::vector<RestartCandidate> restarts;
-    RunInItemOrder(
-        *_runner, std::max(0, last - first + 1),
-        [&](int k) { return _ComputeRestart(1, 0, first + k, _SearchPart(), {}); },
-        [&](int, RestartCandidate candidate) {
-            restarts.push_back(std::move(candidate));
-            return true;
-        });
+    _runner->Run(*this, jobs, [&](int, RestartCandidate candidate) {
+        restarts.push_back(std::move(candidate));
+        return true;
+    });
     return restarts;
 }
 
@@ -381,7 +447,8 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
         std::vector<RestartCandidate> candidates;
         const RefinedMotif* tested = &motif.refined;
         if (_tests.size() > 1) {
-            candidates = _SearchCandidates(motifNumber, static_cast<int>(t) + 1, learning, nullptr);
+            candidates = _SearchCandidates(motifNumber, static_cast<int>(t) + 1,
+                                           static_cast<int>(t), nullptr);
             const RestartCandidate* best = Best(candidates);
             if (best == nullptr)
                 continue;
@@ -468,7 +535,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         SearchProgress::Current().MotifStarted(j);
         SearchProgress::Current().PhaseStarted(SearchProgress::Phase::Discovery);
         const std::vector<RestartCandidate> candidates =
-            _SearchCandidates(search, 0, _SearchPart(), &log);
+            _SearchCandidates(search, 0, _SearchFold(), &log);
         const RestartCandidate* best = Best(candidates);
         if (best == nullptr) {
             Conclude(log,

@@ -9,6 +9,7 @@
 
 #include "BackgroundModel.h"
 #include "RestartCandidate.h"
+#include "RestartJob.h"
 #include "RestartRunner.h"
 #include "RestartSearch.h"
 #include "ScoringMatrix.h"
@@ -138,7 +139,7 @@ struct RejectedCandidate {
     std::optional<double> fdr;
 };
 
-class Discovery {
+class Discovery final : public RestartContext {
   public:
     // How an input is tested, by its number of sequences: from kMinSequencesToHoldOut on,
     // every kFolds-th sequence is held out of the search and tested against shuffled copies
@@ -185,6 +186,15 @@ class Discovery {
     // runner is given. Results never depend on the runner.
     void UseRunner(std::unique_ptr<RestartRunner> runner) { _runner = std::move(runner); }
 
+    // A job of this search (a restart or a word seed), refined and measured against the
+    // control. The parts must be held at the job's width and closed sites: they are, while a
+    // runner computes the jobs this search gave it; elsewhere, HoldPartsFor brings them there.
+    RestartCandidate Compute(const RestartJob& job) const override;
+    // For a Discovery that computes jobs arriving from another one (RestartWorker): holds every
+    // part at the job's width with the job's closed sites closed, as the search that made the
+    // job held them. Not while a runner computes jobs of this Discovery.
+    void HoldPartsFor(const RestartJob& job);
+
   private:
     // One test of generalisation: what is learnt from `learning` is tested on `heldOut`.
     struct HeldOutTest {
@@ -192,11 +202,15 @@ class Discovery {
         std::unique_ptr<SequencePart> heldOut;
     };
 
-    // The candidates of one search on a part; log, when given, gets one line per candidate.
-    std::vector<RestartCandidate> _SearchCandidates(int motif, int search, const SequencePart& part,
+    // The candidates of one search on the part that leaves `fold` out (-1: none); log, when
+    // given, gets one line per candidate.
+    std::vector<RestartCandidate> _SearchCandidates(int motif, int search, int fold,
                                                     std::ostream* log) const;
+    // A job of this search at the parts' width, closing `closed` (the parts' closed sites).
+    RestartJob _Job(int motif, int search, int fold,
+                    const std::shared_ptr<const std::vector<SiteSpan>>& closed) const;
     RestartCandidate _RefineRestart(RestartOutcome outcome, const SequencePart& part) const;
-    RestartCandidate _RefineSeed(const WordSeed& seed, const SequencePart& part) const;
+    RestartCandidate _RefineSeed(const RestartJob& job, const SequencePart& part) const;
     void _MeasureAgainstControl(RestartCandidate& candidate, const SequencePart& part) const;
     bool _CallSites(const RefinedMotif& refined, DiscoveredMotif& motif) const;
     // Rebuilds every part at this width, keeping earlier motifs' sites closed.
@@ -207,10 +221,13 @@ class Discovery {
     void _FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, std::ostream& log);
     void _MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const;
     void _CloseCalledSites(const DiscoveredMotif& motif);
+    // The fold left out of the part the reported motif is learnt from (-1: none).
+    int _SearchFold() const { return _tests.size() == 1 ? kFolds - 1 : -1; }
+    // The sequences searched when `fold` is left out: all of them for -1; null for a fold
+    // that is not tested.
+    const SequencePart* _LearningPart(int fold) const;
     // The part the reported motif is learnt from.
-    const SequencePart& _SearchPart() const {
-        return _tests.size() == 1 ? *_tests[0].learning : *_all;
-    }
+    const SequencePart& _SearchPart() const { return *_LearningPart(_SearchFold()); }
 
     std::vector<const SequenceObject*> _sequences;
     const BackgroundModel* _background;
@@ -232,7 +249,5 @@ class Discovery {
     std::uint64_t _fingerprint = 0;
     std::vector<RejectedCandidate> _rejected;
 
-    RestartCandidate _ComputeRestart(int motif, int search, int restart, const SequencePart& part,
-                                     const std::vector<SiteSpan>& closed) const;
     std::uint64_t _Fingerprint() const;
 };

@@ -22,7 +22,8 @@
 //   ... one block per restart, in restart order ...
 //   #end
 //
-// The closing line tells a complete file from one cut short.
+// The closing line tells a complete file from one cut short. A restart's block is written and
+// read by RestartCodec, which also carries jobs and results between processes.
 struct Shard {
     std::uint64_t fingerprint = 0;
     int restarts = 0;

@@ -9,8 +9,15 @@
 #include <thread>
 #include <vector>
 
-void ThreadRestartRunner::Run(int count, const std::function<void(int)>& compute,
-                              const std::function<bool(int)>& deliver) const {
+void ThreadRestartRunner::Run(const RestartContext& context, const std::vector<RestartJob>& jobs,
+                              const Deliver& deliver) const {
+    RunInItemOrder(
+        *this, static_cast<int>(jobs.size()), [&](int k) { return context.Compute(jobs[k]); },
+        deliver);
+}
+
+void ThreadRestartRunner::RunItems(int count, const std::function<void(int)>& compute,
+                                   const std::function<bool(int)>& deliver) const {
     auto runHere = [&] {
         for (int k = 0; k < count; ++k) {
             compute(k);

@@ -17,16 +17,17 @@
 
 namespace {
 
-// Computes every item first, last to first, then delivers them in order: as far from the
+// Computes every job first, last to first, then delivers them in order: as far from the
 // order of a plain loop as a runner can be.
 class BackwardsRunner final : public RestartRunner {
   public:
-    void Run(int count, const std::function<void(int)>& compute,
-             const std::function<bool(int)>& deliver) const override {
-        for (int k = count - 1; k >= 0; --k)
-            compute(k);
-        for (int k = 0; k < count; ++k)
-            if (!deliver(k))
+    void Run(const RestartContext& context, const std::vector<RestartJob>& jobs,
+             const Deliver& deliver) const override {
+        std::vector<RestartCandidate> candidates(jobs.size());
+        for (std::size_t k = jobs.size(); k-- > 0;)
+            candidates[k] = context.Compute(jobs[k]);
+        for (std::size_t k = 0; k < jobs.size(); ++k)
+            if (!deliver(static_cast<int>(k), std::move(candidates[k])))
                 return;
     }
 };

@@ -70,7 +70,7 @@ TEST(RestartRunnerTest, OneThreadComputesEachItemOnTheCallingThreadWhenItsTurnCo
         SCOPED_TRACE(c.trace);
         const std::thread::id caller = std::this_thread::get_id();
         std::string trace;
-        ThreadRestartRunner(c.threads).Run(
+        ThreadRestartRunner(c.threads).RunItems(
             c.count,
             [&](int k) {
                 EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -95,7 +95,7 @@ TEST(RestartRunnerTest, StoppingDeliversNothingFurtherAndLeavesNothingRunning) {
             std::mutex mutex;
             std::vector<int> computed(kCount, 0);
             std::vector<int> delivered;
-            ThreadRestartRunner(threads).Run(
+            ThreadRestartRunner(threads).RunItems(
                 kCount,
                 [&](int k) {
                     ++running;
