@@ -24,7 +24,9 @@ and JASPAR 2024 CORE vertebrate profiles (TRANSFAC file, read here). Cases:
 Discovery runs as a newcomer runs it: `--discover -f SET [--control CTRL] -o out.gff --meme
 out.meme -S SEED --threads T`, no -w, no -b. Input and control never share a promoter: the
 pool is first cleared of promoters that overlap another on the genome or repeat another's
-letters, then each case draws its input and control from it without replacement.
+letters (11,789 of the 12,742 remain), then each case draws its input and control from it
+without replacement. Replicate r draws its sets with seed + r - 1 and searches with -S
+plovane-seed + r - 1 (the peaks themselves are the same in every replicate).
 
 Which reported motif is the factor. A reported matrix (from the --meme file) is the factor
 when its similarity to the planted JASPAR matrix reaches SIMILAR (0.70): the similarity is the
@@ -32,8 +34,12 @@ best, over both strands and every offset where at least min(5, the narrower widt
 face each other, of the sum of the facing columns' Pearson correlations (letter probabilities
 of A, C, G, T) divided by the narrower width. Dividing by the narrower width, not by the
 columns facing, keeps a short overlap from scoring like a full one. 0.70 was chosen on the
-JASPAR collection itself (see `--calibrate`): about 1 in 50 pairs of unrelated vertebrate
-profiles reaches it. For planted cases a second rule judges by the sites (as
+JASPAR collection itself (`--calibrate`): of the other 878 vertebrate profiles, 1.8% (CTCF,
+HNF4A) to 4.6% (FOXA1) reach it against a planted one, most of them of the factor's own family
+(GATA2-6 for GATA1, the other forkheads, SOX and KLF proteins); at 0.60 twice as many do,
+unrelated ones among them, while the motifs discovery reports for a found factor score 0.96
+and more. The rule is loosest for short profiles (7 columns), where a few columns decide.
+For planted cases a second rule judges by the sites (as
 tools/accuracy.py does): the motif that finds the most planted sites, when at least half its
 own sites are planted ones. "first" is yes when motif 1 is the factor by its matrix and, where
 sites were planted, by its sites too.
@@ -51,10 +57,12 @@ peaks the best-ranked JUN or FOS profile stands for the factor's own; for the nu
 many motifs have an enrichment p below 0.05 and 0.01 (with 879 motifs, about 44 and 9 are
 expected by chance when p is calibrated; motifs are not independent, so only roughly).
 
-Time and memory are the wall seconds and peak resident memory of each run (os.wait4).
+Time and memory are the wall seconds and peak resident memory of each run (by
+/usr/bin/time where installed). Runs go two at a time by default (`--jobs 1` for cleaner
+timings); the default, two replicates of every case, takes about three minutes on 2 cores.
 
     python3 tools/real_benchmark.py --plovane build/bin/Plovane --out /tmp/bench
-    python3 tools/real_benchmark.py --plovane /work/base-build/bin/Plovane --full --jobs 2
+    python3 tools/real_benchmark.py --plovane /work/base-build/bin/Plovane --full --jobs 1
     python3 tools/real_benchmark.py --cases planted_control,small --factors CTCF,FOXA1
     python3 tools/real_benchmark.py --calibrate
 
@@ -69,8 +77,10 @@ import math
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -340,19 +350,27 @@ def read_meme(path):
 TIME = "/usr/bin/time"
 
 
-def run(command, log):
+def run(command, log, timeout):
     """(exit status, wall seconds, peak resident memory in MB) of one run, its standard
-    error kept in `log`. The memory is measured by /usr/bin/time where it is installed: the
-    figure os.wait4 gives also counts this script's own memory, which the child holds for a
-    moment between fork and exec."""
+    error kept in `log`; a run still going after `timeout` seconds is killed (status
+    "timeout"). The memory is measured by /usr/bin/time where it is installed: the figure
+    os.wait4 gives also counts this script's own memory, which the child holds for a moment
+    between fork and exec."""
     timing = log + ".time"
     measured = [TIME, "-f", "%M", "-o", timing] + command if os.path.exists(TIME) else command
     started = time.time()
     with open(log, "w") as err:
-        process = subprocess.Popen(measured, stdout=subprocess.DEVNULL, stderr=err)
+        # its own process group, so that a timeout ends the program and not only the timer
+        process = subprocess.Popen(measured, stdout=subprocess.DEVNULL, stderr=err,
+                                   start_new_session=True)
+        timer = threading.Timer(timeout, os.killpg, (process.pid, signal.SIGKILL))
+        timer.start()
         _, status, usage = os.wait4(process.pid, 0)
+        timer.cancel()
     seconds = time.time() - started
     process.returncode = os.waitstatus_to_exitcode(status)
+    if seconds >= timeout:
+        return "timeout", seconds, float("nan")
     memory = usage.ru_maxrss / 1024.0  # kilobytes on Linux
     if measured is not command:
         try:
@@ -610,8 +628,9 @@ def format_value(value):
     return str(value)
 
 
-DISCOVERY_COLUMNS = ["case", "kind", "replicate", "first", "rank", "rank_by_sites", "recall", "precision",
-                     "factor_E", "first_E", "first_consensus", "first_similarity", "first_match", "motifs",
+DISCOVERY_COLUMNS = ["case", "kind", "replicate", "first", "rank", "rank_by_sites", "recall",
+                     "precision", "factor_E", "first_E", "first_consensus", "first_similarity",
+                     "first_match", "motifs",
                      "seconds", "peak_MB", "status", "about"]
 SCAN_COLUMNS = ["case", "replicate", "rule", "rank", "similar_rank", "sites", "recall", "precision",
                 "with_sites", "motifs", "p_below_0.05", "p_below_0.01", "top", "seconds",
@@ -621,6 +640,11 @@ SCAN_COLUMNS = ["case", "replicate", "rule", "rank", "similar_rank", "sites", "r
 def mean(values):
     values = [v for v in values if isinstance(v, (int, float)) and not math.isnan(v)]
     return sum(values) / len(values) if values else float("nan")
+
+
+def largest(values):
+    values = [v for v in values if not math.isnan(v)]
+    return max(values) if values else float("nan")
 
 
 OVERVIEW_COLUMNS = ["kind", "runs", "first", "reported", "motifs_reported", "mean_recall",
@@ -647,7 +671,7 @@ def discovery_overview(rows):
             "mean_recall": mean([r["recall"] for r in known]),
             "mean_precision": mean([r["precision"] for r in known]),
             "mean_seconds": mean([r["seconds"] for r in group]),
-            "max_peak_MB": max(r["peak_MB"] for r in group),
+            "max_peak_MB": largest([r["peak_MB"] for r in group]),
             "failed": sum(r["status"] != "ok" for r in group)})
     return result
 
@@ -669,7 +693,7 @@ def scan_overview(rows):
             "mean_p_below_0.05": mean([r["p_below_0.05"] for r in group]),
             "mean_p_below_0.01": mean([r["p_below_0.01"] for r in group]),
             "mean_seconds": mean([r["seconds"] for r in group]),
-            "max_peak_MB": max(r["peak_MB"] for r in group),
+            "max_peak_MB": largest([r["peak_MB"] for r in group]),
             "failed": sum(r["status"] != "ok" for r in group)})
     return result
 
@@ -720,6 +744,8 @@ def main():
     parser.add_argument("--full", action="store_true",
                         help="%d promoters and a control of %d (default %d and %d)" % (
                             SIZES["full"] + SIZES["quick"]))
+    parser.add_argument("--timeout", type=float, default=900,
+                        help="seconds after which a run is killed and marked (default 900)")
     parser.add_argument("--calibrate", action="store_true",
                         help="similarity of the planted profiles to the rest of JASPAR, then stop")
     args = parser.parse_args()
@@ -758,7 +784,7 @@ def main():
         out = os.path.join(runs, case.name + ("" if mode == "discovery" else ".scan_" + rule))
         command = (discovery_command(args, case, out) if mode == "discovery"
                    else scan_command(args, case, out, rule))
-        status, seconds, memory = run(command, out + ".log")
+        status, seconds, memory = run(command, out + ".log", args.timeout)
         return job, out, status, seconds, memory
 
     collection = {accession: (name, probabilities(counts))
@@ -772,8 +798,9 @@ def main():
         failures += status != 0
         source = case.kind.split("_")[0] if case.kind != "scan_only" else \
             case.name.split("_")[0]
-        base = {"case": case.name, "kind": case.kind, "source": source, "replicate": case.replicate, "seconds": seconds, "peak_MB": memory,
-                "status": "ok" if status == 0 else "FAILED (%d)" % status, "about": case.about}
+        base = {"case": case.name, "kind": case.kind, "source": source,
+                "replicate": case.replicate, "seconds": seconds, "peak_MB": memory,
+                "status": "ok" if status == 0 else "FAILED (%s)" % status, "about": case.about}
         if mode == "discovery":
             base.update(score_discovery(case, motifs, read_meme(out + ".meme"), collection))
             discovery_rows.append(base)
