@@ -170,6 +170,13 @@ def read_fasta(path):
     return records
 
 
+def unique_names(records, prefix):
+    """The records renamed `prefix`1_<name>, ...: the peaks file names its peaks by their
+    chromosome alone, and sites are matched to the truth by sequence name."""
+    return [("%s%d_%s" % (prefix, i + 1, name), letters)
+            for i, (name, letters) in enumerate(records)]
+
+
 def write_fasta(path, records):
     with open(path, "w") as out:
         for name, letters in records:
@@ -762,7 +769,7 @@ def main():
     sets, runs = os.path.join(folder, "sets"), os.path.join(folder, "runs")
     os.makedirs(sets, exist_ok=True)
     os.makedirs(runs, exist_ok=True)
-    pool, peaks = promoter_pool(read_fasta(PROMOTERS)), read_fasta(PEAKS)
+    pool, peaks = promoter_pool(read_fasta(PROMOTERS)), unique_names(read_fasta(PEAKS), "peak")
     cases = []
     for replicate in range(1, args.replicates + 1):
         cases += build_cases(args, matrices, sets, pool, peaks, args.seed + replicate - 1,
