@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "Diagnostic.h"
 #include "Discovery.h"
+#include "Mode.h"
 #include "OutputTable.h"
 #include "ProgramInfo.h"
 #include "RandomNumber.h"
-#include "ScanOptions.h"
 
 namespace {
 
@@ -58,37 +59,10 @@ void instructions() {
     std::cout << "                      The seed is printed on stderr; give it again to repeat a "
                  "search."
               << std::endl;
-    std::cout << " Discovery mode (restarts, refinement, calibrated site calls)" << std::endl;
-    std::cout << "  --discover          Search in discovery mode; -r sets the restarts per motif"
-              << std::endl;
-    std::cout << "                      (default 8), -n the most motifs reported (default "
-              << DiscoverySettings().motifs << ")," << std::endl;
-    std::cout << "                      -b is optional (estimated from the data without it)."
-              << std::endl;
-    std::cout << "  --width <MIN-MAX>   Widths searched when -w is not given (default "
-              << DiscoverySettings().searchedWidths.min << "-"
-              << DiscoverySettings().searchedWidths.max << ")." << std::endl;
-    std::cout << "  --control <file>    Control sequences (FASTA, gzip) in place of shuffled "
-                 "copies;"
-              << std::endl;
-    std::cout << "                      without -b the background is estimated from them."
-              << std::endl;
-    std::cout << "  --threads <n>       Threads for the restarts (default: every core)."
-              << std::endl;
-    for (const SiteCallRule& rule : SiteCallRules())
-        std::cout << rule.usage << std::endl;
-    std::cout << "  --no-early-stop     Run every restart, even once three found the best motif."
-              << std::endl;
-    std::cout << "  --evalue <E>        Report motifs up to this E-value (default 0.05)"
-              << std::endl;
-    std::cout << "                      whose estimated fdr is at most "
-              << DiscoverySettings().maxFdr << "." << std::endl;
-    std::cout << "  --verbose           Show the sampler's progress for every restart."
-              << std::endl;
-    PrintOutputUsage(UsageSection::Discovery, std::cout);
-    std::cout << "  --merge <shard>...  Combine shard files into the result of the whole search."
-              << std::endl;
-    PrintScanUsage(std::cout);
+    // Each mode's section, in the order of the table of modes.
+    for (const Mode* mode : Modes())
+        if (mode->usage != nullptr)
+            mode->usage(std::cout);
     std::cout << " Other formats" << std::endl;
     PrintOutputUsage(UsageSection::Formats, std::cout);
     std::cout << "  --no-genome-coordinates  Positions in --gff3 and --bed relative to each "
@@ -317,40 +291,38 @@ void SetWholeNumber(int option, int value, Options& options) {
     }
 }
 
-// Reads the value of a site-calling rule's option. The default rule's option only sets its
-// value: it never replaces another rule given before or after it (--fdr decides over
-// --posterior, in either order). Returns the exit status when the value is refused.
+// Reads the value of a site-calling rule's option (two different rules are refused once
+// the mode is known). Returns the exit status when the value is refused.
 std::optional<int> ReadSiteCallRule(const SiteCallRule& rule, const char* argument,
                                     Options& options) {
     const std::optional<double> value = rule.read(argument);
     if (!value) {
-        std::cerr << "ERROR: --" << rule.option << " (" << argument << ") should be "
-                  << rule.valueExpected << "." << std::endl;
+        Report(Level::Error, std::string("--") + rule.option + " (" + argument + ") should be " +
+                                 rule.valueExpected + ".");
         return kRefused;
     }
-    options.discoveryOnly.push_back(std::string("--") + rule.option);
-    static const DiscoverySettings defaults;
-    const std::string& defaultRule = defaults.calls.rule;
-    if (!options.calls || rule.option != defaultRule || options.calls->rule == defaultRule)
-        options.calls = SiteCallChoice{rule.option, *value};
+    options.calls = SiteCallChoice{rule.option, *value};
     return std::nullopt;
+}
+
+// A refusal of a value, in the one voice; the exit status.
+int Refuse(const std::string& text) {
+    Report(Level::Error, text);
+    return kRefused;
 }
 
 // Reads and checks a long option. Returns the exit status when the program must stop.
 std::optional<int> ReadLongOption(int option, const char* argument, Options& options) {
     switch (option) {
     case kDiscover:
-        options.discover = true;
+        // The mode is decided from every option given, once all are read.
         break;
     case kThreads: {
         const std::optional<int> threads = ParseCount(argument);
-        if (!threads || *threads < 1) {
-            std::cerr << "ERROR: --threads (" << argument << ") should be a whole number of at "
-                      << "least 1." << std::endl;
-            return kRefused;
-        }
+        if (!threads || *threads < 1)
+            return Refuse(std::string("--threads (") + argument +
+                          ") should be a whole number of at least 1.");
         options.threads = threads;
-        options.discoveryOnly.push_back("--threads");
         break;
     }
     case kVerbose:
@@ -358,7 +330,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kNoEarlyStop:
         options.earlyStop = false;
-        options.discoveryOnly.push_back("--no-early-stop");
         break;
     case kQuiet:
         options.quiet = true;
@@ -371,18 +342,14 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
             dash == std::string::npos ? std::nullopt : ParseCount(text.substr(0, dash).c_str());
         const std::optional<int> last =
             dash == std::string::npos ? std::nullopt : ParseCount(text.substr(dash + 1).c_str());
-        if (!first || !last || *first < 1 || *last < *first) {
-            std::cerr << "ERROR: --restart-range (" << argument
-                      << ") should be two whole numbers A-B with 1 <= A <= B." << std::endl;
-            return kRefused;
-        }
+        if (!first || !last || *first < 1 || *last < *first)
+            return Refuse(std::string("--restart-range (") + argument +
+                          ") should be two whole numbers A-B with 1 <= A <= B.");
         options.restartRange = std::make_pair(*first, *last);
-        options.discover = true;
         break;
     }
     case kMerge:
         options.mergeFiles.push_back(argument);
-        options.discover = true;
         break;
     case kWidthRange: {
         // MIN-MAX, whole numbers, 2 <= MIN <= MAX; or one width.
@@ -391,30 +358,25 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         const std::optional<int> first = ParseCount(text.substr(0, dash).c_str());
         const std::optional<int> last =
             dash == std::string::npos ? first : ParseCount(text.substr(dash + 1).c_str());
-        if (!first || !last || *first < 2 || *last < *first || *last > kMaxWidthSearched) {
-            std::cerr << "ERROR: --width (" << argument
-                      << ") should be two whole numbers MIN-MAX with 2 <= MIN <= MAX <= "
-                      << kMaxWidthSearched << "." << std::endl;
-            return kRefused;
-        }
+        if (!first || !last || *first < 2 || *last < *first || *last > kMaxWidthSearched)
+            return Refuse(std::string("--width (") + argument +
+                          ") should be two whole numbers MIN-MAX with 2 <= MIN <= MAX <= " +
+                          std::to_string(kMaxWidthSearched) + ".");
         options.widthRange = std::make_pair(*first, *last);
-        options.discover = true;
         break;
     }
     case kControl:
-        // Discovery's option, unless the sequences are scanned (decided once all are read).
         options.controlFile = argument;
         break;
     case kScan:
+        options.scanFiles.push_back(argument);
         options.scanFile = argument;
         break;
     case kPValue: {
         const std::optional<double> value = ParseNumber(argument);
-        if (!value || !(*value > 0.0 && *value <= 1.0)) {
-            std::cerr << "ERROR: --pvalue (" << argument
-                      << ") should be a number above 0 and at most 1." << std::endl;
-            return kRefused;
-        }
+        if (!value || !(*value > 0.0 && *value <= 1.0))
+            return Refuse(std::string("--pvalue (") + argument +
+                          ") should be a number above 0 and at most 1.");
         options.scanPValue = value;
         break;
     }
@@ -423,7 +385,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kCompare:
         options.compareFiles.push_back(argument);
-        options.discoveryOnly.push_back("--compare");
         break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.
@@ -435,13 +396,9 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kEValue: {
         char* end = nullptr;
         const double value = std::strtod(argument, &end);
-        if (end == argument || *end != '\0' || !(value > 0.0) || !std::isfinite(value)) {
-            std::cerr << "ERROR: --evalue (" << argument << ") should be a positive number."
-                      << std::endl;
-            return kRefused;
-        }
+        if (end == argument || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            return Refuse(std::string("--evalue (") + argument + ") should be a positive number.");
         options.maxEValue = value;
-        options.discoveryOnly.push_back("--evalue");
         break;
     }
     default:
@@ -469,9 +426,6 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
                 options.outputs.Reset(*row);
             else
                 options.outputs.Set(*row, optarg);
-            // A shard is always of a discovery search.
-            if (row->use == OutputUse::Shard)
-                options.discover = true;
             continue;
         }
         const std::span<const SiteCallRule> rules = SiteCallRules();
@@ -539,33 +493,19 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     // --merge A B C: the files after the first come as plain arguments; nothing else takes
     // any, and a stray one (shard names without --merge) would be ignored while a whole
     // search ran instead.
-    if (options.mergeFiles.empty() && optind < argc) {
-        std::cerr << "ERROR: unexpected argument " << argv[optind]
-                  << " (only --merge takes several files)." << std::endl;
-        return kRefused;
-    }
+    if (options.mergeFiles.empty() && optind < argc)
+        return Refuse(std::string("unexpected argument ") + argv[optind] +
+                      " (only --merge takes several files).");
     for (int i = optind; i < argc && !options.mergeFiles.empty(); ++i)
         options.mergeFiles.push_back(argv[i]);
-    if (std::optional<int> status = CheckScanOptions(options))
-        return status;
-    if (options.controlFile && !options.scanFile)
-        options.discover = true;
-    if (options.discover && options.runs && *options.runs > kMaxRestartsPerMotif) {
-        std::cerr << "ERROR: -r (" << *options.runs << ") should be at most "
-                  << kMaxRestartsPerMotif << " restarts per motif in discovery mode." << std::endl;
+    // The mode is decided here, once: it refuses every option it would not read (a mode
+    // silently ignoring an option runs a search nobody asked for) and options that
+    // contradict each other.
+    const Mode& mode = ModeAskedFor(options.given);
+    options.mode = &mode;
+    options.discover = mode.discovery;
+    if (!CheckOptionsOfMode(mode, options))
         return kRefused;
-    }
-    if (options.discover && options.motifsGiven && options.motifs > kMaxDiscoveryMotifs) {
-        std::cerr << "ERROR: -n (" << options.motifs << ") should be at most "
-                  << kMaxDiscoveryMotifs << " motifs in discovery mode." << std::endl;
-        return kRefused;
-    }
-    // The specified search would silently ignore them.
-    if (!options.discover && !options.scanFile && !options.discoveryOnly.empty()) {
-        std::cerr << "ERROR: " << options.discoveryOnly.front()
-                  << " is an option of discovery mode: add --discover." << std::endl;
-        return kRefused;
-    }
     return std::nullopt;
 }
 
