@@ -61,6 +61,23 @@ SearchEnd Run(SearchPipeline& search, const SearchRequest& request, std::int64_t
     return search.Run(seed, commandLine, DiscoveryEngine());
 }
 
+// --restart-range A-B: whole numbers, 1 <= A <= B.
+bool ReadRestartRange(const char* value, PlovaneOptions& options) {
+    const std::string text = value;
+    const std::size_t dash = text.find('-');
+    const std::optional<int> first =
+        dash == std::string::npos ? std::nullopt : ParseCount(text.substr(0, dash).c_str());
+    const std::optional<int> last =
+        dash == std::string::npos ? std::nullopt : ParseCount(text.substr(dash + 1).c_str());
+    if (!first || !last || *first < 1 || *last < *first) {
+        Report(Level::Error,
+               "--restart-range (" + text + ") should be two whole numbers A-B with 1 <= A <= B.");
+        return false;
+    }
+    options.restartRange = std::make_pair(*first, *last);
+    return true;
+}
+
 // The options of discovery mode beyond those of the specified search.
 std::vector<std::string> DiscoveryOptions() {
     std::vector<std::string> options = Options(
@@ -138,6 +155,7 @@ const Mode& DiscoveryMode() {
         discovery.option = "--discover";
         discovery.askedForBy = {"--restart-range", "--shard-out"};
         discovery.reads = DiscoveryOptions();
+        discovery.ownOptions = {{"restart-range", &ReadRestartRange}};
         discovery.askFor = "{} is an option of discovery mode: add --discover.";
         discovery.discovery = true;
         discovery.check = &CheckDiscoveryOptions;

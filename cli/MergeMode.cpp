@@ -16,6 +16,12 @@ SearchEnd Run(SearchPipeline& search, const SearchRequest&, std::int64_t seed,
     return search.Run(seed, commandLine, DiscoveryEngine());
 }
 
+// --merge A: the first shard; those after it come as plain arguments.
+bool ReadMerge(const char* value, PlovaneOptions& options) {
+    options.mergeFiles.push_back(value);
+    return true;
+}
+
 } // namespace
 
 const Mode& MergeMode() {
@@ -24,6 +30,7 @@ const Mode& MergeMode() {
         merge.name = "a merge of shards";
         merge.option = "--merge";
         merge.reads = Options(DiscoveryMode().reads, {"--merge"});
+        merge.ownOptions = {{"merge", &ReadMerge}};
         merge.discovery = true;
         merge.check = &CheckDiscoveryOptions;
         merge.usage = &Usage;

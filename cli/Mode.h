@@ -12,6 +12,14 @@
 #include "SearchEnd.h"
 #include "SearchPipeline.h"
 
+// An option only one mode reads, with a value: its long name ("scan" for --scan) and how its
+// value is read into the options (false, with a message, when the value is refused). The
+// option reader adds it to its table.
+struct ModeOption {
+    const char* name;
+    bool (*read)(const char* value, PlovaneOptions& options);
+};
+
 // One mode of the sampler's program, one row of the table of modes: how the command line asks
 // for it, the options it reads, its own rules between options, its usage lines and how it runs.
 // The option reader decides the mode once, from these rows, and refuses every option the mode
@@ -28,6 +36,8 @@ struct Mode {
     std::vector<std::string_view> askedForBy;
     // Every option the mode reads, as the option table names them ("-w", "--width").
     std::vector<std::string> reads;
+    // The options of `reads` that the mode reads on its own and parses itself.
+    std::vector<ModeOption> ownOptions;
     // The refusal of an option of this mode given where it is not read (without its prefix;
     // the option in place of {}): "{} is an option of discovery mode: add --discover.".
     std::string_view askFor;
@@ -69,3 +79,8 @@ std::vector<std::string> Options(std::vector<std::string> before,
 bool Given(const PlovaneOptions& options, std::string_view option);
 // "a, b and c".
 std::string Listed(std::span<const std::string> names);
+// A whole number written in decimal, nothing else.
+std::optional<int> ParseCount(const char* text);
+// A decimal number, nothing else (NaN and infinities are numbers: the option's own check
+// refuses them).
+std::optional<double> ParseNumber(const char* text);

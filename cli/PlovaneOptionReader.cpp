@@ -158,8 +158,8 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
 }
 
 // Long options of discovery mode, beside the single-letter options of the search. The options
-// of the site-calling rules and of the outputs are the rows of their tables, numbered from
-// kFirstRule and kFirstOutput in table order.
+// of the site-calling rules, of the outputs and the modes' own are the rows of their tables,
+// numbered from kFirstRule, kFirstOutput and kFirstModeOption in table order.
 enum LongOption {
     kDiscover = 1000,
     kThreads,
@@ -169,17 +169,26 @@ enum LongOption {
     kHelp,
     kVersion,
     kQuiet,
-    kRestartRange,
-    kMerge,
     kWidthRange,
     kControl,
     kNoGenomeCoordinates,
     kCompare,
-    kScan,
-    kPValue,
     kFirstRule = 2000,
     kFirstOutput = 3000,
+    kFirstModeOption = 4000,
 };
+
+// The options the modes read on their own, each mode's in the order of the table of modes.
+const std::vector<const ModeOption*>& ModeOptions() {
+    static const std::vector<const ModeOption*> options = [] {
+        std::vector<const ModeOption*> list;
+        for (const Mode* mode : Modes())
+            for (const ModeOption& option : mode->ownOptions)
+                list.push_back(&option);
+        return list;
+    }();
+    return options;
+}
 
 // getopt's table, the output options among the others. getopt names the candidates of an
 // ambiguous abbreviation in table order ("--h": --homer, --html, --help).
@@ -212,12 +221,12 @@ const std::vector<struct option>& LongOptions() {
                                     {"help", no_argument, nullptr, kHelp},
                                     {"version", no_argument, nullptr, kVersion},
                                     {"quiet", no_argument, nullptr, kQuiet},
-                                    {"restart-range", required_argument, nullptr, kRestartRange},
-                                    {"merge", required_argument, nullptr, kMerge},
-                                    {"scan", required_argument, nullptr, kScan},
-                                    {"pvalue", required_argument, nullptr, kPValue},
-                                    {nullptr, 0, nullptr, 0},
                                 });
+        const std::vector<const ModeOption*>& own = ModeOptions();
+        for (std::size_t k = 0; k < own.size(); ++k)
+            list.push_back(
+                {own[k]->name, required_argument, nullptr, kFirstModeOption + static_cast<int>(k)});
+        list.push_back({nullptr, 0, nullptr, 0});
         return list;
     }();
     return options;
@@ -241,26 +250,6 @@ const OutputRow* OutputRowOf(int option) {
     if (option >= kFirstOutput && option < kFirstOutput + static_cast<int>(rows.size()))
         return &rows[option - kFirstOutput];
     return OutputRowOfShortOption(option);
-}
-
-// A whole number written in decimal, nothing else.
-std::optional<int> ParseCount(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// A decimal number, nothing else (NaN and infinities are numbers: the option's own check
-// refuses them).
-std::optional<double> ParseNumber(const char* text) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0')
-        return std::nullopt;
-    return value;
 }
 
 // Sets the whole-number option `option` (one of s, M, n, w, x, r).
@@ -334,23 +323,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kQuiet:
         options.quiet = true;
         break;
-    case kRestartRange: {
-        // A-B, whole numbers, 1 <= A <= B.
-        const std::string text = argument;
-        const std::size_t dash = text.find('-');
-        const std::optional<int> first =
-            dash == std::string::npos ? std::nullopt : ParseCount(text.substr(0, dash).c_str());
-        const std::optional<int> last =
-            dash == std::string::npos ? std::nullopt : ParseCount(text.substr(dash + 1).c_str());
-        if (!first || !last || *first < 1 || *last < *first)
-            return Refuse(std::string("--restart-range (") + argument +
-                          ") should be two whole numbers A-B with 1 <= A <= B.");
-        options.restartRange = std::make_pair(*first, *last);
-        break;
-    }
-    case kMerge:
-        options.mergeFiles.push_back(argument);
-        break;
     case kWidthRange: {
         // MIN-MAX, whole numbers, 2 <= MIN <= MAX; or one width.
         const std::string text = argument;
@@ -368,18 +340,6 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kControl:
         options.controlFile = argument;
         break;
-    case kScan:
-        options.scanFiles.push_back(argument);
-        options.scanFile = argument;
-        break;
-    case kPValue: {
-        const std::optional<double> value = ParseNumber(argument);
-        if (!value || !(*value > 0.0 && *value <= 1.0))
-            return Refuse(std::string("--pvalue (") + argument +
-                          ") should be a number above 0 and at most 1.");
-        options.scanPValue = value;
-        break;
-    }
     case kNoGenomeCoordinates:
         options.genomeCoordinates = false;
         break;
@@ -433,6 +393,12 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             if (std::optional<int> status =
                     ReadSiteCallRule(rules[option - kFirstRule], optarg, options))
                 return status;
+            continue;
+        }
+        if (option >= kFirstModeOption &&
+            option < kFirstModeOption + static_cast<int>(ModeOptions().size())) {
+            if (!ModeOptions()[option - kFirstModeOption]->read(optarg, options))
+                return kRefused;
             continue;
         }
         if (option >= kDiscover) {

@@ -32,6 +32,24 @@ SearchEnd Run(SearchPipeline& search, const SearchRequest&, std::int64_t seed,
     return search.Run(seed, commandLine, SearchEngine{false, &Search});
 }
 
+bool ReadScan(const char* value, PlovaneOptions& options) {
+    options.scanFiles.push_back(value);
+    options.scanFile = value;
+    return true;
+}
+
+// --pvalue p: above 0, at most 1.
+bool ReadPValue(const char* value, PlovaneOptions& options) {
+    const std::optional<double> p = ParseNumber(value);
+    if (!p || !(*p > 0.0 && *p <= 1.0)) {
+        Report(Level::Error,
+               std::string("--pvalue (") + value + ") should be a number above 0 and at most 1.");
+        return false;
+    }
+    options.scanPValue = p;
+    return true;
+}
+
 bool Check(const PlovaneOptions& options) {
     if (options.scanFiles.size() > 1) {
         Report(Level::Error, "--scan is given more than once (" + Listed(options.scanFiles) + ")",
@@ -65,6 +83,7 @@ const Mode& ScanMode() {
                       "--control", "--fdr",  "--pvalue", "-o",
                       "--gff3",    "--bed",  "--html",   "--no-genome-coordinates",
                       "-q",        "--quiet"};
+        scan.ownOptions = {{"scan", &ReadScan}, {"pvalue", &ReadPValue}};
         scan.askFor = "{} calls the sites of known motifs: add --scan <motifFile>.";
         scan.doesNotApply = "{} does not apply to --scan; scanning reads {list}.";
         scan.check = &Check;
