@@ -3,6 +3,7 @@
 // the usage text and the README print from the settings of each engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -43,11 +44,18 @@ TEST(ModeTable, TheLastModeAskedForRuns) {
         SCOPED_TRACE(testing::PrintToString(c.given));
         EXPECT_EQ(ModeAskedFor(c.given).name, c.mode);
     }
-    // Every mode reads its own option; no two modes share one.
+    // Every mode is asked for by its own option, and reads the options it parses itself (a
+    // row that forgot one would refuse its own option).
     for (const Mode* mode : Modes()) {
-        if (mode->option.empty())
-            continue;
-        EXPECT_EQ(&ModeAskedFor({std::string(mode->option)}), mode) << mode->name;
+        SCOPED_TRACE(mode->name);
+        if (!mode->option.empty()) {
+            EXPECT_EQ(&ModeAskedFor({std::string(mode->option)}), mode);
+        }
+        for (const ModeOption& own : mode->ownOptions)
+            EXPECT_NE(
+                std::find(mode->reads.begin(), mode->reads.end(), std::string("--") + own.name),
+                mode->reads.end())
+                << own.name;
     }
 }
 
