@@ -12,8 +12,8 @@
 #include "SearchEnd.h"
 #include "SearchPipeline.h"
 
-// An option only one mode reads, with a value: its long name ("scan" for --scan) and how its
-// value is read into the options (false, with a message, when the value is refused). The
+// An option a mode brings and parses itself, with a value: its long name ("scan" for --scan) and
+// how its value is read into the options (false, with a message, when the value is refused). The
 // option reader adds it to its table.
 struct ModeOption {
     const char* name;
