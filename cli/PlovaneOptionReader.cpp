@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "Diagnostic.h"
 #include "Discovery.h"
+#include "Mode.h"
 #include "OutputTable.h"
 #include "ProgramInfo.h"
 #include "RandomNumber.h"
-#include "ScanOptions.h"
 
 namespace {
 
@@ -58,37 +59,10 @@ void instructions() {
     std::cout << "                      The seed is printed on stderr; give it again to repeat a "
                  "search."
               << std::endl;
-    std::cout << " Discovery mode (restarts, refinement, calibrated site calls)" << std::endl;
-    std::cout << "  --discover          Search in discovery mode; -r sets the restarts per motif"
-              << std::endl;
-    std::cout << "                      (default 8), -n the most motifs reported (default "
-              << DiscoverySettings().motifs << ")," << std::endl;
-    std::cout << "                      -b is optional (estimated from the data without it)."
-              << std::endl;
-    std::cout << "  --width <MIN-MAX>   Widths searched when -w is not given (default "
-              << DiscoverySettings().searchedWidths.min << "-"
-              << DiscoverySettings().searchedWidths.max << ")." << std::endl;
-    std::cout << "  --control <file>    Control sequences (FASTA, gzip) in place of shuffled "
-                 "copies;"
-              << std::endl;
-    std::cout << "                      without -b the background is estimated from them."
-              << std::endl;
-    std::cout << "  --threads <n>       Threads for the restarts (default: every core)."
-              << std::endl;
-    for (const SiteCallRule& rule : SiteCallRules())
-        std::cout << rule.usage << std::endl;
-    std::cout << "  --no-early-stop     Run every restart, even once three found the best motif."
-              << std::endl;
-    std::cout << "  --evalue <E>        Report motifs up to this E-value (default 0.05)"
-              << std::endl;
-    std::cout << "                      whose estimated fdr is at most "
-              << DiscoverySettings().maxFdr << "." << std::endl;
-    std::cout << "  --verbose           Show the sampler's progress for every restart."
-              << std::endl;
-    PrintOutputUsage(UsageSection::Discovery, std::cout);
-    std::cout << "  --merge <shard>...  Combine shard files into the result of the whole search."
-              << std::endl;
-    PrintScanUsage(std::cout);
+    // Each mode's section, in the order of the table of modes.
+    for (const Mode* mode : Modes())
+        if (mode->usage != nullptr)
+            mode->usage(std::cout);
     std::cout << " Other formats" << std::endl;
     PrintOutputUsage(UsageSection::Formats, std::cout);
     std::cout << "  --no-genome-coordinates  Positions in --gff3 and --bed relative to each "
@@ -184,8 +158,8 @@ std::optional<int> CheckOption(int option, const char* argument, Options& option
 }
 
 // Long options of discovery mode, beside the single-letter options of the search. The options
-// of the site-calling rules and of the outputs are the rows of their tables, numbered from
-// kFirstRule and kFirstOutput in table order.
+// of the site-calling rules, of the outputs and the modes' own are the rows of their tables,
+// numbered from kFirstRule, kFirstOutput and kFirstModeOption in table order.
 enum LongOption {
     kDiscover = 1000,
     kThreads,
@@ -195,17 +169,26 @@ enum LongOption {
     kHelp,
     kVersion,
     kQuiet,
-    kRestartRange,
-    kMerge,
     kWidthRange,
     kControl,
     kNoGenomeCoordinates,
     kCompare,
-    kScan,
-    kPValue,
     kFirstRule = 2000,
     kFirstOutput = 3000,
+    kFirstModeOption = 4000,
 };
+
+// The options the modes read on their own, each mode's in the order of the table of modes.
+const std::vector<const ModeOption*>& ModeOptions() {
+    static const std::vector<const ModeOption*> options = [] {
+        std::vector<const ModeOption*> list;
+        for (const Mode* mode : Modes())
+            for (const ModeOption& option : mode->ownOptions)
+                list.push_back(&option);
+        return list;
+    }();
+    return options;
+}
 
 // getopt's table, the output options among the others. getopt names the candidates of an
 // ambiguous abbreviation in table order ("--h": --homer, --html, --help).
@@ -238,12 +221,12 @@ const std::vector<struct option>& LongOptions() {
                                     {"help", no_argument, nullptr, kHelp},
                                     {"version", no_argument, nullptr, kVersion},
                                     {"quiet", no_argument, nullptr, kQuiet},
-                                    {"restart-range", required_argument, nullptr, kRestartRange},
-                                    {"merge", required_argument, nullptr, kMerge},
-                                    {"scan", required_argument, nullptr, kScan},
-                                    {"pvalue", required_argument, nullptr, kPValue},
-                                    {nullptr, 0, nullptr, 0},
                                 });
+        const std::vector<const ModeOption*>& own = ModeOptions();
+        for (std::size_t k = 0; k < own.size(); ++k)
+            list.push_back(
+                {own[k]->name, required_argument, nullptr, kFirstModeOption + static_cast<int>(k)});
+        list.push_back({nullptr, 0, nullptr, 0});
         return list;
     }();
     return options;
@@ -267,26 +250,6 @@ const OutputRow* OutputRowOf(int option) {
     if (option >= kFirstOutput && option < kFirstOutput + static_cast<int>(rows.size()))
         return &rows[option - kFirstOutput];
     return OutputRowOfShortOption(option);
-}
-
-// A whole number written in decimal, nothing else.
-std::optional<int> ParseCount(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// A decimal number, nothing else (NaN and infinities are numbers: the option's own check
-// refuses them).
-std::optional<double> ParseNumber(const char* text) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0')
-        return std::nullopt;
-    return value;
 }
 
 // Sets the whole-number option `option` (one of s, M, n, w, x, r).
@@ -317,40 +280,38 @@ void SetWholeNumber(int option, int value, Options& options) {
     }
 }
 
-// Reads the value of a site-calling rule's option. The default rule's option only sets its
-// value: it never replaces another rule given before or after it (--fdr decides over
-// --posterior, in either order). Returns the exit status when the value is refused.
+// Reads the value of a site-calling rule's option (two different rules are refused once
+// the mode is known). Returns the exit status when the value is refused.
 std::optional<int> ReadSiteCallRule(const SiteCallRule& rule, const char* argument,
                                     Options& options) {
     const std::optional<double> value = rule.read(argument);
     if (!value) {
-        std::cerr << "ERROR: --" << rule.option << " (" << argument << ") should be "
-                  << rule.valueExpected << "." << std::endl;
+        Report(Level::Error, std::string("--") + rule.option + " (" + argument + ") should be " +
+                                 rule.valueExpected + ".");
         return kRefused;
     }
-    options.discoveryOnly.push_back(std::string("--") + rule.option);
-    static const DiscoverySettings defaults;
-    const std::string& defaultRule = defaults.calls.rule;
-    if (!options.calls || rule.option != defaultRule || options.calls->rule == defaultRule)
-        options.calls = SiteCallChoice{rule.option, *value};
+    options.calls = SiteCallChoice{rule.option, *value};
     return std::nullopt;
+}
+
+// A refusal of a value, in the one voice; the exit status.
+int Refuse(const std::string& text) {
+    Report(Level::Error, text);
+    return kRefused;
 }
 
 // Reads and checks a long option. Returns the exit status when the program must stop.
 std::optional<int> ReadLongOption(int option, const char* argument, Options& options) {
     switch (option) {
     case kDiscover:
-        options.discover = true;
+        // The mode is decided from every option given, once all are read.
         break;
     case kThreads: {
         const std::optional<int> threads = ParseCount(argument);
-        if (!threads || *threads < 1) {
-            std::cerr << "ERROR: --threads (" << argument << ") should be a whole number of at "
-                      << "least 1." << std::endl;
-            return kRefused;
-        }
+        if (!threads || *threads < 1)
+            return Refuse(std::string("--threads (") + argument +
+                          ") should be a whole number of at least 1.");
         options.threads = threads;
-        options.discoveryOnly.push_back("--threads");
         break;
     }
     case kVerbose:
@@ -358,31 +319,9 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kNoEarlyStop:
         options.earlyStop = false;
-        options.discoveryOnly.push_back("--no-early-stop");
         break;
     case kQuiet:
         options.quiet = true;
-        break;
-    case kRestartRange: {
-        // A-B, whole numbers, 1 <= A <= B.
-        const std::string text = argument;
-        const std::size_t dash = text.find('-');
-        const std::optional<int> first =
-            dash == std::string::npos ? std::nullopt : ParseCount(text.substr(0, dash).c_str());
-        const std::optional<int> last =
-            dash == std::string::npos ? std::nullopt : ParseCount(text.substr(dash + 1).c_str());
-        if (!first || !last || *first < 1 || *last < *first) {
-            std::cerr << "ERROR: --restart-range (" << argument
-                      << ") should be two whole numbers A-B with 1 <= A <= B." << std::endl;
-            return kRefused;
-        }
-        options.restartRange = std::make_pair(*first, *last);
-        options.discover = true;
-        break;
-    }
-    case kMerge:
-        options.mergeFiles.push_back(argument);
-        options.discover = true;
         break;
     case kWidthRange: {
         // MIN-MAX, whole numbers, 2 <= MIN <= MAX; or one width.
@@ -391,39 +330,21 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         const std::optional<int> first = ParseCount(text.substr(0, dash).c_str());
         const std::optional<int> last =
             dash == std::string::npos ? first : ParseCount(text.substr(dash + 1).c_str());
-        if (!first || !last || *first < 2 || *last < *first || *last > kMaxWidthSearched) {
-            std::cerr << "ERROR: --width (" << argument
-                      << ") should be two whole numbers MIN-MAX with 2 <= MIN <= MAX <= "
-                      << kMaxWidthSearched << "." << std::endl;
-            return kRefused;
-        }
+        if (!first || !last || *first < 2 || *last < *first || *last > kMaxWidthSearched)
+            return Refuse(std::string("--width (") + argument +
+                          ") should be two whole numbers MIN-MAX with 2 <= MIN <= MAX <= " +
+                          std::to_string(kMaxWidthSearched) + ".");
         options.widthRange = std::make_pair(*first, *last);
-        options.discover = true;
         break;
     }
     case kControl:
-        // Discovery's option, unless the sequences are scanned (decided once all are read).
         options.controlFile = argument;
         break;
-    case kScan:
-        options.scanFile = argument;
-        break;
-    case kPValue: {
-        const std::optional<double> value = ParseNumber(argument);
-        if (!value || !(*value > 0.0 && *value <= 1.0)) {
-            std::cerr << "ERROR: --pvalue (" << argument
-                      << ") should be a number above 0 and at most 1." << std::endl;
-            return kRefused;
-        }
-        options.scanPValue = value;
-        break;
-    }
     case kNoGenomeCoordinates:
         options.genomeCoordinates = false;
         break;
     case kCompare:
         options.compareFiles.push_back(argument);
-        options.discoveryOnly.push_back("--compare");
         break;
     case kHelp:
         // Asked for, the usage is the answer, not a refusal.
@@ -435,13 +356,9 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
     case kEValue: {
         char* end = nullptr;
         const double value = std::strtod(argument, &end);
-        if (end == argument || *end != '\0' || !(value > 0.0) || !std::isfinite(value)) {
-            std::cerr << "ERROR: --evalue (" << argument << ") should be a positive number."
-                      << std::endl;
-            return kRefused;
-        }
+        if (end == argument || *end != '\0' || !(value > 0.0) || !std::isfinite(value))
+            return Refuse(std::string("--evalue (") + argument + ") should be a positive number.");
         options.maxEValue = value;
-        options.discoveryOnly.push_back("--evalue");
         break;
     }
     default:
@@ -469,9 +386,6 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
                 options.outputs.Reset(*row);
             else
                 options.outputs.Set(*row, optarg);
-            // A shard is always of a discovery search.
-            if (row->use == OutputUse::Shard)
-                options.discover = true;
             continue;
         }
         const std::span<const SiteCallRule> rules = SiteCallRules();
@@ -479,6 +393,12 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
             if (std::optional<int> status =
                     ReadSiteCallRule(rules[option - kFirstRule], optarg, options))
                 return status;
+            continue;
+        }
+        if (option >= kFirstModeOption &&
+            option < kFirstModeOption + static_cast<int>(ModeOptions().size())) {
+            if (!ModeOptions()[option - kFirstModeOption]->read(optarg, options))
+                return kRefused;
             continue;
         }
         if (option >= kDiscover) {
@@ -539,33 +459,19 @@ std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
     // --merge A B C: the files after the first come as plain arguments; nothing else takes
     // any, and a stray one (shard names without --merge) would be ignored while a whole
     // search ran instead.
-    if (options.mergeFiles.empty() && optind < argc) {
-        std::cerr << "ERROR: unexpected argument " << argv[optind]
-                  << " (only --merge takes several files)." << std::endl;
-        return kRefused;
-    }
+    if (options.mergeFiles.empty() && optind < argc)
+        return Refuse(std::string("unexpected argument ") + argv[optind] +
+                      " (only --merge takes several files).");
     for (int i = optind; i < argc && !options.mergeFiles.empty(); ++i)
         options.mergeFiles.push_back(argv[i]);
-    if (std::optional<int> status = CheckScanOptions(options))
-        return status;
-    if (options.controlFile && !options.scanFile)
-        options.discover = true;
-    if (options.discover && options.runs && *options.runs > kMaxRestartsPerMotif) {
-        std::cerr << "ERROR: -r (" << *options.runs << ") should be at most "
-                  << kMaxRestartsPerMotif << " restarts per motif in discovery mode." << std::endl;
+    // The mode is decided here, once: it refuses every option it would not read (a mode
+    // silently ignoring an option runs a search nobody asked for) and options that
+    // contradict each other.
+    const Mode& mode = ModeAskedFor(options.given);
+    options.mode = &mode;
+    options.discover = mode.discovery;
+    if (!CheckOptionsOfMode(mode, options))
         return kRefused;
-    }
-    if (options.discover && options.motifsGiven && options.motifs > kMaxDiscoveryMotifs) {
-        std::cerr << "ERROR: -n (" << options.motifs << ") should be at most "
-                  << kMaxDiscoveryMotifs << " motifs in discovery mode." << std::endl;
-        return kRefused;
-    }
-    // The specified search would silently ignore them.
-    if (!options.discover && !options.scanFile && !options.discoveryOnly.empty()) {
-        std::cerr << "ERROR: " << options.discoveryOnly.front()
-                  << " is an option of discovery mode: add --discover." << std::endl;
-        return kRefused;
-    }
     return std::nullopt;
 }
 

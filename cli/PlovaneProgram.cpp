@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Log.h"
+#include "Mode.h"
 #include "PlovaneOptionReader.h"
 #include "PlovaneOptions.h"
 #include "PlovaneProgram.h"
@@ -72,7 +73,8 @@ int RunSearch(int argc, char** argv) {
         return *status;
     // Discovery mode and scanning estimate the background from the data when no model is
     // given.
-    const bool needsBackground = !options.discover && !options.scanFile;
+    const Mode& mode = *options.mode;
+    const bool needsBackground = mode.needsBackground;
     if (!options.fastaFile || (!options.bgFile && needsBackground)) {
         // Without any argument the usage says it all; otherwise name what is missing.
         if (argc > 1) {
@@ -111,7 +113,7 @@ int RunSearch(int argc, char** argv) {
         toProgress.emplace(*progressStream);
         listening.emplace(*progress);
     }
-    return ExitStatus(search.Run(seed, CommandLine(argc, argv)));
+    return ExitStatus(mode.run(search, options, seed, CommandLine(argc, argv)));
 }
 
 // Memory that runs out past the checks made before the search (another program took it, or

@@ -3,13 +3,10 @@
 #include <iostream>
 #include <optional>
 
-#include "DiscoverySearch.h"
 #include "Log.h"
 #include "ReportCollector.h"
-#include "ScanSearch.h"
 #include "SearchOutputs.h"
 #include "ShardSearch.h"
-#include "SpecifiedSearch.h"
 
 namespace {
 
@@ -78,18 +75,15 @@ bool SearchPipeline::_MatchTableAsked() const {
     return false;
 }
 
-SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine) {
-    if (_request.outputs.Of(OutputUse::Shard))
-        return RunShard(_request, seed);
-
+SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine,
+                              const SearchEngine& engine) {
     // Opened before the input is read, so that an output that cannot be written is refused
     // before the search; written to temporary files and moved into place only when the
     // search has completed, so that a refusal or a failure leaves earlier files as they were.
     SearchOutputs outputs(_request.outputs);
     if (!outputs.Open())
         return SearchEnd::Refused;
-    // A scan draws nothing at random.
-    if (!_request.scanFile)
+    if (engine.drawsAtRandom)
         Log::Stream() << "Random seed: " << seed << std::endl;
     ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
     collector.PlaceInGenome(_request.genomeCoordinates);
@@ -100,9 +94,7 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine)
     }
     collector.NameFiles(_request.fastaFile, _request.bgFile);
     const std::optional<SearchReport> report =
-        _request.scanFile   ? RunScanSearch(_request, std::move(collector))
-        : _request.discover ? RunDiscoverySearch(_request, seed, _shards, std::move(collector))
-                            : RunSpecifiedSearch(_request, std::move(collector));
+        engine.search(_request, seed, _shards, std::move(collector));
     if (!report)
         return SearchEnd::Refused;
     return outputs.Finish(*report) ? SearchEnd::Completed : SearchEnd::OutputFailed;

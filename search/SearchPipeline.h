@@ -6,13 +6,23 @@
 #include <vector>
 
 #include "MotifNaming.h"
+#include "ReportCollector.h"
 #include "SearchEnd.h"
 #include "SearchRequest.h"
 #include "ShardFile.h"
 
-// A search from its first check to its last output, in either mode: the one way the
-// specified search, discovery mode, a shard of a split search and a merge of shards are
-// checked, run and written.
+// What a mode searches once its outputs are open and its report is set up: reads and checks
+// its input, searches, and adds what it finds to the collector (the shards read by Check are
+// the restarts of a merge). Absent, with a message, when the input is refused.
+struct SearchEngine {
+    bool drawsAtRandom = true; // the seed goes to the log (a scan draws nothing at random)
+    std::optional<SearchReport> (*search)(const SearchRequest& request, std::int64_t seed,
+                                          const std::vector<Shard>& shards,
+                                          ReportCollector report) = nullptr;
+};
+
+// A search from its first check to its last output, whatever the mode: the one way every
+// search that writes the outputs of a result is checked, run and written.
 class SearchPipeline {
   public:
     explicit SearchPipeline(SearchRequest request) : _request(std::move(request)) {}
@@ -23,10 +33,9 @@ class SearchPipeline {
     // that do not make one search (read here). False, with a message.
     bool Check();
 
-    // Runs the search checked: a shard of it, or the whole search (merging the shards read,
-    // if any) with every output it asks for. The seed and the command line go into the
-    // report.
-    SearchEnd Run(std::int64_t seed, const std::string& commandLine);
+    // Runs the search checked with the engine of its mode, with every output it asks for. The
+    // seed and the command line go into the report.
+    SearchEnd Run(std::int64_t seed, const std::string& commandLine, const SearchEngine& engine);
 
   private:
     // --compare reads its databases; --matches needs it.

@@ -6,7 +6,7 @@
 #include "Discovery.h"
 
 int RunsOf(const SearchRequest& request) {
-    return request.runs.value_or(request.discover ? DiscoverySettings().restarts : 1);
+    return request.runs.value_or(request.discover ? DiscoverySettings().restarts : kSpecifiedRuns);
 }
 
 int MotifsOf(const SearchRequest& request) {

@@ -9,8 +9,12 @@
 #include "SiteCallRules.h"
 #include "strand_modes.h"
 
-// What a search is asked to do: its input, settings and outputs, with the values used when
-// the command line leaves one out. Settings that are absent take the search's own default.
+// The specified search runs once unless -r asks for more.
+constexpr int kSpecifiedRuns = 1;
+
+// What a search is asked to do: its input, settings and outputs. The member initialisers are
+// the specified search's defaults (the only place they are written); settings that are
+// absent take the default of the engine that runs them (discovery's are DiscoverySettings).
 struct SearchRequest {
     std::optional<std::string> fastaFile;
     std::optional<std::string> bgFile;
@@ -26,7 +30,8 @@ struct SearchRequest {
     // Maximal number of sites per sequence and strand; absent = unbounded.
     std::optional<int> maxSites;
 
-    // Discovery mode (--discover) and its settings.
+    // The sampler's discovery engine runs (discovery mode, a shard, a merge): set from the mode
+    // the command line asks for. Its settings follow.
     bool discover = false;
     std::optional<int> threads; // absent: every core
     bool verbose = false;       // the sampler's full progress for every restart

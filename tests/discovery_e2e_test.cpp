@@ -184,13 +184,13 @@ TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--threads", "0"}, "ERROR: --threads (0) should be a whole number of at least 1."},
-        {{"--threads", "two"}, "ERROR: --threads (two) should be a whole number of at least 1."},
-        {{"--fdr", "0"}, "ERROR: --fdr (0) should be a number between 0 and 1."},
-        {{"--fdr", "1.5"}, "ERROR: --fdr (1.5) should be a number between 0 and 1."},
-        {{"--posterior", "0.6x"}, "ERROR: --posterior (0.6x) should be a number between 0 and 1."},
-        {{"--evalue", "-1"}, "ERROR: --evalue (-1) should be a positive number."},
-        {{"--evalue", "inf"}, "ERROR: --evalue (inf) should be a positive number."},
+        {{"--threads", "0"}, "Error: --threads (0) should be a whole number of at least 1."},
+        {{"--threads", "two"}, "Error: --threads (two) should be a whole number of at least 1."},
+        {{"--fdr", "0"}, "Error: --fdr (0) should be a number between 0 and 1."},
+        {{"--fdr", "1.5"}, "Error: --fdr (1.5) should be a number between 0 and 1."},
+        {{"--posterior", "0.6x"}, "Error: --posterior (0.6x) should be a number between 0 and 1."},
+        {{"--evalue", "-1"}, "Error: --evalue (-1) should be a positive number."},
+        {{"--evalue", "inf"}, "Error: --evalue (inf) should be a positive number."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-f", fasta, "-b", model, "--discover"};
@@ -265,12 +265,12 @@ TEST_F(DiscoveryEndToEnd, RefusesWhatWouldBeIgnoredOrOverflow) {
     };
     const std::vector<Case> cases = {
         {{"--discover", "-r", "2147483647"},
-         "ERROR: -r (2147483647) should be at most 10000 restarts per motif in discovery "
+         "Error: -r (2147483647) should be at most 10000 restarts per motif in discovery "
          "mode.\n"},
         {{"--discover", "-n", "5000"},
-         "ERROR: -n (5000) should be at most 1000 motifs in discovery mode.\n"},
+         "Error: -n (5000) should be at most 1000 motifs in discovery mode.\n"},
         {{dir.File("a.shard"), dir.File("b.shard")},
-         "ERROR: unexpected argument " + dir.File("a.shard") +
+         "Error: unexpected argument " + dir.File("a.shard") +
              " (only --merge takes several files).\n"},
         {{"--restart-range", "1-2", "--shard-out", dir.File("s.shard"), "-o", dir.File("r.gff")},
          "ERROR: --shard-out writes the shard only; the result file (-o) is written by "

@@ -118,11 +118,11 @@ TEST_F(DiscoveryWithoutPriorKnowledge, RefusesFaultyWidthRangesAndControlSets) {
     };
     const std::string widthRule = "should be two whole numbers MIN-MAX with 2 <= MIN <= MAX <= 40.";
     const std::vector<Case> cases = {
-        {{"--width", "1-8"}, "ERROR: --width (1-8) " + widthRule},
-        {{"--width", "12-8"}, "ERROR: --width (12-8) " + widthRule},
-        {{"--width", "8-41"}, "ERROR: --width (8-41) " + widthRule},
-        {{"--width", "8-x"}, "ERROR: --width (8-x) " + widthRule},
-        {{"--width", "-8"}, "ERROR: --width (-8) " + widthRule},
+        {{"--width", "1-8"}, "Error: --width (1-8) " + widthRule},
+        {{"--width", "12-8"}, "Error: --width (12-8) " + widthRule},
+        {{"--width", "8-41"}, "Error: --width (8-41) " + widthRule},
+        {{"--width", "8-x"}, "Error: --width (8-x) " + widthRule},
+        {{"--width", "-8"}, "Error: --width (-8) " + widthRule},
         {{"--control", empty}, "Error: the control set " + empty + " holds no sequence."},
         // An output never overwrites the control set.
         {{"--control", empty, "-o", empty}, "control set (--control)"},
@@ -135,13 +135,16 @@ TEST_F(DiscoveryWithoutPriorKnowledge, RefusesFaultyWidthRangesAndControlSets) {
         EXPECT_EQ(run.status, 255);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    // Options only discovery mode reads are refused without it rather than ignored.
+    // Options only discovery mode reads are refused without it rather than ignored; --width
+    // and --control no longer switch to discovery mode on their own, unasked.
     for (const std::vector<std::string>& options :
          std::vector<std::vector<std::string>>{{"--fdr", "0.05"},
                                                {"--posterior", "0.9"},
                                                {"--threads", "2"},
                                                {"--evalue", "0.01"},
-                                               {"--no-early-stop"}}) {
+                                               {"--no-early-stop"},
+                                               {"--width", "6-10"},
+                                               {"--control", SourcePath("examples/crp0.fa")}}) {
         SCOPED_TRACE(options[0]);
         std::vector<std::string> args = {"-f", SourcePath("examples/crp0.fa"), "-b",
                                          dir.File("missing.bg")};
@@ -149,7 +152,7 @@ TEST_F(DiscoveryWithoutPriorKnowledge, RefusesFaultyWidthRangesAndControlSets) {
         const RunResult run = testsupport::Run(testsupport::Plovane(), args);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err,
-                  "ERROR: " + options[0] + " is an option of discovery mode: add --discover.\n");
+                  "Error: " + options[0] + " is an option of discovery mode: add --discover.\n");
     }
     // The plain search still needs its model.
     const RunResult plain =

@@ -1,0 +1,45 @@
+#include "SpecifiedMode.h"
+
+#include "OutputTable.h"
+#include "SpecifiedSearch.h"
+
+namespace {
+
+std::optional<SearchReport> Search(const SearchRequest& request, std::int64_t,
+                                   const std::vector<Shard>&, ReportCollector report) {
+    return RunSpecifiedSearch(request, std::move(report));
+}
+
+SearchEnd Run(SearchPipeline& search, const SearchRequest&, std::int64_t seed,
+              const std::string& commandLine) {
+    return search.Run(seed, commandLine, SearchEngine{true, &Search});
+}
+
+// The classic options, the progress options and every output but the shard (a shard is of
+// a discovery search).
+std::vector<std::string> SpecifiedOptions() {
+    std::vector<std::string> options = {
+        "-f", "-b", "-p", "-w", "-n",      "-s",        "-x",
+        "-r", "-M", "-S", "-q", "--quiet", "--verbose", "--no-genome-coordinates"};
+    for (const OutputRow& row : OutputRows()) {
+        if (row.use == OutputUse::Shard)
+            continue;
+        options.push_back(row.shortOption != 0 ? std::string("-") + row.shortOption
+                                               : std::string("--") + row.longOption);
+    }
+    return options;
+}
+
+} // namespace
+
+const Mode& SpecifiedMode() {
+    static const Mode mode = [] {
+        Mode specified;
+        specified.name = "the specified search";
+        specified.reads = SpecifiedOptions();
+        specified.needsBackground = true;
+        specified.run = &Run;
+        return specified;
+    }();
+    return mode;
+}
