@@ -65,11 +65,17 @@ void BM_DiscoveryScoreStrands(benchmark::State& state) {
     const auto owned = data.Sequences();
     const SequenceSet set(View(owned), *data.background, width, true);
     const ScoringMatrix matrix(Probabilities(width));
-    std::vector<double> out(static_cast<std::size_t>(set.LongestWindows()));
+    // The scores land at eight offsets in turn: where the output sits against the tables and
+    // the background scores moves the figure by up to a third (loads and stores falsely
+    // seen as overlapping), and one placement should not decide a comparison.
+    constexpr int kOffsets = 8;
+    constexpr int kOffsetStep = 72; // doubles: 576 bytes, not a power of two
+    std::vector<double> out(static_cast<std::size_t>(set.LongestWindows()) +
+                            kOffsets * kOffsetStep);
     for (auto _ : state) {
         for (int i = 0; i < set.Size(); ++i) {
             for (const bool forward : {true, false}) {
-                matrix.ScoreStrand(set, i, forward, out.data());
+                matrix.ScoreStrand(set, i, forward, out.data() + kOffsetStep * (i % kOffsets));
                 benchmark::DoNotOptimize(out.data());
             }
         }

@@ -59,6 +59,28 @@ template <typename Score> class TripletTable {
                 sum += restColumns[triplet::kCodes * k + restCodes[k]];
             return sum;
         }
+
+        // Hands sink(q, score) the score of every window q = 0..windows-1 of a strand, in
+        // order: the same sums as WindowSum(codes + q, triplets + q).
+        template <typename Sink>
+        void ForEachWindow(const std::uint8_t* codes, const std::uint8_t* triplets, int windows,
+                           Sink&& sink) const {
+            if (windows <= 0)
+                return;
+            const Score* sums = blockSums;
+            const Score* restSums = restColumns;
+            const int blockCount = blocks;
+            const int restCount = rest;
+            const std::uint8_t* restCodes = codes + 3 * blockCount;
+            for (int q = 0; q < windows; ++q) {
+                Score sum{};
+                for (int b = 0; b < blockCount; ++b)
+                    sum += sums[triplet::kTriplets * b + triplets[q + 3 * b]];
+                for (int k = 0; k < restCount; ++k)
+                    sum += restSums[triplet::kCodes * k + restCodes[q + k]];
+                sink(q, sum);
+            }
+        }
     };
 
     TripletTable() = default;

@@ -24,9 +24,8 @@ void ScoringMatrix::ScoreStrand(const SequenceSet& set, int i, bool forward, dou
     const std::uint8_t* codes = set.Codes(i, forward);
     const std::uint8_t* triplets = set.Triplets(i, forward);
     const double* background = set.BackgroundScores(i, forward);
-    const TripletTable<double>::Kernel kernel = _table.View();
-    for (int j = 0; j < windows; ++j)
-        out[j] = kernel.WindowSum(codes + j, triplets + j) - background[j];
+    _table.View().ForEachWindow(codes, triplets, windows,
+                                [&](int j, double sum) { out[j] = sum - background[j]; });
 }
 
 double ScoringMatrix::ScoreWindow(const SequenceSet& set, int i, bool forward, int start) const {

@@ -41,17 +41,13 @@ void MotifScanner::Scan(const ScanSequences& set, double minScore,
     const TripletTable<TwoStrandScore>::Kernel kernel = _table.View();
     for (int i = 0; i < set.Size(); ++i) {
         const int windows = set.Length(i) - _width + 1;
-        const std::uint8_t* codes = set.Codes(i);
-        const std::uint8_t* triplets = set.Triplets(i);
-        for (int q = 0; q < windows; ++q) {
-            const TwoStrandScore score = kernel.WindowSum(codes + q, triplets + q);
-            const double forward = score.forward;
-            const double reverse = score.reverse;
-            if (forward >= minScore) [[unlikely]]
-                hits.push_back({i, q, true, forward});
-            if (_bothStrands && reverse >= minScore) [[unlikely]]
-                hits.push_back({i, q, false, reverse});
-        }
+        kernel.ForEachWindow(set.Codes(i), set.Triplets(i), windows,
+                             [&](int q, const TwoStrandScore& score) {
+                                 if (score.forward >= minScore) [[unlikely]]
+                                     hits.push_back({i, q, true, score.forward});
+                                 if (_bothStrands && score.reverse >= minScore) [[unlikely]]
+                                     hits.push_back({i, q, false, score.reverse});
+                             });
     }
 }
 
