@@ -8,21 +8,15 @@ constexpr double kUnknownLetterProbability = 0.001;
 } // namespace
 
 ScoringMatrix::ScoringMatrix(const ProbabilityRows& probabilities)
-    : _width(static_cast<int>(probabilities.size())), _probabilities(probabilities),
-      _logs(5 * probabilities.size()) {
+    : _width(static_cast<int>(probabilities.size())), _probabilities(probabilities) {
     const double unknown = std::log(kUnknownLetterProbability);
+    std::vector<double> logs(static_cast<std::size_t>(triplet::kCodes) * _width);
     for (int k = 0; k < _width; ++k) {
         for (int c = 0; c < 4; ++c)
-            _logs[5 * k + c] = std::log(probabilities[k][c]);
-        _logs[5 * k + 4] = unknown;
+            logs[triplet::kCodes * k + c] = std::log(probabilities[k][c]);
+        logs[triplet::kCodes * k + triplet::kUnknown] = unknown;
     }
-    _blocks = _width / 3;
-    _tripletSums.resize(125 * static_cast<std::size_t>(_blocks));
-    for (int b = 0; b < _blocks; ++b)
-        for (int t = 0; t < 125; ++t)
-            _tripletSums[125 * b + t] = _logs[5 * (3 * b) + t / 25] +
-                                        _logs[5 * (3 * b + 1) + (t / 5) % 5] +
-                                        _logs[5 * (3 * b + 2) + t % 5];
+    _table = TripletTable<double>(logs);
 }
 
 void ScoringMatrix::ScoreStrand(const SequenceSet& set, int i, bool forward, double* out) const {
@@ -30,23 +24,14 @@ void ScoringMatrix::ScoreStrand(const SequenceSet& set, int i, bool forward, dou
     const std::uint8_t* codes = set.Codes(i, forward);
     const std::uint8_t* triplets = set.Triplets(i, forward);
     const double* background = set.BackgroundScores(i, forward);
-    for (int j = 0; j < windows; ++j)
-        out[j] = _WindowSum(codes + j, triplets + j) - background[j];
+    _table.View().ForEachWindow(codes, triplets, windows,
+                                [&](int j, double sum) { out[j] = sum - background[j]; });
 }
 
 double ScoringMatrix::ScoreWindow(const SequenceSet& set, int i, bool forward, int start) const {
-    return _WindowSum(set.Codes(i, forward) + start, set.Triplets(i, forward) + start) -
+    return _table.View().WindowSum(set.Codes(i, forward) + start,
+                                   set.Triplets(i, forward) + start) -
            set.BackgroundScores(i, forward)[start];
-}
-
-double ScoringMatrix::_WindowSum(const std::uint8_t* codes, const std::uint8_t* triplets) const {
-    const double* sums = _tripletSums.data();
-    double s = 0.0;
-    for (int b = 0; b < _blocks; ++b)
-        s += sums[125 * b + triplets[3 * b]];
-    for (int k = 3 * _blocks; k < _width; ++k)
-        s += _logs[5 * k + codes[k]];
-    return s;
 }
 
 ProbabilityRows RowsFromCounts(const ProbabilityRows& counts,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SequenceSet.h"
+#include "TripletTable.h"
 
 using ProbabilityRows = std::vector<std::array<double, 4>>;
 
@@ -25,16 +26,11 @@ class ScoringMatrix {
     double ScoreWindow(const SequenceSet& set, int i, bool forward, int start) const;
 
   private:
-    double _WindowSum(const std::uint8_t* codes, const std::uint8_t* triplets) const;
-
     int _width;
     ProbabilityRows _probabilities;
-    std::vector<double> _logs; // W rows of 5: A, C, G, T, unknown
-    // Sums of three consecutive columns' logarithms for each of the 125 letter triplets:
-    // block b covers columns 3b, 3b+1, 3b+2. Columns past the last whole block are looked up
-    // one at a time.
-    std::vector<double> _tripletSums;
-    int _blocks = 0;
+    // The natural logarithm of every cell, rows of A, C, G, T and unknown, summed three
+    // columns at a time.
+    TripletTable<double> _table;
 };
 
 // Rows of letter counts (plus pseudo-counts) made into probabilities.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ClosedStarts.h"
+#include "TripletTable.h"
 #include "utilities.h"
 
 SequenceSet::SequenceSet(const std::vector<const SequenceObject*>& sequences,
@@ -54,9 +55,7 @@ SequenceSet::SequenceSet(const std::vector<const SequenceObject*>& sequences,
             }
             std::uint8_t* triplets =
                 (forward ? _plusTriplets : _minusTriplets).data() + _letterOffset[i];
-            for (int p = 0; p + 2 < length; ++p)
-                triplets[p] =
-                    static_cast<std::uint8_t>(25 * codes[p] + 5 * codes[p + 1] + codes[p + 2]);
+            triplet::EncodeAll(codes, length, triplets);
             // The sampler's tables start at 0 and the window scorer leaves them untouched
             // where it cannot score; the same here, so both give every window one value.
             scores.assign(static_cast<std::size_t>(length), 0.0);

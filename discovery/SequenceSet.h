@@ -8,6 +8,7 @@
 #include "BackgroundModel.h"
 #include "SequenceObject.h"
 #include "SiteLocation.h"
+#include "TripletTable.h"
 
 // Every sequence of a search held flat for one motif width W, for the passes that visit all
 // windows (refinement, site calls, controls): the letters of both strands as codes 0-3 (4
@@ -18,7 +19,7 @@
 // reverse strand starts at reverse-strand position j.
 class SequenceSet {
   public:
-    static constexpr std::uint8_t kUnknown = 4;
+    static constexpr std::uint8_t kUnknown = triplet::kUnknown;
 
     SequenceSet(const std::vector<const SequenceObject*>& sequences,
                 const BackgroundModel& background, int width, bool bothStrands);

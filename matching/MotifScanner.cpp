@@ -6,7 +6,7 @@
 namespace {
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
-constexpr int kCodes = 5; // A, C, G, T and unknown
+constexpr int kCodes = triplet::kCodes;
 
 int Complement(int code) {
     return code < 4 ? 3 - code : code;
@@ -26,20 +26,10 @@ MotifScanner::MotifScanner(const std::vector<std::array<double, 4>>& scores, boo
             _reverse[kCodes * k + c] = scores[_width - 1 - k][Complement(c)];
         }
     }
-    _blocks = _width / 3;
-    _tripletSums.resize(static_cast<std::size_t>(125 * _blocks));
-    for (int b = 0; b < _blocks; ++b) {
-        for (int t = 0; t < 125; ++t) {
-            const int first = kCodes * (3 * b) + t / 25;
-            const int second = kCodes * (3 * b + 1) + (t / 5) % 5;
-            const int third = kCodes * (3 * b + 2) + t % 5;
-            _tripletSums[125 * b + t] = {_forward[first] + _forward[second] + _forward[third],
-                                         _reverse[first] + _reverse[second] + _reverse[third]};
-        }
-    }
-    for (int k = 3 * _blocks; k < _width; ++k)
-        for (int c = 0; c < kCodes; ++c)
-            _restSums.push_back({_forward[kCodes * k + c], _reverse[kCodes * k + c]});
+    std::vector<TwoStrandScore> columns(static_cast<std::size_t>(kCodes * _width));
+    for (std::size_t j = 0; j < columns.size(); ++j)
+        columns[j] = {_forward[j], _reverse[j]};
+    _table = TripletTable<TwoStrandScore>(columns);
 }
 
 void MotifScanner::Scan(const ScanSequences& set, double minScore,
@@ -48,31 +38,16 @@ void MotifScanner::Scan(const ScanSequences& set, double minScore,
     // (or not a number) would let it pass.
     if (!(minScore > std::numeric_limits<double>::lowest()))
         minScore = std::numeric_limits<double>::lowest();
-    const std::array<double, 2>* sums = _tripletSums.data();
-    const std::array<double, 2>* rest = _restSums.data();
-    const int restColumns = _width - 3 * _blocks;
+    const TripletTable<TwoStrandScore>::Kernel kernel = _table.View();
     for (int i = 0; i < set.Size(); ++i) {
         const int windows = set.Length(i) - _width + 1;
-        const std::uint8_t* codes = set.Codes(i) + 3 * _blocks;
-        const std::uint8_t* triplets = set.Triplets(i);
-        for (int q = 0; q < windows; ++q) {
-            double forward = 0.0;
-            double reverse = 0.0;
-            for (int b = 0; b < _blocks; ++b) {
-                const std::array<double, 2>& sum = sums[125 * b + triplets[q + 3 * b]];
-                forward += sum[0];
-                reverse += sum[1];
-            }
-            for (int k = 0; k < restColumns; ++k) {
-                const std::array<double, 2>& sum = rest[kCodes * k + codes[q + k]];
-                forward += sum[0];
-                reverse += sum[1];
-            }
-            if (forward >= minScore) [[unlikely]]
-                hits.push_back({i, q, true, forward});
-            if (_bothStrands && reverse >= minScore) [[unlikely]]
-                hits.push_back({i, q, false, reverse});
-        }
+        kernel.ForEachWindow(set.Codes(i), set.Triplets(i), windows,
+                             [&](int q, const TwoStrandScore& score) {
+                                 if (score.forward >= minScore) [[unlikely]]
+                                     hits.push_back({i, q, true, score.forward});
+                                 if (_bothStrands && score.reverse >= minScore) [[unlikely]]
+                                     hits.push_back({i, q, false, score.reverse});
+                             });
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ScanSequences.h"
+#include "TripletTable.h"
 
 // A window of a scan that scored at least the scan's threshold.
 struct ScanHit {
@@ -21,8 +22,8 @@ struct ScanHit {
 // strand scores both.
 //
 // The pass allocates nothing but the hits it keeps: the rows are prepared once, as sums of
-// three columns for each of the 125 triplets of letters (unknown included), the input and
-// reverse strand's sums side by side.
+// three columns for each of the 125 triplets of letters (unknown included, TripletTable), the
+// input and reverse strand's sums side by side.
 class MotifScanner {
   public:
     MotifScanner(const std::vector<std::array<double, 4>>& scores, bool bothStrands);
@@ -39,13 +40,21 @@ class MotifScanner {
     double WindowScore(const ScanSequences& set, int sequence, int leftmost, bool forward) const;
 
   private:
+    // A window's score on the input strand and the reverse strand, summed side by side.
+    struct TwoStrandScore {
+        double forward = 0.0;
+        double reverse = 0.0;
+        TwoStrandScore& operator+=(const TwoStrandScore& other) {
+            forward += other.forward;
+            reverse += other.reverse;
+            return *this;
+        }
+    };
+
     int _width = 0;
     bool _bothStrands = true;
-    int _blocks = 0;
     // Column k's score of each code 0-4, input strand then reverse strand: W rows of 5.
     std::vector<double> _forward, _reverse;
-    // Block b (columns 3b to 3b+2) for each triplet: {input strand, reverse strand}.
-    std::vector<std::array<double, 2>> _tripletSums;
-    // Columns after the last whole block, for each code: {input strand, reverse strand}.
-    std::vector<std::array<double, 2>> _restSums;
+    // The same, both strands' scores side by side, summed three columns at a time.
+    TripletTable<TwoStrandScore> _table;
 };

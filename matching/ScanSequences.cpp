@@ -1,5 +1,7 @@
 #include "ScanSequences.h"
 
+#include "TripletTable.h"
+
 ScanSequences::ScanSequences(const std::vector<const SequenceObject*>& sequences) {
     _lengths.reserve(sequences.size());
     _offset.reserve(sequences.size());
@@ -28,9 +30,7 @@ ScanSequences::ScanSequences(const std::vector<const SequenceObject*>& sequences
         if (stretch > 0)
             _knownStretches.push_back(stretch);
         std::uint8_t* triplets = _triplets.data() + _offset[i];
-        for (int q = 0; q + 2 < length; ++q)
-            triplets[q] =
-                static_cast<std::uint8_t>(25 * codes[q] + 5 * codes[q + 1] + codes[q + 2]);
+        triplet::EncodeAll(codes, length, triplets);
     }
 }
 

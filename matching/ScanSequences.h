@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SequenceObject.h"
+#include "TripletTable.h"
 
 // The sequences a motif scan reads, held flat on the input strand only: one code per letter
 // (A 0, C 1, G 2, T 3, 4 for any other letter), and the letters at p, p+1 and p+2 as one
@@ -13,7 +14,7 @@
 // complement of its matrix. Built once and scanned by every motif, whatever its width.
 class ScanSequences {
   public:
-    static constexpr std::uint8_t kUnknown = 4;
+    static constexpr std::uint8_t kUnknown = triplet::kUnknown;
 
     explicit ScanSequences(const std::vector<const SequenceObject*>& sequences);
 

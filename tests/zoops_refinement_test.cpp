@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -112,6 +113,41 @@ TEST(ZoopsRefinementTest, LikelihoodAndWeightedCountsMatchAWindowByWindowSum) {
         for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 4; ++c)
                 EXPECT_NEAR(counts[k][c], expected.counts[k][c], 1e-7) << k << "," << c;
+    }
+}
+
+// The window scores that refinement and the site calls are built on: every window of both
+// strands, for widths shorter than a block of three columns and with each rest after the last
+// block, against the plain product of its letters' ratios.
+TEST(ZoopsRefinementTest, EveryWindowOfBothStrandsScoresThePlainLogRatio) {
+    const std::array<double, 4> background = {0.3, 0.2, 0.2, 0.3};
+    const BackgroundModel model = OrderZero(background);
+    const std::vector<std::string> texts = {"ACGTTGCAACGNTTAGGCATC", "NACGTAGGN", "GG"};
+    const Sequences sequences(texts);
+    for (int width : {1, 2, 3, 4, 5, 7}) {
+        ProbabilityRows motif(static_cast<std::size_t>(width));
+        for (int k = 0; k < width; ++k)
+            for (int c = 0; c < 4; ++c)
+                motif[k][c] = 0.1 * (1 + (k + c) % 4);
+        const SequenceSet set = sequences.Set(model, width, true);
+        const ScoringMatrix matrix(motif);
+        for (int i = 0; i < set.Size(); ++i) {
+            for (const bool forward : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width << ", sequence " << i << (forward ? " +" : " -"));
+                const std::string strand = forward ? texts[i] : ReverseComplement(texts[i]);
+                std::vector<double> scores(static_cast<std::size_t>(set.Windows(i)));
+                matrix.ScoreStrand(set, i, forward, scores.data());
+                ASSERT_EQ(static_cast<int>(scores.size()),
+                          std::max(static_cast<int>(strand.size()) - width + 1, 0));
+                for (int j = 0; j < set.Windows(i); ++j) {
+                    const double plain =
+                        std::log(WindowRatio(strand.substr(j, width), motif, background));
+                    EXPECT_NEAR(scores[j], plain, 1e-12) << j;
+                    EXPECT_EQ(matrix.ScoreWindow(set, i, forward, j), scores[j]) << j;
+                }
+            }
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "utilities.h"
+#include "StrandScores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "BackgroundChain.h"
 #include "Log.h"
+#include "OligoIndex.h"
 #include "PWM.h"
 #include "WindowKernels.h"
 
@@ -24,14 +25,6 @@ const std::int8_t* StrandCodes(const SequenceObject& sequence, strand_modes stra
     if (strand != plus_strand && strand != minus_strand)
         return nullptr;
     return sequence.Codes(strand).data();
-}
-
-// Place value 4^exponent of one oligo digit: computed in floating point and truncated. The
-// index is accumulated modulo 2^32, so oligos longer than 15 wrap instead of overflowing.
-std::uint32_t OligoPlaceValue(int exponent) {
-    if (exponent >= 16)
-        return 0;
-    return static_cast<std::uint32_t>(std::pow(4.0, exponent));
 }
 
 // The two ways a background model turns a position into a probability. Whole strands and
@@ -154,58 +147,6 @@ class BackgroundPositionScorer {
 
 } // namespace
 
-// --- Oligo indexing and background scoring --------------------------------------------
-
-int Site2Index(const SequenceObject& sequence, strand_modes strand, int start, int k) {
-    if (k < 0) {
-        Log::Stream() << "Error: Site2index   order set to value smaller than 0, returning -1."
-                      << std::endl;
-        return -1;
-    }
-    if (start < 0) {
-        Log::Stream() << "Error: Site2index   start set to value smaller than 0, returning -1."
-                      << std::endl;
-        return -1;
-    }
-    std::uint32_t index = 0;
-    for (int i = 0; i < k; ++i) {
-        const int code = sequence.GetNucleotideAt(strand, start + i);
-        if (code == -1)
-            return -1;
-        index += static_cast<std::uint32_t>(code) * OligoPlaceValue(k - 1 - i);
-    }
-    return static_cast<int>(index);
-}
-
-void Index2Site(std::string& text, int index, int k) {
-    // Held in double: every value stays an integer well inside the exact range, and the
-    // comparisons with 3p cannot overflow for long oligos.
-    double remaining = index;
-    for (int i = k; i >= 1; --i) {
-        const double p = std::pow(4.0, i - 1);
-        char letter;
-        if (remaining >= 3 * p) {
-            letter = 'T';
-            remaining -= 3 * p;
-        } else if (remaining >= 2 * p) {
-            letter = 'G';
-            remaining -= 2 * p;
-        } else if (remaining >= p) {
-            letter = 'C';
-            remaining -= p;
-        } else if (remaining >= 0) {
-            letter = 'A';
-        } else {
-            letter = 'n';
-        }
-        const std::size_t position = static_cast<std::size_t>(k - i);
-        if (position < text.size())
-            text[position] = letter;
-        else
-            text.push_back(letter);
-    }
-}
-
 double SequenceLogBackgroundScore(const SequenceObject& sequence, strand_modes strand,
                                   const BackgroundModel& model) {
     BackgroundPositionScorer scorer(sequence, strand, model, BackgroundRule::kSequence);
@@ -272,83 +213,6 @@ void SegmentLogBackgroundScore(std::vector<double>& scores, const SequenceObject
     }
 }
 
-// --- Numeric helpers ------------------------------------------------------------------
-
-double SumArray(const double* a, int start, int count) {
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += a[start + i];
-    return sum;
-}
-
-double SumArray(std::vector<double>::const_iterator it, int start, int count) {
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += it[start + i];
-    return sum;
-}
-
-double SumArray(const std::vector<double>& v, int start, int count) {
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += v[static_cast<std::size_t>(start + i)];
-    return sum;
-}
-
-double LogGamma(double x) {
-    // Lanczos approximation (gamma = 5, six terms). The order of the operations is part of the
-    // result: the last bits of every likelihood built on it depend on it.
-    static constexpr double kCoefficients[6] = {
-        76.18009172947146,  -86.50532032941677,   24.01409824083091,
-        -1.231739572450155, 0.001208650973866179, -0.000005395239384953,
-    };
-    double tmp = x + 5.5;
-    tmp = tmp - (x + 0.5) * std::log(tmp);
-    double ser = 1.000000000190015;
-    double y = x;
-    for (double coefficient : kCoefficients) {
-        y = y + 1;
-        ser = ser + coefficient / y;
-    }
-    return std::log(2.5066282746310007 * ser / x) - tmp;
-}
-
-double LogNormDirichlet(const std::vector<double>& alpha) {
-    const int n = static_cast<int>(alpha.size());
-    const double total = SumArray(alpha, 0, n);
-    double sum = 0.0;
-    for (double a : alpha)
-        sum += LogGamma(a);
-    return sum - LogGamma(total);
-}
-
-double LogDirichlet(const std::vector<double>& alpha, const std::vector<double>& x) {
-    double result = LogNormDirichlet(alpha);
-    if (alpha.size() != x.size()) {
-        Log::Stream() << "--Error-- Veldarine::LogDirichlet: Dimension mismatch." << std::endl;
-        return -std::numeric_limits<double>::infinity();
-    }
-    for (std::size_t i = 0; i < alpha.size(); ++i)
-        result += (alpha[i] - 1) * std::log(x[i]);
-    return result;
-}
-
-int MaxIndex(const std::vector<double>& v) {
-    if (v.empty())
-        return 0;
-    int best = 0;
-    double value = v[0];
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] > value) {
-            best = static_cast<int>(i);
-            value = v[i];
-        }
-    }
-    return best;
-}
-
-// --- Motif window scores and the copy-number model ------------------------------------
-
 void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& sequence,
                            strand_modes strand, const PWM& matrix) {
     const int W = matrix.Length();
@@ -369,99 +233,6 @@ void SegmentLogMatrixScore(std::vector<double>& scores, const SequenceObject& se
     // only add table entries, in motif-position order.
     for (int i = 0; i <= L - W; ++i)
         scores[i] = windowkernels::WindowScore(codes, i, W, matrix, logUnknown);
-}
-
-double LogPlacementCount(int L, int W, int n) {
-    // ln K + sum over i = 2..n of (ln(L - nW + i) - ln i), each difference formed first.
-    const int K = L - n * W + 1;
-    double lnC = std::log(static_cast<double>(K));
-    for (int i = 2; i <= n; ++i) {
-        const double term =
-            std::log(static_cast<double>(L - n * W + i)) - std::log(static_cast<double>(i));
-        lnC += term;
-    }
-    return lnC;
-}
-
-double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W) {
-    CopyNumberScratch scratch;
-    return ComputeNInstancesProbability(Wx, n, L, W, scratch);
-}
-
-double ComputeNInstancesProbability(const std::vector<double>& Wx, int n, int L, int W,
-                                    CopyNumberScratch& scratch) {
-    // K: the number of offsets the first of n non-overlapping sites can take; one offset
-    // (n * W = L, the sites filling the strand) is one placement.
-    const int K = L - n * W + 1;
-    if (K < 1) {
-        Log::Stream() << "Warning\n CopyProbability: sequence too short: " << L << " < " << n << "x"
-                      << W << std::endl;
-        return -std::numeric_limits<double>::infinity();
-    }
-
-    const double lnC = LogPlacementCount(L, W, n);
-
-    // With offsets y_j = x_j - (j-1)W the placements are the non-decreasing sequences
-    // 0 <= y_1 <= ... <= y_n <= K-1. Working from the last site back, weight[y] holds the
-    // summed weight of the sites j..n over every placement whose site j sits at offset y.
-    if (scratch.weight.size() < static_cast<std::size_t>(K))
-        scratch.weight.resize(static_cast<std::size_t>(K));
-    if (scratch.suffix.size() < static_cast<std::size_t>(K))
-        scratch.suffix.resize(static_cast<std::size_t>(K));
-    double* weight = scratch.weight.data();
-    double* suffix = scratch.suffix.data();
-    const double* wx = Wx.data();
-
-    const int lastSite = (n - 1) * W;
-    for (int y = 0; y < K; ++y)
-        weight[y] = wx[y + lastSite];
-    for (int j = n - 1; j >= 1; --j) {
-        suffix[K - 1] = weight[K - 1];
-        for (int y = K - 2; y >= 0; --y)
-            suffix[y] = suffix[y + 1] + weight[y];
-        const double* site = wx + (j - 1) * W;
-        for (int y = 0; y < K; ++y)
-            weight[y] = suffix[y] * site[y];
-    }
-
-    double total = 0.0;
-    for (int y = 0; y < K; ++y)
-        total += weight[y];
-    if (total == 0.0)
-        return -std::numeric_limits<double>::infinity();
-    return std::log(total) - lnC;
-}
-
-void ComputePriorDistribution(std::vector<double>& prior, int M, double p) {
-    ResetScoreVector(prior);
-    const std::size_t entries = static_cast<std::size_t>(std::max(M, 0)) + 1;
-    if (prior.size() < entries)
-        prior.resize(entries, 0.0);
-    prior[0] = 1 - p;
-    if (M >= 1)
-        prior[1] = p;
-    // Every further copy is four times less likely than the one before.
-    for (int k = 2; k <= M; ++k)
-        prior[k] = prior[k - 1] / 4;
-    NormalizeScoreVector(prior);
-}
-
-void ResetScoreVector(std::vector<double>& v) {
-    for (double& entry : v)
-        entry = 0.0;
-}
-
-void ResetScoreVector(std::vector<double>& v, int value) {
-    for (double& entry : v)
-        entry = static_cast<double>(value);
-}
-
-void NormalizeScoreVector(std::vector<double>& v) {
-    double sum = 0.0;
-    for (double entry : v)
-        sum += entry;
-    for (double& entry : v)
-        entry /= sum;
 }
 
 } // namespace VELDARINE
