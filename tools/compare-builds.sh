@@ -36,6 +36,34 @@ head -n 2 "$fx/crp0.fa" >"$fx/one.fa"
 "$old/Dunsoral" -f "$fx/small.fa" -b "$fx/small.bg" -o 3 -q 2>/dev/null
 "$old/Dunsoral" -f "$fx/crp0.fa" -b "$fx/crp0-0.bg" -o 0 -q 2>/dev/null
 printf '#Veldarine Background Model v1.0\n#Order = 0\n' >"$fx/broken.bg"
+# Two motifs to scan for: the CRP site, and one that is not there.
+cat >"$fx/motifs.meme" <<'MEME'
+MEME version 4
+
+ALPHABET= ACGT
+
+MOTIF crp CRP
+letter-probability matrix: alength= 4 w= 10
+0.03 0.03 0.03 0.91
+0.03 0.03 0.91 0.03
+0.03 0.03 0.03 0.91
+0.03 0.03 0.91 0.03
+0.91 0.03 0.03 0.03
+0.25 0.25 0.25 0.25
+0.25 0.25 0.25 0.25
+0.03 0.03 0.03 0.91
+0.03 0.91 0.03 0.03
+0.91 0.03 0.03 0.03
+
+MOTIF absent
+letter-probability matrix: alength= 4 w= 6
+0.03 0.91 0.03 0.03
+0.03 0.91 0.03 0.03
+0.03 0.03 0.91 0.03
+0.03 0.03 0.91 0.03
+0.91 0.03 0.03 0.03
+0.91 0.03 0.03 0.03
+MEME
 
 # name|program|arguments (F = fixtures folder, O = the case's output folder)
 cases=$(cat <<'EOF'
@@ -83,6 +111,9 @@ export-on-bg|P|-f F/crp0.fa -b F/crp0.bg -w 8 -S 1 --meme F/crp0.bg
 bad-folder|P|-f F/crp0.fa -b F/crp0.bg -w 8 -S 1 -o O/none/r.gff
 sharding-alone|P|-f F/crp0.fa -b F/crp0.bg -w 8 -S 1 --restart-range 1-2
 sharding-n|P|-f F/crp0.fa -b F/crp0.bg -w 8 -n 2 -S 1 --restart-range 1-2 --shard-out O/a.shard
+scan|P|--scan F/motifs.meme -f F/crp0.fa -b F/crp0.bg --pvalue 1e-3 -o O/r.gff --gff3 O/x.gff3 --bed O/x.bed --html O/x.html
+scan-control-pvalue|P|--scan F/motifs.meme -f F/crp0.fa --control F/planted.fa --pvalue 1e-3 -s 0 -o O/r.gff
+scan-fdr-stdout|P|--scan F/motifs.meme -f F/odd.fa --fdr 0.2
 usage|P|
 help|P|--help
 bad-option|P|-f F/crp0.fa -b F/crp0.bg -w 8 --nonsense
@@ -104,6 +135,8 @@ run_case() { # side bin name program args
     # shellcheck disable=SC2086
     (cd "$out" && "$exe" $args >"$work/run/.stdout" 2>"$work/run/.stderr" </dev/null
      echo $? >"$work/run/.status")
+    # The report's start time is the clock's, not the build's: two runs a second apart differ.
+    find "$work/run" -name '*.html' -exec sed -i 's|<tr><th>started</th><td>[^<]*</td></tr>|<tr><th>started</th><td>(masked)</td></tr>|' {} +
     rm -rf "$work/$side/$name" && mv "$work/run" "$work/$side/$name"
 }
 
