@@ -1310,8 +1310,10 @@ TEST(HostileInputHuge, MemoryLimitsEndInAMessageNotAnAbort) {
         // The control set and the files a scan reads are refused as they are read, too.
         {"1 GiB of control letters under 1 GiB",
          testsupport::Plovane(),
-         {"--discover", "-S", "1", "-f", "{dir}/crp0.fa", "--control", "{dir}/huge.fa.gz", "-b",
-          "{dir}/crp0.bg", "-o", "{dir}/out.gff"},
+         // Two threads: on every core of a large machine, what the threads reserve under
+         // the limit is refused before the control set is read.
+         {"--discover", "-S", "1", "--threads", "2", "-f", "{dir}/crp0.fa", "--control",
+          "{dir}/huge.fa.gz", "-b", "{dir}/crp0.bg", "-o", "{dir}/out.gff"},
          1 << 20,
          {" MB of memory for at least ", "search fewer or shorter sequences"}},
         {"1 GiB of letters to scan under 1 GiB",
