@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Diagnostic.h"
 #include "ScanCalls.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kRefused = 255;
 
 // What scanning reads, as the option table names them.
-constexpr std::array<std::string_view, 14> kScanOptions = {"--scan",
+constexpr std::array<std::string_view, 15> kScanOptions = {"--scan",
                                                            "-f",
                                                            "-b",
                                                            "-s",
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 14> kScanOptions = {"--scan",
                                                            "--bed",
                                                            "--no-genome-coordinates",
                                                            "--html",
+                                                           "--enrichment",
                                                            "-q",
                                                            "--quiet"};
 
@@ -41,10 +43,17 @@ void PrintScanUsage(std::ostream& out) {
     out << "  --fdr <q>           Call sites at this q-value (default " << kDefaultScanFdr << "),"
         << std::endl;
     out << "  --pvalue <p>        or at this p-value alone." << std::endl;
+    PrintOutputUsage(UsageSection::Scanning, out);
 }
 
 std::optional<int> CheckScanOptions(const PlovaneOptions& options) {
     if (!options.scanFile) {
+        if (std::find(options.given.begin(), options.given.end(), "--enrichment") !=
+            options.given.end()) {
+            Report(Level::Error, "--enrichment ranks the motifs of a database by their enrichment",
+                   "add --scan <motifFile>");
+            return kRefused;
+        }
         if (options.scanPValue) {
             std::cerr << "Error: --pvalue calls the sites of known motifs: add --scan <motifFile>."
                       << std::endl;
@@ -61,7 +70,7 @@ std::optional<int> CheckScanOptions(const PlovaneOptions& options) {
         if (std::find(kScanOptions.begin(), kScanOptions.end(), given) == kScanOptions.end()) {
             std::cerr << "Error: " << given
                       << " does not apply to --scan; scanning reads -f, -b, -s, --control, "
-                         "--fdr or --pvalue, -o, --gff3, --bed, --html, "
+                         "--fdr or --pvalue, -o, --gff3, --bed, --html, --enrichment, "
                          "--no-genome-coordinates and -q."
                       << std::endl;
             return kRefused;

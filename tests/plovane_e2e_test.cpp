@@ -79,6 +79,8 @@ const std::string kUsage =
     "                      and -s read as above; -o, --gff3, --bed, --html.\n"
     "  --fdr <q>           Call sites at this q-value (default 0.05),\n"
     "  --pvalue <p>        or at this p-value alone.\n"
+    "  --enrichment <file> Every motif ranked by the enrichment of sequences with a site\n"
+    "                      over the control (threshold chosen per motif), as a table.\n"
     " Other formats\n"
     "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format.\n"
     "  --gff3, --bed <file>  The sites, for genome browsers.\n"

@@ -442,3 +442,40 @@ TEST(ScanAccuracy, DefaultCallsKeepPrecisionHighWhereAFixedPValueDoesNot) {
 }
 
 } // namespace
+
+namespace {
+
+// --enrichment ranks the database: the planted motif first and significant, the absent one
+// after it and not, both named; standard error leads with the same ranking. Only a scan
+// ranks known motifs.
+TEST_F(ScanProgram, EnrichmentTableRanksThePlantedMotifFirst) {
+    const RunResult run = Scan({"--enrichment", dir.File("rank.tsv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(ReadFile(dir.File("rank.tsv")));
+    ASSERT_GE(lines.size(), 3u);
+    const std::vector<std::string> header = Fields(lines[0]);
+    const std::vector<std::string> first = Fields(lines[1]);
+    const std::vector<std::string> second = Fields(lines[2]);
+    ASSERT_EQ(first.size(), header.size());
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    ASSERT_LT(column("E_value"), header.size());
+    EXPECT_EQ(first[column("motif_id")], "PLANTED");
+    EXPECT_EQ(first[column("motif_name")], "factor_PLANTED");
+    EXPECT_LT(std::stod(first[column("E_value")]), 1e-5);
+    EXPECT_EQ(second[column("motif_id")], "ABSENT");
+    EXPECT_GT(std::stod(second[column("E_value")]), 0.05);
+    EXPECT_TRUE(Contains(run.err, "Known motifs by enrichment")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "1. PLANTED factor_PLANTED")) << run.err;
+
+    const RunResult refused =
+        testsupport::Run(testsupport::Plovane(), {"-f", dir.File("input.fa"), "--discover",
+                                                  "--enrichment", dir.File("other.tsv")});
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_TRUE(Contains(refused.err, "Error: --enrichment ranks")) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("other.tsv")));
+}
+
+} // namespace
