@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Diagnostic.h"
+#include "MotifCollections.h"
 #include "ScanCalls.h"
 
 namespace {
@@ -44,6 +45,19 @@ void PrintScanUsage(std::ostream& out) {
         << std::endl;
     out << "  --pvalue <p>        or at this p-value alone." << std::endl;
     PrintOutputUsage(UsageSection::Scanning, out);
+    // The collections shipped with the programs, which --scan and --compare take by name.
+    out << "  Motif collections --scan and --compare take by name:" << std::endl;
+    std::string line;
+    for (const MotifCollection& collection : MotifCollections()) {
+        const std::string name = std::string(collection.name) + ",";
+        if (!line.empty() && 22 + line.size() + 1 + name.size() > 88) {
+            out << std::string(22, ' ') << line << std::endl;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + name;
+    }
+    line.back() = '.';
+    out << std::string(22, ' ') << line << std::endl;
 }
 
 std::optional<int> CheckScanOptions(const PlovaneOptions& options) {

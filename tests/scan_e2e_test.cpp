@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "MotifCollections.h"
 #include "TestSupport.h"
 
 namespace {
@@ -476,6 +477,39 @@ TEST_F(ScanProgram, EnrichmentTableRanksThePlantedMotifFirst) {
     EXPECT_EQ(refused.status, 255);
     EXPECT_TRUE(Contains(refused.err, "Error: --enrichment ranks")) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("other.tsv")));
+}
+
+} // namespace
+
+namespace {
+
+// The shipped collections by their short name: read from beside the program for a scan and a
+// comparison alike, while a file of the user's with that name is read in their place.
+TEST(MotifCollections, AShortNameReadsTheShippedCollectionUnlessAFileHasIt) {
+    TempDir dir;
+    const std::string crp = testsupport::SourcePath("examples/crp0.fa");
+    const RunResult scanned = testsupport::Run(
+        testsupport::Plovane(), {"--scan", "jaspar2024-fungi", "-f", crp, "-o", dir.File("s.gff")});
+    ASSERT_EQ(scanned.status, 0) << scanned.err;
+    EXPECT_TRUE(Contains(scanned.err, "Read 178 motifs (TRANSFAC)")) << scanned.err;
+
+    const RunResult compared = testsupport::Run(
+        testsupport::Plovane(),
+        {"--discover", "-S", "1", "-w", "16", "-n", "1", "--threads", "1", "-f", crp, "--compare",
+         "jaspar2024-vertebrates", "--matches", dir.File("m.tsv"), "-o", dir.File("d.gff")});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_TRUE(Contains(compared.err, "879 known motifs")) << compared.err;
+
+    // A file of that name in the working folder is what the user means; a name that is
+    // neither stays as given, so that its reading says it cannot be opened.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_NE(ResolveMotifSource("jaspar2024-fungi"), "jaspar2024-fungi");
+    WriteFile(dir.File("jaspar2024-fungi"), "a file of the user's\n");
+    EXPECT_EQ(ResolveMotifSource("jaspar2024-fungi"), "jaspar2024-fungi");
+    EXPECT_EQ(ResolveMotifSource("jaspar1999-martians"), "jaspar1999-martians");
+    EXPECT_EQ(ResolveMotifSource("-"), "-");
+    std::filesystem::current_path(before);
 }
 
 } // namespace
