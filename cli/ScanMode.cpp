@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "Diagnostic.h"
+#include "MotifCollections.h"
+#include "OutputTable.h"
 #include "ScanCalls.h"
 #include "ScanSearch.h"
 
@@ -19,6 +21,20 @@ void Usage(std::ostream& out) {
     out << "  --fdr <q>           Call sites at this q-value (default " << kDefaultScanFdr << "),"
         << std::endl;
     out << "  --pvalue <p>        or at this p-value alone." << std::endl;
+    PrintOutputUsage(UsageSection::Scanning, out);
+    // The collections shipped with the programs, which --scan and --compare take by name.
+    out << "  Motif collections --scan and --compare take by name:" << std::endl;
+    std::string line;
+    for (const MotifCollection& collection : MotifCollections()) {
+        const std::string name = std::string(collection.name) + ",";
+        if (!line.empty() && 22 + line.size() + 1 + name.size() > 88) {
+            out << std::string(22, ' ') << line << std::endl;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + name;
+    }
+    line.back() = '.';
+    out << std::string(22, ' ') << line << std::endl;
 }
 
 std::optional<SearchReport> Search(const SearchRequest& request, std::int64_t,
@@ -79,10 +95,21 @@ const Mode& ScanMode() {
         scan.name = "scanning";
         scan.option = "--scan";
         // What scanning reads, its own option first.
-        scan.reads = {"--scan",    "-f",     "-b",       "-s",
-                      "--control", "--fdr",  "--pvalue", "-o",
-                      "--gff3",    "--bed",  "--html",   "--no-genome-coordinates",
-                      "-q",        "--quiet"};
+        scan.reads = {"--scan",
+                      "-f",
+                      "-b",
+                      "-s",
+                      "--control",
+                      "--fdr",
+                      "--pvalue",
+                      "-o",
+                      "--gff3",
+                      "--bed",
+                      "--html",
+                      "--enrichment",
+                      "--no-genome-coordinates",
+                      "-q",
+                      "--quiet"};
         scan.ownOptions = {{"scan", &ReadScan}, {"pvalue", &ReadPValue}};
         scan.askFor = "{} calls the sites of known motifs: add --scan <motifFile>.";
         scan.doesNotApply = "{} does not apply to --scan; scanning reads {list}.";

@@ -15,14 +15,15 @@ SearchEnd Run(SearchPipeline& search, const SearchRequest&, std::int64_t seed,
     return search.Run(seed, commandLine, SearchEngine{true, &Search});
 }
 
-// The classic options, the progress options and every output but the shard (a shard is of
-// a discovery search).
+// The classic options, the progress options and every output but the shard and the ranking
+// of known motifs.
 std::vector<std::string> SpecifiedOptions() {
     std::vector<std::string> options = {
         "-f", "-b", "-p", "-w", "-n",      "-s",        "-x",
         "-r", "-M", "-S", "-q", "--quiet", "--verbose", "--no-genome-coordinates"};
     for (const OutputRow& row : OutputRows()) {
-        if (row.use == OutputUse::Shard)
+        // The shard is of a discovery search; the ranking of known motifs, of a scan.
+        if (row.use == OutputUse::Shard || row.section == UsageSection::Scanning)
             continue;
         options.push_back(row.shortOption != 0 ? std::string("-") + row.shortOption
                                                : std::string("--") + row.longOption);

@@ -111,6 +111,36 @@ struct SearchReport {
         std::string reason;
     };
 
+    // Scanning known motifs: every database motif ranked by the enrichment of the input
+    // sequences holding a site over the control's, at a threshold chosen on other sequences
+    // than those counted (see KnownMotifEnrichment). Probabilities as natural logarithms, so
+    // that strong enrichments of large sets keep their value below the smallest double.
+    struct KnownMotifRank {
+        std::string id;
+        std::string name;
+        std::string consensus;
+        int width = 0;
+        double threshold = 0.0;       // best-window score a sequence needs (log-odds, nats)
+        double thresholdPValue = 1.0; // the window p-value of that score
+        long long inputWithSite = 0;  // at the threshold, of all input sequences
+        long long inputSequences = 0;
+        long long controlWithSite = 0; // at the threshold, of all control sequences
+        long long controlSequences = 0;
+        long long heldOutInputWithSite = 0; // counted at thresholds chosen on other folds
+        long long heldOutControlWithSite = 0;
+        double logPValue = 0.0; // one-sided Fisher exact test of the held-out counts
+        double logEValue = 0.0; // p times the motifs ranked
+        double logQValue = 0.0;
+        // Central enrichment of the best sites (sequences of one length only).
+        bool centred = false;
+        int centralWindow = 0; // letters
+        long long centralSites = 0;
+        double centralExpected = 0.0;
+        double centralLogPValue = 0.0;    // corrected for the windows tried
+        std::vector<long long> positions; // best sites by position, in equal bins
+    };
+    std::vector<KnownMotifRank> ranking; // best first
+
     std::string programVersion;
     // Local date and time the search started, e.g. "2024-05-17 14:03:55 +0200"; empty when not
     // known.

@@ -6,6 +6,7 @@
 #include "JasparMotifReader.h"
 #include "Log.h"
 #include "MemeMotifReader.h"
+#include "MotifCollections.h"
 #include "MotifFileLines.h"
 #include "MotifRows.h"
 #include "TransfacMotifReader.h"
@@ -63,7 +64,7 @@ void WarnOfSharedIds(const std::string& file, const std::vector<KnownMotif>& mot
 
 std::optional<std::vector<KnownMotif>> MotifFileReader::Read(const std::string& path,
                                                              std::string* format) {
-    MotifFileLines lines(path);
+    MotifFileLines lines(ResolveMotifSource(path));
     if (!lines.IsOpen())
         return std::nullopt;
     bool any = false;

@@ -7,6 +7,7 @@
 
 #include "BedWriter.h"
 #include "Diagnostic.h"
+#include "EnrichmentTableWriter.h"
 #include "Gff3Writer.h"
 #include "HomerMotifWriter.h"
 #include "HtmlReportWriter.h"
@@ -34,6 +35,9 @@ bool WriteHomer(const SearchReport& report, std::ostream& out) {
 }
 bool WriteMatches(const SearchReport& report, std::ostream& out) {
     return MatchTableWriter().Write(report, out);
+}
+bool WriteEnrichment(const SearchReport& report, std::ostream& out) {
+    return EnrichmentTableWriter().Write(report, out);
 }
 bool WriteGff3(const SearchReport& report, std::ostream& out) {
     return Gff3Writer().Write(report, out);
@@ -72,6 +76,10 @@ const OutputRow kRows[] = {
      "                      JASPAR, TRANSFAC or HOMER file; may be given again);\n"
      "                      --matches <file>: every match as a table.",
      WriteMatches},
+    {0, "enrichment", "enrichment table (--enrichment)", Report, Scanning,
+     "  --enrichment <file> Every motif ranked by the enrichment of sequences with a site\n"
+     "                      over the control (threshold chosen per motif), as a table.",
+     WriteEnrichment},
     {0, "shard-out", "shard file (--shard-out)", Shard, Discovery,
      "  --restart-range A-B --shard-out <file>\n"
      "                      Run restarts A to B only and write them to a shard file.",

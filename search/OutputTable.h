@@ -25,7 +25,7 @@ enum class OutputUse {
 };
 
 // Where the usage text lists an output.
-enum class UsageSection { Discovery, Formats, Results };
+enum class UsageSection { Discovery, Scanning, Formats, Results };
 
 // Writes a whole report in one format; false (with a message) for a report the format
 // cannot hold, or when the stream failed.

@@ -73,6 +73,10 @@ class ReportCollector {
                      const DiscoverySettings& settings);
     // A motif made by the search itself (a scanned motif, its sites the calls).
     void AddMotif(SearchReport::Motif motif) { _Add(std::move(motif)); }
+    // Scanning: the known motifs ranked by enrichment, best first.
+    void SetRanking(std::vector<SearchReport::KnownMotifRank> ranking) {
+        _report.ranking = std::move(ranking);
+    }
 
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.

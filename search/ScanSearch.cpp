@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "EnrichmentTableWriter.h"
 #include "KmerShuffle.h"
 #include "KnownMotif.h"
+#include "KnownMotifEnrichment.h"
 #include "Log.h"
 #include "MotifFileReader.h"
 #include "PWM.h"
+#include "QValues.h"
 #include "ScanCalls.h"
 #include "ScanSequences.h"
 #include "SearchInputs.h"
@@ -116,6 +119,69 @@ std::string EnrichmentLine(const std::string& id, const std::string& name,
             (calls.enrichmentPValue > 0.0 ? "= " + Figure("%.2g", calls.enrichmentPValue)
                                           : std::string("< 1e-300"));
     return line;
+}
+
+// Rows of the ranking shown on standard error (all are in the table).
+constexpr std::size_t kRankingLines = 5;
+
+bool EnrichmentAsked(const SearchRequest& request) {
+    for (const OutputRow& row : OutputRows())
+        if (row.longOption != nullptr && std::string(row.longOption) == "enrichment" &&
+            request.outputs[row])
+            return true;
+    return false;
+}
+
+// Every motif ranked by its enrichment in the input over the control, best first (ties in
+// file order), with E-values for the number of motifs ranked and q-values among them.
+std::vector<SearchReport::KnownMotifRank> RankByEnrichment(const std::vector<KnownMotif>& motifs,
+                                                           const std::vector<std::string>& ids,
+                                                           const ScanInput& input) {
+    std::vector<SearchReport::KnownMotifRank> rows;
+    rows.reserve(motifs.size());
+    for (std::size_t m = 0; m < motifs.size(); ++m) {
+        const KnownMotif& known = motifs[m];
+        const KnownMotifEnrichment measured =
+            MeasureKnownMotifEnrichment(known.probabilities, input);
+        SearchReport::KnownMotifRank row;
+        row.id = ids[m];
+        row.name = known.name;
+        row.consensus =
+            PWM(known.Width(), ScanProbabilities(known.probabilities, input.frequencies))
+                .GetConsensus();
+        row.width = known.Width();
+        row.threshold = measured.test.threshold;
+        row.thresholdPValue = measured.thresholdPValue;
+        row.inputWithSite = measured.test.inputHits;
+        row.inputSequences = measured.test.inputSize;
+        row.controlWithSite = measured.test.controlHits;
+        row.controlSequences = measured.test.controlSize;
+        row.heldOutInputWithSite = measured.test.heldOutInputHits;
+        row.heldOutControlWithSite = measured.test.heldOutControlHits;
+        row.logPValue = measured.test.logPValue;
+        row.centred = measured.centred;
+        row.centralWindow = measured.central.windowLetters;
+        row.centralSites = measured.central.sitesInWindow;
+        row.centralExpected = measured.central.expectedInWindow;
+        row.centralLogPValue = measured.central.logPValue;
+        row.positions = measured.central.histogram;
+        rows.push_back(std::move(row));
+    }
+    std::vector<double> logP;
+    for (const SearchReport::KnownMotifRank& row : rows)
+        logP.push_back(row.logPValue);
+    const std::vector<double> logQ = LogQValues(logP);
+    const double logTested = std::log(static_cast<double>(std::max<std::size_t>(rows.size(), 1)));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        rows[k].logEValue = rows[k].logPValue + logTested;
+        rows[k].logQValue = logQ[k];
+    }
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const SearchReport::KnownMotifRank& a, const SearchReport::KnownMotifRank& b) {
+            return a.logPValue < b.logPValue;
+        });
+    return rows;
 }
 
 struct ScanData {
@@ -284,6 +350,23 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         Log::Stream() << line << std::endl;
         SearchProgress::Current().MotifConcluded(line);
         report.AddMotif(std::move(motif));
+    }
+    if (EnrichmentAsked(request)) {
+        std::vector<SearchReport::KnownMotifRank> ranking =
+            RankByEnrichment(*motifs, ids, scanInput);
+        Log::Stream() << "Known motifs by enrichment (of " << ranking.size()
+                      << "; sequences with a site at each motif's threshold, input against "
+                         "control):"
+                      << std::endl;
+        for (std::size_t k = 0; k < std::min(kRankingLines, ranking.size()); ++k) {
+            const SearchReport::KnownMotifRank& row = ranking[k];
+            Log::Stream() << "  " << k + 1 << ". " << row.id
+                          << (row.name.empty() || row.name == row.id ? "" : " " + row.name) << ": "
+                          << row.inputWithSite << " of " << row.inputSequences << " against "
+                          << row.controlWithSite << " of " << row.controlSequences << ", E "
+                          << EnrichmentTableWriter::Probability(row.logEValue) << std::endl;
+        }
+        report.SetRanking(std::move(ranking));
     }
     return report.Take();
 }

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "MotifCollections.h"
 #include "TestSupport.h"
 
 namespace {
@@ -439,6 +440,78 @@ TEST(ScanAccuracy, DefaultCallsKeepPrecisionHighWhereAFixedPValueDoesNot) {
     EXPECT_GE(byDefault.Precision(), 0.85) << byDefault.correct << "/" << byDefault.calls;
     EXPECT_GE(byDefault.Recall(), 0.4) << byDefault.found << "/" << byDefault.planted;
     EXPECT_GT(byDefault.Precision(), byPValue.Precision());
+}
+
+} // namespace
+
+namespace {
+
+// --enrichment ranks the database: the planted motif first and significant, the absent one
+// after it and not, both named; standard error leads with the same ranking. Only a scan
+// ranks known motifs.
+TEST_F(ScanProgram, EnrichmentTableRanksThePlantedMotifFirst) {
+    const RunResult run = Scan({"--enrichment", dir.File("rank.tsv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(ReadFile(dir.File("rank.tsv")));
+    ASSERT_GE(lines.size(), 3u);
+    const std::vector<std::string> header = Fields(lines[0]);
+    const std::vector<std::string> first = Fields(lines[1]);
+    const std::vector<std::string> second = Fields(lines[2]);
+    ASSERT_EQ(first.size(), header.size());
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    ASSERT_LT(column("E_value"), header.size());
+    EXPECT_EQ(first[column("motif_id")], "PLANTED");
+    EXPECT_EQ(first[column("motif_name")], "factor_PLANTED");
+    EXPECT_LT(std::stod(first[column("E_value")]), 1e-5);
+    EXPECT_EQ(second[column("motif_id")], "ABSENT");
+    EXPECT_GT(std::stod(second[column("E_value")]), 0.05);
+    EXPECT_TRUE(Contains(run.err, "Known motifs by enrichment")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "1. PLANTED factor_PLANTED")) << run.err;
+
+    const RunResult refused =
+        testsupport::Run(testsupport::Plovane(), {"-f", dir.File("input.fa"), "--discover",
+                                                  "--enrichment", dir.File("other.tsv")});
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_TRUE(
+        Contains(refused.err, "Error: --enrichment calls the sites of known motifs: add --scan"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("other.tsv")));
+}
+
+} // namespace
+
+namespace {
+
+// The shipped collections by their short name: read from beside the program for a scan and a
+// comparison alike, while a file of the user's with that name is read in their place.
+TEST(MotifCollections, AShortNameReadsTheShippedCollectionUnlessAFileHasIt) {
+    TempDir dir;
+    const std::string crp = testsupport::SourcePath("examples/crp0.fa");
+    const RunResult scanned = testsupport::Run(
+        testsupport::Plovane(), {"--scan", "jaspar2024-fungi", "-f", crp, "-o", dir.File("s.gff")});
+    ASSERT_EQ(scanned.status, 0) << scanned.err;
+    EXPECT_TRUE(Contains(scanned.err, "Read 178 motifs (TRANSFAC)")) << scanned.err;
+
+    const RunResult compared = testsupport::Run(
+        testsupport::Plovane(),
+        {"--discover", "-S", "1", "-w", "16", "-n", "1", "--threads", "1", "-f", crp, "--compare",
+         "jaspar2024-vertebrates", "--matches", dir.File("m.tsv"), "-o", dir.File("d.gff")});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_TRUE(Contains(compared.err, "879 known motifs")) << compared.err;
+
+    // A file of that name in the working folder is what the user means; a name that is
+    // neither stays as given, so that its reading says it cannot be opened.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_NE(ResolveMotifSource("jaspar2024-fungi"), "jaspar2024-fungi");
+    WriteFile(dir.File("jaspar2024-fungi"), "a file of the user's\n");
+    EXPECT_EQ(ResolveMotifSource("jaspar2024-fungi"), "jaspar2024-fungi");
+    EXPECT_EQ(ResolveMotifSource("jaspar1999-martians"), "jaspar1999-martians");
+    EXPECT_EQ(ResolveMotifSource("-"), "-");
+    std::filesystem::current_path(before);
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#include "EnrichmentTableWriter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "FormatText.h"
+
+namespace {
+
+std::string Field(const std::string& text) {
+    std::string field = text.empty() ? "." : text;
+    for (char& c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';
+    return field;
+}
+
+} // namespace
+
+std::string EnrichmentTableWriter::Probability(double logP) {
+    if (std::isnan(logP))
+        return "nan";
+    if (logP >= 0.0)
+        return "1";
+    // Within the range of a double, the number itself.
+    if (logP > -690.0)
+        return FormatText::Significant(std::exp(logP), 2);
+    // Below it, mantissa and exponent from the base-10 logarithm.
+    const double log10P = logP / std::log(10.0);
+    int exponent = static_cast<int>(std::floor(log10P));
+    double mantissa = std::pow(10.0, log10P - exponent);
+    if (mantissa >= 9.95) {
+        mantissa = 1.0;
+        exponent += 1;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
+    return text;
+}
+
+bool EnrichmentTableWriter::Write(const SearchReport& report, std::ostream& out) const {
+    std::string text = "rank\tmotif_id\tmotif_name\tconsensus\twidth\tthreshold\tthreshold_p\t"
+                       "input_with_site\tinput_sequences\tcontrol_with_site\tcontrol_sequences\t"
+                       "heldout_input_with_site\theldout_control_with_site\tp_value\tE_value\t"
+                       "q_value\tcentral_window\tcentral_sites\tcentral_expected\t"
+                       "central_p_value\n";
+    int rank = 0;
+    for (const SearchReport::KnownMotifRank& row : report.ranking) {
+        const bool centred = row.centred;
+        const std::string fields[] = {
+            std::to_string(++rank),
+            Field(row.id),
+            Field(row.name),
+            Field(row.consensus),
+            std::to_string(row.width),
+            std::isfinite(row.threshold) ? FormatText::Fixed(row.threshold, 3) : ".",
+            FormatText::Significant(row.thresholdPValue, 2),
+            std::to_string(row.inputWithSite),
+            std::to_string(row.inputSequences),
+            std::to_string(row.controlWithSite),
+            std::to_string(row.controlSequences),
+            std::to_string(row.heldOutInputWithSite),
+            std::to_string(row.heldOutControlWithSite),
+            Probability(row.logPValue),
+            Probability(row.logEValue),
+            Probability(row.logQValue),
+            centred ? std::to_string(row.centralWindow) : ".",
+            centred ? std::to_string(row.centralSites) : ".",
+            centred ? FormatText::Fixed(row.centralExpected, 1) : ".",
+            centred ? Probability(row.centralLogPValue) : ".",
+        };
+        bool first = true;
+        for (const std::string& field : fields) {
+            if (!first)
+                text.push_back('\t');
+            text.append(field);
+            first = false;
+        }
+        text.push_back('\n');
+    }
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
