@@ -1,5 +1,6 @@
 #include "GenomeFasta.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -209,20 +210,38 @@ Status GenomeFasta::Letters(const GenomeWindow& window, std::string& letters) co
     return std::nullopt;
 }
 
+std::vector<std::size_t> GenomeFasta::GenomeOrder(const std::vector<GenomeWindow>& windows) const {
+    std::unordered_map<std::string, std::size_t> record;
+    for (std::size_t k = 0; k < _chromosomes.size(); ++k)
+        record.emplace(_chromosomes[k].name, k);
+    std::vector<std::pair<std::size_t, long long>> places(windows.size());
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const auto found = record.find(windows[k].chromosome);
+        places[k] = {found == record.end() ? _chromosomes.size() : found->second, windows[k].start};
+    }
+    std::vector<std::size_t> order(windows.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return places[a] < places[b]; });
+    return order;
+}
+
 Status GenomeFasta::Sequences(const std::vector<GenomeWindow>& windows,
                               std::vector<std::unique_ptr<SequenceObject>>& sequences) const {
     sequences.clear();
-    sequences.reserve(windows.size());
+    std::vector<std::unique_ptr<SequenceObject>> cut(windows.size());
     std::string letters;
-    for (const GenomeWindow& window : windows) {
+    for (const std::size_t k : GenomeOrder(windows)) {
+        const GenomeWindow& window = windows[k];
         if (window.Length() > SequenceObject::kMaxLength)
             return Diagnostic{Level::Error, "cannot read " + window.Name() + " from " + _path,
                               "the window is longer than a search can index"};
         if (Status failed = Letters(window, letters))
             return failed;
-        auto sequence = std::make_unique<SequenceObject>(letters);
-        sequence->SetID(window.Name());
-        sequences.push_back(std::move(sequence));
+        cut[k] = std::make_unique<SequenceObject>(letters);
+        cut[k]->SetID(window.Name());
     }
+    sequences = std::move(cut);
     return std::nullopt;
 }

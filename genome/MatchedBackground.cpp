@@ -106,7 +106,8 @@ DrawnBackground MatchedBackground::Draw(const GenomeFasta& genome,
     std::map<long long, std::vector<long long>> need;
     Exclusion exclusion;
     std::string letters;
-    for (const GenomeWindow& peak : peaks) {
+    for (const std::size_t k : genome.GenomeOrder(peaks)) {
+        const GenomeWindow& peak = peaks[k];
         const long long margin = request.margin >= 0 ? request.margin : peak.Length();
         exclusion.Add(peak.chromosome, peak.start - margin, peak.end + margin);
         GenomeWindow forward = peak;
