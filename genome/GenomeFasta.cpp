@@ -123,6 +123,11 @@ GenomeFasta::Opening GenomeFasta::Open(const std::string& path, const std::strin
         compression = bgzf_compression(file);
         bgzf_close(file);
     }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+        opening.refused = Refusal(path, "the file is empty");
+        return opening;
+    }
     if (compression == 1) {
         opening.refused =
             Refusal(path, "it is compressed with plain gzip, which cannot be read at a position; "

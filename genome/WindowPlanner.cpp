@@ -56,6 +56,8 @@ WindowPlanner::Plan(const std::vector<Peak>& peaks, WindowSize size,
                 plan.firstPastEndLine = peak.line;
             continue;
         }
+        if (peak.end > length->second && plan.overhanging++ == 0)
+            plan.firstOverhangingLine = peak.line;
         if (window.start < 0 || window.end > length->second) {
             window.start = std::max(window.start, 0LL);
             window.end = std::min(window.end, length->second);
@@ -90,6 +92,11 @@ std::vector<Diagnostic> WindowPlanner::Problems(const WindowPlan& plan, const st
         plan.pastEnd == 1 ? "peak starts past the end of its chromosome and was skipped"
                           : "peaks start past the end of their chromosome and were skipped",
         plan.firstPastEndLine, "");
+    add(plan.overhanging,
+        plan.overhanging == 1
+            ? "peak ends past the end of its chromosome (are the peaks of this assembly?)"
+            : "peaks end past the end of their chromosome (are the peaks of this assembly?)",
+        plan.firstOverhangingLine, "");
     add(plan.clipped,
         plan.clipped == 1 ? "window runs off a chromosome end and was clipped"
                           : "windows run off a chromosome end and were clipped",

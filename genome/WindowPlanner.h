@@ -36,6 +36,10 @@ struct WindowPlan {
     int firstClippedLine = 0;
     long long pastEnd = 0; // peaks starting at or after their chromosome's end: no window
     int firstPastEndLine = 0;
+    // Peaks that start on their chromosome but end past its end (their window may still
+    // fit): coordinates of another assembly, most likely.
+    long long overhanging = 0;
+    int firstOverhangingLine = 0;
     long long unknownChromosome = 0; // peaks on a chromosome the genome lacks: no window
     int firstUnknownLine = 0;
     std::string firstUnknownChromosome;

@@ -160,7 +160,10 @@ TEST(GenomeFastaTest, GenomesThatCannotBeIndexedAreRefusedWithTheReason) {
         std::string index;
         std::string message;
     };
+    WriteFile(dir.File("empty.fa"), "");
     const std::vector<Case> cases{
+        {dir.File("empty.fa"), "",
+         "cannot read genome " + dir.File("empty.fa") + ": the file is empty"},
         {dir.File("none.fa"), "",
          "cannot read genome " + dir.File("none.fa") + ": no such file or directory"},
         {dir.File("plain-gzip.fa.gz"), "",

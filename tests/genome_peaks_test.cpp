@@ -154,14 +154,17 @@ TEST(WindowPlannerTest, WindowsAreCentredClippedAndNamedInGenomeCoordinates) {
     add("chr2", 500, 600, '.', std::nullopt); // 6 past the end
     add("chr1", 200, 300, '.', std::nullopt); // 7 same middle as line 1
     add("chrM", 0, 10, '.', std::nullopt);    // 8 unknown again
+    add("chr2", 100, 900, '.', std::nullopt); // 9 ends past chr2, window 450-550 clipped
+    add("chr2", 0, 600, '.', std::nullopt);   // 10 ends past chr2, window 250-350 fits
 
     struct Expected {
         const char* name;
         int line;
     };
     const WindowPlan sized = WindowPlanner::Plan(peaks, {100}, lengths);
-    const Expected sizedWindows[] = {
-        {"chr1:200-300", 1}, {"chr1:550-650(-)", 2}, {"chr1:0-70", 3}, {"chr2:424-500", 4}};
+    const Expected sizedWindows[] = {{"chr1:200-300", 1}, {"chr1:550-650(-)", 2},
+                                     {"chr1:0-70", 3},    {"chr2:424-500", 4},
+                                     {"chr2:450-500", 9}, {"chr2:250-350", 10}};
     ASSERT_EQ(sized.windows.size(), std::size(sizedWindows));
     for (std::size_t k = 0; k < std::size(sizedWindows); ++k) {
         EXPECT_EQ(sized.windows[k].Name(), sizedWindows[k].name);
@@ -174,8 +177,10 @@ TEST(WindowPlannerTest, WindowsAreCentredClippedAndNamedInGenomeCoordinates) {
         EXPECT_EQ(back->end, sized.windows[k].end);
         EXPECT_EQ(back->reverse, sized.windows[k].reverse);
     }
-    EXPECT_EQ(sized.clipped, 2);
+    EXPECT_EQ(sized.clipped, 3);
     EXPECT_EQ(sized.firstClippedLine, 3);
+    EXPECT_EQ(sized.overhanging, 2);
+    EXPECT_EQ(sized.firstOverhangingLine, 9);
     EXPECT_EQ(sized.unknownChromosome, 2);
     EXPECT_EQ(sized.firstUnknownChromosome, "chrUn");
     EXPECT_EQ(sized.firstUnknownLine, 5);
@@ -184,25 +189,24 @@ TEST(WindowPlannerTest, WindowsAreCentredClippedAndNamedInGenomeCoordinates) {
     EXPECT_EQ(sized.sameWindow, 1);
     EXPECT_EQ(sized.firstSameWindowLine, 7);
     const std::vector<Diagnostic> problems = WindowPlanner::Problems(sized, "peaks.bed");
-    ASSERT_EQ(problems.size(), 4u);
+    ASSERT_EQ(problems.size(), 5u);
     EXPECT_EQ(DiagnosticText(problems[0]),
               "peaks.bed: 2 peaks lie on chromosomes the genome does not hold and were "
               "skipped: first: line 5, chromosome chrUn");
 
     // As given: every interval on a known chromosome kept as it is, but the one starting at
-    // the end of chr2; nothing to clip.
+    // the end of chr2 and the two running past it, clipped.
     const WindowPlan given = WindowPlanner::Plan(peaks, {}, lengths);
-    const Expected givenWindows[] = {{"chr1:100-400", 1},
-                                     {"chr1:500-900(-)", 2},
-                                     {"chr1:10-30", 3},
-                                     {"chr2:450-499", 4},
-                                     {"chr1:200-300", 7}};
+    const Expected givenWindows[] = {
+        {"chr1:100-400", 1}, {"chr1:500-900(-)", 2}, {"chr1:10-30", 3}, {"chr2:450-499", 4},
+        {"chr1:200-300", 7}, {"chr2:100-500", 9},    {"chr2:0-500", 10}};
     ASSERT_EQ(given.windows.size(), std::size(givenWindows));
     for (std::size_t k = 0; k < std::size(givenWindows); ++k) {
         EXPECT_EQ(given.windows[k].Name(), givenWindows[k].name);
         EXPECT_EQ(given.windows[k].line, givenWindows[k].line);
     }
-    EXPECT_EQ(given.clipped, 0);
+    EXPECT_EQ(given.clipped, 2);
+    EXPECT_EQ(given.firstClippedLine, 9);
     EXPECT_EQ(given.pastEnd, 1);
 }
 
