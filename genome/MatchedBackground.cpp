@@ -149,9 +149,17 @@ DrawnBackground MatchedBackground::Draw(const GenomeFasta& genome,
         const long long wantedHere = short_;
         // Windows that fell in a bin already full, kept to fill a neighbouring bin should
         // the draws run out.
-        std::vector<std::vector<GenomeWindow>> spare(bins);
+        struct Spares {
+            std::vector<GenomeWindow> windows;
+            Taken placed; // spares of one bin never overlap one another
+        };
+        std::vector<Spares> spare(bins);
         long long draws = request.drawsPerControl * wantedHere;
-        while (short_ > 0 && starts > 0 && draws-- > 0) {
+        // A bin the genome hardly holds would take every draw left; after this many draws in
+        // a row that take nothing, the bins still short are filled from their neighbours.
+        const long long stall = request.drawsPerControl * bins;
+        long long fruitless = 0;
+        while (short_ > 0 && starts > 0 && draws-- > 0 && fruitless++ < stall) {
             const long long point = static_cast<long long>(random.Below(starts));
             const std::size_t at = std::upper_bound(firstStart.begin(), firstStart.end(), point) -
                                    firstStart.begin() - 1;
@@ -172,10 +180,16 @@ DrawnBackground MatchedBackground::Draw(const GenomeFasta& genome,
             if (bin < 0)
                 continue;
             if (wanted[bin] == 0) {
-                if (static_cast<long long>(spare[bin].size()) < wantedHere)
-                    spare[bin].push_back(control);
+                // No bin can ever take more spares than are still wanted.
+                Spares& spares = spare[bin];
+                if (static_cast<long long>(spares.windows.size()) < short_ &&
+                    !spares.placed.Overlaps(control.chromosome, control.start, control.end)) {
+                    spares.placed.Take(control.chromosome, control.start, control.end);
+                    spares.windows.push_back(std::move(control));
+                }
                 continue;
             }
+            fruitless = 0;
             --wanted[bin];
             --short_;
             ++drawn.controlBins[bin];
@@ -189,9 +203,10 @@ DrawnBackground MatchedBackground::Draw(const GenomeFasta& genome,
                 for (const int from : {bin - distance, bin + distance}) {
                     if (from < 0 || from >= bins)
                         continue;
-                    while (wanted[bin] > 0 && !spare[from].empty()) {
-                        GenomeWindow control = std::move(spare[from].back());
-                        spare[from].pop_back();
+                    std::vector<GenomeWindow>& spares = spare[from].windows;
+                    while (wanted[bin] > 0 && !spares.empty()) {
+                        GenomeWindow control = std::move(spares.back());
+                        spares.pop_back();
                         if (taken.Overlaps(control.chromosome, control.start, control.end))
                             continue;
                         --wanted[bin];

@@ -25,7 +25,8 @@ struct BackgroundRequest {
     int gcBins = 20;
     std::uint64_t seed = 1;
     // Random positions tried per control wanted before the search gives up on the bins
-    // still short and fills them from their neighbours.
+    // still short and fills them from their neighbours; it gives up sooner after
+    // drawsPerControl * gcBins draws in a row that take nothing.
     long long drawsPerControl = 200;
 };
 

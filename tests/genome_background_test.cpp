@@ -185,6 +185,34 @@ TEST(MatchedBackgroundTest, ControlsFollowThePeaksGcAwayFromPeaksAndNRuns) {
     EXPECT_LT(same, 10u);
 }
 
+TEST(MatchedBackgroundTest, ABinTheGenomeLacksIsFilledFromTheNearestBins) {
+    TempDir dir;
+    // A genome of 50% GC but for one stretch of G and C only, the peak: no other window
+    // lies in its bin, so its controls come from the most GC-rich bins the genome has.
+    std::string chr1(52000, 'A');
+    std::mt19937 random(9);
+    for (char& c : chr1)
+        c = "ACGT"[random() % 4];
+    for (int k = 20000; k < 20200; ++k)
+        chr1[k] = k % 2 ? 'G' : 'C';
+    WriteFile(dir.File("g.fa"), Fasta({{"chr1", chr1}}));
+    GenomeFasta::Opening opening = GenomeFasta::Open(dir.File("g.fa"));
+    ASSERT_TRUE(opening.genome);
+    const DrawnBackground drawn =
+        MatchedBackground::Draw(*opening.genome, {Window("chr1", 20000, 20200)}, {});
+    ASSERT_FALSE(drawn.refused);
+    EXPECT_EQ(drawn.peakBins[19], 1);
+    EXPECT_EQ(drawn.controls.size(), 3u);
+    EXPECT_EQ(drawn.fromNeighbourBins, 3);
+    EXPECT_EQ(drawn.missing, 0);
+    EXPECT_EQ(drawn.controlBins[19], 0);
+    // From the nearest bins the genome holds, its GC-rich tail, not its middle (50%).
+    for (int bin = 0; bin <= 10; ++bin)
+        EXPECT_EQ(drawn.controlBins[bin], 0) << bin;
+    EXPECT_EQ(drawn.summary, "drew 3 control windows of 200 bp from the genome, matched in GC "
+                             "to the 1 peak (20 bins); 3 of them from a neighbouring bin");
+}
+
 TEST(MatchedBackgroundTest, AGenomeWithoutRoomGivesFewerControlsOrNone) {
     TempDir dir;
     std::string small = Isochores(1000, 3);
