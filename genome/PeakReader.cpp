@@ -1,7 +1,10 @@
 #include "PeakReader.h"
 
+#include "ByteSource.h"
+
+#include <cctype>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <unordered_set>
 
@@ -190,14 +193,29 @@ PeakReading PeakReader::Read(std::istream& input, const std::string& name) {
 }
 
 PeakReading PeakReader::ReadFile(const std::string& path) {
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        PeakReading reading;
-        reading.refused =
-            Diagnostic{Level::Error, "cannot open peaks file " + path, SystemReason(errno)};
+    // Peak callers often hand their files on gzip-compressed (peaks.narrowPeak.gz); the
+    // byte source reads either, and "-" for standard input. A peaks file is small (a line
+    // per peak), so it is read whole.
+    ByteSource source(path);
+    PeakReading reading;
+    if (!source.IsOpen()) {
+        // The system's words (strerror) begin with a capital; a reason follows a colon here.
+        std::string why = source.Error();
+        if (!why.empty())
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        reading.refused = Diagnostic{Level::Error, "cannot open peaks file " + source.Name(), why};
         return reading;
     }
-    return Read(input, path);
+    std::string text;
+    for (std::string_view block = source.NextBlock(); !block.empty(); block = source.NextBlock())
+        text += block;
+    if (source.Failed()) {
+        reading.refused =
+            Diagnostic{Level::Error, "cannot read peaks file " + source.Name(), source.Error()};
+        return reading;
+    }
+    std::istringstream input(std::move(text));
+    return Read(input, source.Name());
 }
 
 std::vector<Diagnostic> PeakReader::Problems(const PeakReading& reading, const std::string& name) {

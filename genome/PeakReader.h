@@ -68,7 +68,8 @@ class PeakReader {
   public:
     // `name` is how messages name the input (its path).
     static PeakReading Read(std::istream& input, const std::string& name);
-    // Reads the file at a path; refused when it cannot be opened.
+    // Reads the file at a path (plain or gzip-compressed, "-" for standard input); refused
+    // when it cannot be opened or read.
     static PeakReading ReadFile(const std::string& path);
 
     // One warning per kind of problem found, naming the count and the first line:

@@ -8,6 +8,7 @@
 
 #include "GenomeCoordinates.h"
 #include "PeakReader.h"
+#include "TestSupport.h"
 #include "WindowPlanner.h"
 
 namespace {
@@ -130,6 +131,27 @@ TEST(PeakReaderTest, RefusesFastaAndFilesWithoutAUsablePeak) {
     ASSERT_TRUE(missing.refused);
     EXPECT_EQ(DiagnosticText(*missing.refused),
               "cannot open peaks file /nonexistent/peaks.bed: no such file or directory");
+}
+
+TEST(PeakReaderTest, ReadsPlainAndGzipFiles) {
+    testsupport::TempDir dir;
+    const std::string text = "chr1\t10\t20\nchr1\t5\n";
+    testsupport::WriteFile(dir.File("p.bed"), text);
+    testsupport::WriteFile(dir.File("p.bed.gz"), testsupport::Gzip(text));
+    for (const std::string name : {"p.bed", "p.bed.gz"}) {
+        const PeakReading reading = PeakReader::ReadFile(dir.File(name));
+        ASSERT_FALSE(reading.refused) << name;
+        ASSERT_EQ(reading.peaks.size(), 1u);
+        EXPECT_EQ(reading.peaks[0].end, 20);
+        EXPECT_EQ(reading.Problem(PeakProblem::TooFewColumns).firstLine, 2);
+    }
+    // Damaged compressed data is a failure, not a shorter file.
+    std::string broken = testsupport::Gzip(text);
+    broken.resize(broken.size() - 6);
+    testsupport::WriteFile(dir.File("broken.bed.gz"), broken);
+    const PeakReading reading = PeakReader::ReadFile(dir.File("broken.bed.gz"));
+    ASSERT_TRUE(reading.refused);
+    EXPECT_EQ(reading.refused->what, "cannot read peaks file " + dir.File("broken.bed.gz"));
 }
 
 TEST(WindowPlannerTest, WindowsAreCentredClippedAndNamedInGenomeCoordinates) {
