@@ -174,6 +174,8 @@ PeakReading PeakReader::Read(std::istream& input, const std::string& name) {
         std::string key = peak.chromosome;
         key += '\t';
         key += std::to_string(peak.start) + '\t' + std::to_string(peak.end) + '\t' + peak.strand;
+        if (peak.summit)
+            key += '\t' + std::to_string(*peak.summit);
         if (!seen.insert(std::move(key)).second) {
             count(PeakProblem::Duplicate, line);
             continue;

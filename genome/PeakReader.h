@@ -31,7 +31,7 @@ enum class PeakProblem {
     EmptyInterval, // start not before end (swapped or empty)
     BadStrand,     // column 6 neither '+', '-' nor '.'
     BadSummit,     // column 10 not -1 and not an offset inside the interval
-    Duplicate,     // the same chromosome, start, end and strand as an earlier line
+    Duplicate,     // the same chromosome, start, end, strand and summit as an earlier line
 };
 inline constexpr int kPeakProblemKinds = 6;
 

@@ -79,10 +79,17 @@ TEST(PeakReaderTest, BadLinesAreCountedByKindWithTheFirstNamed) {
                                          "chr1\t0\t10\tn\t0\t.\t1\t1\t1\t-3\n" // 9 summit
                                          "chr1\t100\t200\n"                    // 10 duplicate
                                          "chr1\t100\t200\tp\t0\t-\n" // 11 other strand: kept
-                                         "chr1\t300\t250\n");        // 12 swapped again
+                                         "chr1\t300\t250\n"          // 12 swapped again
+                                         // A peak caller's several summits of one peak are
+                                         // several peaks; the same summit again is not.
+                                         "chr1\t0\t10\tn\t0\t.\t1\t1\t1\t3\n"   // 13
+                                         "chr1\t0\t10\tn\t0\t.\t1\t1\t1\t7\n"   // 14
+                                         "chr1\t0\t10\tm\t0\t.\t1\t1\t1\t3\n"); // 15
     ASSERT_FALSE(reading.refused);
-    ASSERT_EQ(reading.peaks.size(), 2u);
+    ASSERT_EQ(reading.peaks.size(), 4u);
     EXPECT_EQ(reading.peaks[1].line, 11);
+    EXPECT_EQ(reading.peaks[2].summit, 3);
+    EXPECT_EQ(reading.peaks[3].summit, 7);
     struct Expected {
         PeakProblem kind;
         long long lines;
@@ -91,7 +98,7 @@ TEST(PeakReaderTest, BadLinesAreCountedByKindWithTheFirstNamed) {
     const Expected expected[] = {
         {PeakProblem::TooFewColumns, 1, 2}, {PeakProblem::BadCoordinate, 2, 3},
         {PeakProblem::EmptyInterval, 3, 5}, {PeakProblem::BadStrand, 1, 7},
-        {PeakProblem::BadSummit, 2, 8},     {PeakProblem::Duplicate, 1, 10},
+        {PeakProblem::BadSummit, 2, 8},     {PeakProblem::Duplicate, 2, 10},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(PeakReader::ProblemWords(e.kind));
