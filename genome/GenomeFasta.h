@@ -21,6 +21,8 @@ struct Chromosome {
 // record), so that a window costs one seek and the read of its own letters: the genome is
 // never loaded. The file may be plain or compressed with bgzip (BGZF blocks, which allow
 // seeking; plain gzip does not). A missing index is made beside the genome on opening.
+// Reading moves the file position of the one htslib reader it holds: one GenomeFasta per
+// thread.
 class GenomeFasta {
   public:
     struct Opening;
