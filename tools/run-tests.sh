@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Biopython, rsvg-convert and chromium are the independent readers the format, logo and
-# report tests hand their files to; the workflow tests run snakemake.
-bash tools/install-deps.sh clang libclang-rt-14-dev python3-biopython librsvg2-bin chromium snakemake bedtools genometools
+# report tests hand their files to; the workflow tests run snakemake; bgzip (tabix) compresses
+# the genome the genome reader's tests read in BGZF blocks.
+bash tools/install-deps.sh clang libclang-rt-14-dev python3-biopython librsvg2-bin chromium snakemake bedtools genometools tabix
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DVELDARINE_SANITIZE=ON -DVELDARINE_FUZZERS=OFF -DVELDARINE_BENCHMARKS=OFF >/dev/null
 cmake --build build-tests -j2
 ctest --test-dir build-tests -j2 --output-on-failure

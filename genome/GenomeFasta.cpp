@@ -1,0 +1,252 @@
+#include "GenomeFasta.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <htslib/bgzf.h>
+#include <htslib/faidx.h>
+#include <htslib/hts_log.h>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// htslib writes its own messages to standard error; the program speaks with one voice, so
+// they are held back while it works and its failures are told in our words.
+class QuietHtslib {
+  public:
+    QuietHtslib() : _level(hts_get_log_level()) { hts_set_log_level(HTS_LOG_OFF); }
+    ~QuietHtslib() { hts_set_log_level(_level); }
+    QuietHtslib(const QuietHtslib&) = delete;
+    QuietHtslib& operator=(const QuietHtslib&) = delete;
+
+  private:
+    htsLogLevel _level;
+};
+
+// Why a file cannot be written there, or empty when it can: a file is made and removed at
+// once (the index is made only where none exists, so nothing is lost). Asking the system
+// beats access(2), which says yes to root on a read-only file system.
+std::string WhyNotWritable(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (descriptor < 0)
+        return SystemReason(errno);
+    ::close(descriptor);
+    ::unlink(path.c_str());
+    return {};
+}
+
+// The records an index lists: name, then length, in the first two tab-separated columns.
+// Read from the file itself, as htslib gives lengths only as int.
+std::optional<std::vector<Chromosome>> IndexRecords(const std::string& indexPath) {
+    std::ifstream input(indexPath);
+    if (!input)
+        return std::nullopt;
+    std::vector<Chromosome> chromosomes;
+    std::string line;
+    while (std::getline(input, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0)
+            return std::nullopt;
+        char* end = nullptr;
+        const long long length = std::strtoll(line.c_str() + tab + 1, &end, 10);
+        if (end == line.c_str() + tab + 1 || *end != '\t' || length < 0)
+            return std::nullopt;
+        chromosomes.push_back({line.substr(0, tab), length});
+    }
+    return chromosomes;
+}
+
+std::array<char, 256> ComplementTable() {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<char>(c);
+    const char* pairs[] = {"AT", "CG", "RY", "KM", "BV", "DH"};
+    for (const char* pair : pairs)
+        for (int lower = 0; lower < 2; ++lower) {
+            const int offset = lower ? 'a' - 'A' : 0;
+            const char x = static_cast<char>(pair[0] + offset);
+            const char y = static_cast<char>(pair[1] + offset);
+            table[static_cast<unsigned char>(x)] = y;
+            table[static_cast<unsigned char>(y)] = x;
+        }
+    table['U'] = 'A';
+    table['u'] = 'a';
+    return table;
+}
+
+Diagnostic Refusal(const std::string& path, const std::string& why) {
+    return {Level::Error, "cannot read genome " + path, why};
+}
+
+} // namespace
+
+void ReverseComplement(std::string& letters) {
+    static const std::array<char, 256> complement = ComplementTable();
+    std::size_t i = 0;
+    std::size_t j = letters.size();
+    while (i < j) {
+        --j;
+        const char left = complement[static_cast<unsigned char>(letters[i])];
+        letters[i] = complement[static_cast<unsigned char>(letters[j])];
+        letters[j] = left;
+        ++i;
+    }
+}
+
+void GenomeFasta::CloseIndex::operator()(faidx_t* index) const {
+    fai_destroy(index);
+}
+
+GenomeFasta::~GenomeFasta() = default;
+
+GenomeFasta::Opening GenomeFasta::Open(const std::string& path, const std::string& indexPath) {
+    Opening opening;
+    QuietHtslib quiet;
+    int compression = 0;
+    {
+        BGZF* file = bgzf_open(path.c_str(), "r");
+        if (file == nullptr) {
+            opening.refused = Refusal(path, SystemReason(errno ? errno : ENOENT));
+            return opening;
+        }
+        compression = bgzf_compression(file);
+        bgzf_close(file);
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+        opening.refused = Refusal(path, "the file is empty");
+        return opening;
+    }
+    if (compression == 1) {
+        opening.refused =
+            Refusal(path, "it is compressed with plain gzip, which cannot be read at a position; "
+                          "compress it with bgzip (BGZF blocks) or give it uncompressed");
+        return opening;
+    }
+    std::unique_ptr<GenomeFasta> genome(new GenomeFasta());
+    genome->_path = path;
+    genome->_indexPath = indexPath.empty() ? path + ".fai" : indexPath;
+    const std::string gziPath = path + ".gzi";
+    const bool bgzip = compression == 2;
+    if (!Exists(genome->_indexPath) || (bgzip && !Exists(gziPath))) {
+        std::vector<std::string> made{genome->_indexPath};
+        if (bgzip)
+            made.push_back(gziPath);
+        for (const std::string& file : made) {
+            if (Exists(file))
+                continue;
+            const std::string why = WhyNotWritable(file);
+            if (!why.empty()) {
+                opening.refused = {Level::Error, "cannot index genome " + path,
+                                   "cannot write its index " + file + ": " + why +
+                                       "; copy the genome where it can be written, or index "
+                                       "it there beforehand"};
+                return opening;
+            }
+        }
+        if (fai_build3(path.c_str(), genome->_indexPath.c_str(),
+                       bgzip ? gziPath.c_str() : nullptr) != 0) {
+            ::unlink(genome->_indexPath.c_str());
+            opening.refused = {Level::Error, "cannot index genome " + path,
+                               "it is not a FASTA file whose records each have lines of one "
+                               "length (the last shorter), as an index needs"};
+            return opening;
+        }
+        genome->_indexMade = true;
+    }
+    genome->_index.reset(
+        fai_load3(path.c_str(), genome->_indexPath.c_str(), bgzip ? gziPath.c_str() : nullptr, 0));
+    std::optional<std::vector<Chromosome>> records = IndexRecords(genome->_indexPath);
+    if (!genome->_index || !records) {
+        opening.refused = Refusal(path, "its index " + genome->_indexPath +
+                                            " cannot be read; remove it to have it made again");
+        return opening;
+    }
+    if (records->empty()) {
+        opening.refused = Refusal(path, "it holds no sequence");
+        return opening;
+    }
+    genome->_chromosomes = std::move(*records);
+    opening.genome = std::move(genome);
+    return opening;
+}
+
+std::unordered_map<std::string, long long> GenomeFasta::Lengths() const {
+    std::unordered_map<std::string, long long> lengths;
+    lengths.reserve(_chromosomes.size());
+    for (const Chromosome& chromosome : _chromosomes)
+        lengths.emplace(chromosome.name, chromosome.length);
+    return lengths;
+}
+
+Status GenomeFasta::Letters(const GenomeWindow& window, std::string& letters) const {
+    letters.clear();
+    if (window.start < 0 || window.end <= window.start)
+        return Diagnostic{Level::Error, "cannot read " + window.Name() + " from " + _path,
+                          "the window is empty"};
+    hts_pos_t length = 0;
+    char* fetched = nullptr;
+    {
+        QuietHtslib quiet;
+        fetched = faidx_fetch_seq64(_index.get(), window.chromosome.c_str(), window.start,
+                                    window.end - 1, &length);
+    }
+    if (fetched == nullptr || length != window.end - window.start) {
+        std::free(fetched);
+        return Diagnostic{Level::Error, "cannot read " + window.Name() + " from " + _path,
+                          length == -2 ? "the genome holds no such chromosome"
+                                       : "the window leaves its chromosome, or the read failed"};
+    }
+    letters.assign(fetched, static_cast<std::size_t>(length));
+    std::free(fetched);
+    if (window.reverse)
+        ReverseComplement(letters);
+    return std::nullopt;
+}
+
+std::vector<std::size_t> GenomeFasta::GenomeOrder(const std::vector<GenomeWindow>& windows) const {
+    std::unordered_map<std::string, std::size_t> record;
+    for (std::size_t k = 0; k < _chromosomes.size(); ++k)
+        record.emplace(_chromosomes[k].name, k);
+    std::vector<std::pair<std::size_t, long long>> places(windows.size());
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const auto found = record.find(windows[k].chromosome);
+        places[k] = {found == record.end() ? _chromosomes.size() : found->second, windows[k].start};
+    }
+    std::vector<std::size_t> order(windows.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return places[a] < places[b]; });
+    return order;
+}
+
+Status GenomeFasta::Sequences(const std::vector<GenomeWindow>& windows,
+                              std::vector<std::unique_ptr<SequenceObject>>& sequences) const {
+    sequences.clear();
+    std::vector<std::unique_ptr<SequenceObject>> cut(windows.size());
+    std::string letters;
+    for (const std::size_t k : GenomeOrder(windows)) {
+        const GenomeWindow& window = windows[k];
+        if (window.Length() > SequenceObject::kMaxLength)
+            return Diagnostic{Level::Error, "cannot read " + window.Name() + " from " + _path,
+                              "the window is longer than a search can index"};
+        if (Status failed = Letters(window, letters))
+            return failed;
+        cut[k] = std::make_unique<SequenceObject>(letters);
+        cut[k]->SetID(window.Name());
+    }
+    sequences = std::move(cut);
+    return std::nullopt;
+}
