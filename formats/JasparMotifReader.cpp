@@ -174,6 +174,8 @@ bool JasparMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& mot
                                   "have " +
                                   std::to_string(width) + ".");
         }
+        if (!MotifRows::CheckWidth(lines, lines.Number(), words.size()))
+            return false;
         counts[index].resize(words.size());
         for (std::size_t i = 0; i < words.size(); ++i)
             if (!MotifRows::ReadEntry(lines, lines.Number(), words[i], counts[index][i]))
