@@ -65,6 +65,11 @@ class ReadingDataSets(Scratch):
              [("x", "a.fa", 10, "c.fa.gz")]),
             ("no header: the fourth field is the control", "x\ta.fa\t\tc.fa.gz\ny\ta.fa\t7\n", None,
              [("x", "a.fa", None, "c.fa.gz"), ("y", "a.fa", 7, None)]),
+            # A spreadsheet's byte-order mark is no part of the header's first field.
+            ("a UTF-8 byte-order mark before the header", "\ufeffname\tfasta\twidth\nx\ta.fa\t9\n",
+             None, [("x", "a.fa", 9, None)]),
+            ("a UTF-8 byte-order mark before the first data set", "\ufeffx\ta.fa\n", None,
+             [("x", "a.fa", None, None)]),
         ]
         for what, text, default_width, expected in cases:
             with self.subTest(what):
