@@ -428,6 +428,38 @@ class JoiningFasta(Scratch):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, b">a1\nACGT\n>a2\nGG\n>b1\nTTTT\n")
 
+    def test_vetting_leaves_out_each_file_dunsoral_refuses_and_names_it(self):
+        dunsoral = os.path.join(BIN_DIR, "Dunsoral")
+        if not os.access(dunsoral, os.X_OK):
+            self.skipTest("no Dunsoral in " + BIN_DIR)
+        write("a.fa", ">a1\nACGTACGTTTGACA\n")
+        write("b.fa.gz", ">b1\nTTTTGGGGCCCC\n", compress=True)
+        # A protein file whose letters A, C, G and T would otherwise join the shared counts.
+        write("protein.fa", ">p\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQ\n")
+        packed = gzip.compress(b">c1\n" + b"ACGT" * 10000 + b"\n")
+        with open("cut.fa.gz", "wb") as out:
+            out.write(packed[:len(packed) // 2])
+        cases = [
+            # (what, files, status, what is joined, files named as left out)
+            ("every file good", ["a.fa", "b.fa.gz"], 0, b">a1\nACGTACGTTTGACA\n>b1\nTTTTGGGGCCCC\n",
+             []),
+            ("a protein file and a truncated one among good ones",
+             ["a.fa", "protein.fa", "cut.fa.gz", "b.fa.gz"], 0,
+             b">a1\nACGTACGTTTGACA\n>b1\nTTTTGGGGCCCC\n", ["protein.fa", "cut.fa.gz"]),
+            ("nothing left", ["protein.fa"], 1, b"", ["protein.fa"]),
+        ]
+        for what, files, code, joined, left_out in cases:
+            with self.subTest(what):
+                done = self.run_concat("--vet", dunsoral, *files)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertEqual(done.stdout, joined)
+                stderr = done.stderr.decode()
+                for name in files:
+                    self.assertEqual("%s is left out of the shared background model: " % name
+                                     in stderr, name in left_out, stderr)
+                if "protein.fa" in left_out:
+                    self.assertIn("protein.fa looks like protein", stderr)
+
     def test_a_gzip_file_that_breaks_off_fails(self):
         packed = gzip.compress(b">b1\n" + b"ACGT" * 10000 + b"\n")
         with open("cut.fa.gz", "wb") as out:
