@@ -646,6 +646,10 @@ TEST(MotifFileReader, RefusesDamagedFilesNamingTheLine) {
         {"MEME, then a TRANSFAC matrix",
          meme + "letter-probability matrix:\n1 0 0 0\nAC  M1\nP0 A C G T\n01 1 1 1 1\n", 7,
          "read as MEME from its start"},
+        {"JASPAR, then HOMER",
+         ">MA1 X\nA [1 2]\nC [1 2]\nG [1 2]\nT [1 2]\n>ACGT\tx\t3.5\n" +
+             Repeated("0.25 0.25 0.25 0.25\n", 4),
+         6, "the file is read as JASPAR from its start, but this line is of another motif format"},
         {"asterisks without a version line", "**********\nhello\n", 1,
          "not a motif file of a format read here"},
         // Any file
