@@ -23,6 +23,7 @@
 #include "BackgroundIO.h"
 #include "BackgroundModel.h"
 #include "BufferedStandardError.h"
+#include "Diagnostic.h"
 #include "DunsoralProgram.h"
 #include "FastaIO.h"
 #include "LetterCensus.h"
@@ -340,6 +341,17 @@ int RunDunsoral(int argc, char** argv) {
         cleanup();
         return kRefused;
     }
+
+    // An empty name is no file: refused before anything is read or written, rather than
+    // after the model is built, when the finished file has nowhere to go.
+    for (const auto& [name, option] :
+         {std::pair{bgFile.get(), "-b"}, std::pair{memeBackgroundFile.get(), "--meme-bfile"}})
+        if (name != nullptr && name->empty()) {
+            Report(Level::Error, std::string("the file name given with ") + option + " is empty",
+                   "give the name of the file to write");
+            cleanup();
+            return kRefused;
+        }
 
     int status = kRefused;
     try {

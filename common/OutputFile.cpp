@@ -30,14 +30,23 @@ extern "C" void RemovePendingAndResignal(int signal) {
     std::raise(signal);
 }
 
+// Every signal whose default action ends the program while a file may be pending: an
+// interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT), a reader of the log or the output that
+// went away (SIGPIPE, as in "... 2>&1 | head -1"), a file size limit (SIGXFSZ). A signal the
+// program was started with ignored stays ignored (nohup, "trap '' PIPE"): its writes then
+// fail and are reported like any other failed write.
 void InstallHandlersOnce() {
     static std::once_flag installed;
     std::call_once(installed, [] {
         struct sigaction action {};
         action.sa_handler = RemovePendingAndResignal;
         sigemptyset(&action.sa_mask);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+            struct sigaction inherited {};
+            if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+                continue;
             sigaction(signal, &action, nullptr);
+        }
     });
 }
 

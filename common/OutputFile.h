@@ -6,10 +6,11 @@
 // final one (same folder, so the final rename never crosses file systems), which Commit
 // renames into place once the search has completed. Left uncommitted (a refusal, a failed
 // write) it is removed when the object goes, and so it is when the program is interrupted
-// (SIGINT, SIGTERM, SIGHUP): a file of the same name from an earlier run is never truncated
-// or half-overwritten. Targets that are not regular files (/dev/null, a terminal, a pipe)
-// are written directly, as is any target whose folder refuses a temporary file (the
-// writer then reports the failure to open it).
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), loses the reader of its output or log (SIGPIPE) or
+// meets a file size limit (SIGXFSZ): a file of the same name from an earlier run is never
+// truncated or half-overwritten, and no temporary file is left. Targets that are not regular files
+// (/dev/null, a terminal, a pipe) are written directly, as is any target whose folder refuses a
+// temporary file (the writer then reports the failure to open it).
 class OutputFile {
   public:
     explicit OutputFile(std::string path);

@@ -70,9 +70,15 @@ ScoreDistribution::ScoreDistribution(const std::vector<std::array<double, 4>>& s
             return; // every window holds a letter that rules it out
         range += high - low;
     }
-    maxBins = std::max(maxBins, _width + 2);
+    // Rounding each column up can add a bin per column, so the range gets the bins the
+    // columns leave. A motif too wide to leave half of them gets half for its range, and its
+    // partial distributions are held to maxBins bins by folding their lowest bins upward
+    // (below): the cost stays linear in the width, never quadratic.
+    maxBins = std::max(maxBins, 4);
+    const bool folds = _width >= maxBins / 2;
+    const int rangeBins = folds ? maxBins / 2 : maxBins - _width - 1;
     _binWidth = std::isfinite(binWidth) && binWidth > 0.0 ? binWidth : kBinWidth;
-    _binWidth = std::max(_binWidth, range / static_cast<double>(maxBins - _width - 1));
+    _binWidth = std::max(_binWidth, range / static_cast<double>(rangeBins));
 
     // Each column's scores in grid units, rounded up; -1 for a letter that never scores.
     std::vector<std::array<long long, 4>> units(scores.size());
@@ -101,9 +107,13 @@ ScoreDistribution::ScoreDistribution(const std::vector<std::array<double, 4>>& s
     long long widest = 0;
     for (long long columnWidth : columnSpan)
         widest = std::max(widest, columnWidth);
-    const auto size = static_cast<std::size_t>(span + 1);
+    const auto kept =
+        folds ? std::min(static_cast<std::size_t>(span + 1), static_cast<std::size_t>(maxBins))
+              : static_cast<std::size_t>(span + 1);
     const auto margin = static_cast<std::size_t>(widest);
-    std::vector<double> current(margin + size, 0.0), next(margin + size, 0.0);
+    const std::size_t length = margin + std::min(static_cast<std::size_t>(span + 1),
+                                                 kept + static_cast<std::size_t>(widest));
+    std::vector<double> current(length, 0.0), next(length, 0.0);
     current[margin] = 1.0;
     std::size_t reached = 1; // partial scores so far
     for (std::size_t k = 0; k < scores.size(); ++k) {
@@ -126,12 +136,27 @@ ScoreDistribution::ScoreDistribution(const std::vector<std::array<double, 4>>& s
         const double qA = weights[0], qC = weights[1], qG = weights[2], qT = weights[3];
         for (std::size_t j = 0; j < grown; ++j)
             to[j] = fromA[j] * qA + fromC[j] * qC + fromG[j] * qG + fromT[j] * qT;
+        std::size_t now = grown;
+        if (now > kept) {
+            // The lowest partial scores join the lowest one kept: their windows count as
+            // scoring a little more than they do, so p-values stay at least the true ones.
+            const std::size_t folded = now - kept;
+            double low = 0.0;
+            for (std::size_t j = 0; j <= folded; ++j)
+                low += to[j];
+            to[folded] = low;
+            std::copy(to + folded, to + now, to);
+            std::fill(to + kept, to + now, 0.0);
+            _lowestBin += static_cast<long long>(folded);
+            now = kept;
+        }
         current.swap(next);
-        reached = grown;
+        reached = now;
     }
     current.erase(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(margin));
 
     // Summed from the top, so that the small tail probabilities keep their precision.
+    const std::size_t size = reached;
     _tail.assign(size, 0.0);
     double above = 0.0;
     for (std::size_t j = size; j-- > 0;) {

@@ -19,6 +19,10 @@
 // maxBins bins, in which case it is made coarser (a 20-wide motif with probabilities down to
 // 0.001 spans some 140 nats: 140,000 bins, within the default).
 //
+// The cost is the width times the bins, and the bins never exceed maxBins: a motif at least
+// maxBins / 2 columns wide gets half the bins for its range and its lowest partial scores
+// folded into the lowest bin kept, which only raises p-values near 1.
+//
 // A letter whose score is minus infinity (a motif probability of 0) rules out every window
 // holding it; a letter of background probability 0 is never drawn. Scores are expected to be
 // finite or minus infinity; anything else counts as minus infinity.

@@ -267,17 +267,35 @@ std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMat
         cumulative.assign(static_cast<std::size_t>(windows) + 1, 0.0);
         for (int q = 0; q < windows; ++q)
             cumulative[q + 1] = cumulative[q] + w.plusPosterior[q] + w.minusPosterior[q];
+        auto around = [&](int q) {
+            return cumulative[std::min(q + reach + 1, windows)] -
+                   cumulative[std::max(q - reach, 0)];
+        };
+        auto own = [&](int q) { return w.plusPosterior[q] + w.minusPosterior[q]; };
         candidates.clear();
         for (int q = 0; q < windows; ++q) {
-            const int from = std::max(q - reach, 0);
-            const int to = std::min(q + reach + 1, windows);
-            const double around = cumulative[to] - cumulative[from];
-            if (around < threshold)
+            const double mass = around(q);
+            if (mass < threshold)
                 continue;
-            const bool forward = w.plusPosterior[q] >= w.minusPosterior[q];
+            // The call is made at the window of the group that holds most of its mass (the
+            // first such), not at q: where the mass is split between two windows far apart,
+            // q can lie between them, on letters of neither, and score below 0. A peak that
+            // is itself a candidate is called as one; windows that lead only to the same
+            // peak make one call, worth the most mass any of them gathers.
+            int best = std::max(q - reach, 0);
+            for (int k = best + 1; k < std::min(q + reach + 1, windows); ++k)
+                if (own(k) > own(best))
+                    best = k;
+            if (best != q && around(best) >= threshold)
+                continue;
+            if (!candidates.empty() && candidates.back().leftmost == best) {
+                candidates.back().posterior =
+                    std::max(candidates.back().posterior, std::min(mass, 1.0));
+                continue;
+            }
+            const bool forward = w.plusPosterior[best] >= w.minusPosterior[best];
             // Ranked by the window's own posterior, so each site is called at its peak.
-            candidates.push_back(
-                {q, w.plusPosterior[q] + w.minusPosterior[q], forward, std::min(around, 1.0)});
+            candidates.push_back({best, own(best), forward, std::min(mass, 1.0)});
         }
         KeepNonOverlapping(candidates, set.Length(i), width, taken);
         for (const PosteriorCandidate& c : candidates) {

@@ -124,7 +124,8 @@ bool HomerMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& moti
         }
         if (!open)
             return lines.Fail("a row before the first '>' header line.");
-        if (!MotifRows::ReadProbabilityRow(lines, text, "fields", rows, rowLines))
+        if (!MotifRows::CheckWidth(lines, lines.Number(), rows.size() + 1) ||
+            !MotifRows::ReadProbabilityRow(lines, text, "fields", rows, rowLines))
             return false;
     }
     return !lines.Failed() && close();

@@ -69,6 +69,20 @@ std::string IdOfFile(const std::string& path) {
     return stem.empty() ? "motif" : stem;
 }
 
+// A HOMER motif's header: tab-separated consensus, name and a number (its detection
+// threshold). Its rows of four probabilities would otherwise read as a JASPAR matrix, four
+// positions wide, turned on its side.
+bool IsHomerHeader(std::string_view header) {
+    std::string_view rest = header.substr(1);
+    for (int field = 0; field < 2; ++field) {
+        const std::size_t tab = rest.find('\t');
+        if (tab == std::string_view::npos)
+            return false;
+        rest.remove_prefix(tab + 1);
+    }
+    return MotifRows::IsNumber(Trim(rest.substr(0, rest.find('\t'))));
+}
+
 } // namespace
 
 bool JasparMotifReader::Recognises(MotifFileLines& lines) {
@@ -126,6 +140,8 @@ bool JasparMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& mot
         if (text.starts_with('>')) {
             if (!close())
                 return false;
+            if (IsHomerHeader(text))
+                return MotifRows::FailOtherFormat(lines, "JASPAR");
             sawHeader = true;
             const std::string_view header = Trim(text.substr(1));
             const std::vector<std::string_view> words = Words(header);
@@ -174,6 +190,8 @@ bool JasparMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& mot
                                   "have " +
                                   std::to_string(width) + ".");
         }
+        if (!MotifRows::CheckWidth(lines, lines.Number(), words.size()))
+            return false;
         counts[index].resize(words.size());
         for (std::size_t i = 0; i < words.size(); ++i)
             if (!MotifRows::ReadEntry(lines, lines.Number(), words[i], counts[index][i]))

@@ -19,8 +19,33 @@ namespace {
 constexpr std::string_view kVersion = "MEME version";
 constexpr std::string_view kProbabilityMatrix = "letter-probability matrix";
 constexpr std::string_view kLogOddsMatrix = "log-odds matrix";
-// A declared width beyond this is damage, not a motif.
-constexpr double kWidestMotif = 1e6;
+
+// A motif file whose motifs follow a banner of asterisks and other text starts with a line
+// of asterisks; its version line comes within this many lines, before any motif.
+constexpr std::size_t kBannerLookahead = 200;
+constexpr std::size_t kShortestBanner = 10;
+
+bool IsBanner(std::string_view text) {
+    return text.size() >= kShortestBanner && text.find_first_not_of('*') == std::string_view::npos;
+}
+
+// A line that only a motif of another format holds: a '>' header (JASPAR, HOMER), a
+// bracketed row of counts ("A [ 4 19 0 ]"), the P0 line of a TRANSFAC matrix. A motif file
+// of these formats run together after MEME motifs would otherwise lose its other motifs
+// without a word.
+bool StartsOtherFormat(std::string_view text) {
+    if (text.starts_with('>'))
+        return true;
+    const std::vector<std::string_view> words = Words(text);
+    if ((words.front() == "P0" || words.front() == "PO") && words.size() == 5)
+        return true;
+    if (words.front().size() == 1 &&
+        std::string_view("ACGTacgt").find(words.front()[0]) != std::string_view::npos) {
+        const std::string_view rest = Trim(text.substr(1));
+        return rest.starts_with('[') || rest.starts_with(":[") || rest.starts_with(": [");
+    }
+    return false;
+}
 
 std::string Upper(std::string_view text) {
     std::string upper(text);
@@ -67,10 +92,10 @@ bool ReadFigures(const MotifFileLines& lines, std::string_view text, MatrixFigur
     if (figures.width && (*figures.width < 1.0 || *figures.width != std::floor(*figures.width)))
         return lines.Fail("w= " + FormatText::Number(*figures.width) +
                           " is not a width (a whole number of at least 1).");
-    if (figures.width && *figures.width > kWidestMotif)
+    if (figures.width && *figures.width > static_cast<double>(MotifRows::kWidestMotif))
         return lines.Fail("w= " + FormatText::Number(*figures.width) +
-                          " is wider than any motif (at most " + FormatText::Number(kWidestMotif) +
-                          ").");
+                          " is wider than the widest motif read (" +
+                          std::to_string(MotifRows::kWidestMotif) + " positions).");
     return true;
 }
 
@@ -147,7 +172,8 @@ bool ReadRows(MotifFileLines& lines, long matrixLine, std::optional<double> widt
             lines.Unread();
             break;
         }
-        if (!MotifRows::ReadProbabilityRow(lines, text, "numbers", rows, rowLines))
+        if (!MotifRows::CheckWidth(lines, lines.Number(), rows.size() + 1) ||
+            !MotifRows::ReadProbabilityRow(lines, text, "numbers", rows, rowLines))
             return false;
     }
     if (rows.empty())
@@ -180,7 +206,30 @@ bool MemeMotifReader::Recognises(MotifFileLines& lines) {
     return lines.Peek(0, first) && Trim(first).starts_with(kVersion);
 }
 
+bool MemeMotifReader::RecognisesBannerText(MotifFileLines& lines) {
+    std::string_view text;
+    if (!lines.Peek(0, text) || !IsBanner(Trim(text)))
+        return false;
+    for (std::size_t ahead = 1; ahead <= kBannerLookahead && lines.Peek(ahead, text); ++ahead) {
+        text = Trim(text);
+        if (text.starts_with(kVersion))
+            return true;
+        if (text.starts_with("MOTIF") || text.starts_with(kProbabilityMatrix))
+            return false;
+    }
+    return false;
+}
+
 bool MemeMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& motifs) {
+    return ReadMotifs(lines, motifs, false);
+}
+
+bool MemeMotifReader::ReadBannerText(MotifFileLines& lines, std::vector<KnownMotif>& motifs) {
+    return ReadMotifs(lines, motifs, true);
+}
+
+bool MemeMotifReader::ReadMotifs(MotifFileLines& lines, std::vector<KnownMotif>& motifs,
+                                 bool bannerText) {
     // The motif whose MOTIF line was read last, and whether its matrix has been read.
     std::optional<KnownMotif> open;
     // The last matrix read and the width it declared, for the message about a row too many.
@@ -205,7 +254,13 @@ bool MemeMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& motif
             const std::string_view version = words.size() > 2 ? words[2] : std::string_view();
             if (version.empty() || !std::isdigit(static_cast<unsigned char>(version[0])))
                 return lines.Fail("the version line names no version number.");
-            if (std::atoi(std::string(version).c_str()) < 4)
+            // Only the leading digits matter, and only whether they make 4 or more: no
+            // conversion that a long run of digits could overflow.
+            const std::size_t digits =
+                std::min(version.find_first_not_of("0123456789"), version.size());
+            const std::string_view number =
+                version.substr(0, digits).substr(std::min(version.find_first_not_of('0'), digits));
+            if (number.size() < 2 && (number.empty() || number[0] < '4'))
                 return lines.Fail("MEME version " + std::string(version) +
                                   " files are not read: only version 4 and later.");
         } else if (text.starts_with("ALPHABET=")) {
@@ -248,14 +303,17 @@ bool MemeMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& motif
             MatrixFigures figures;
             if (!ReadFigures(lines, text, figures) || !SkipRows(lines, figures.width))
                 return false;
-        } else if (MotifRows::IsNumberRow(text)) {
+        } else if (!bannerText && StartsOtherFormat(text)) {
+            return MotifRows::FailOtherFormat(lines, "MEME");
+        } else if (!bannerText && MotifRows::IsNumberRow(text)) {
             std::string message = "a row of numbers outside any matrix";
             if (matrixWidth)
                 message += " (the matrix of line " + std::to_string(matrixLine) +
                            " declares w= " + FormatText::Number(*matrixWidth) + ")";
             return lines.Fail(message + ".");
         }
-        // Anything else (strands:, the background frequencies, URL, comments) is not needed.
+        // Anything else (strands:, the background frequencies, URL, comments; in a text with
+        // a banner its tables and diagrams, numbers included) is not needed.
     }
     return !lines.Failed() && close();
 }

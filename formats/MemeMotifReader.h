@@ -25,11 +25,23 @@
 // alength=, w= and nsites= may be left out: without w= the rows run to the first line that
 // is not numbers. A "log-odds matrix:" section is passed over; other text between motifs
 // (comments, the sections of a full result file) is ignored, but a line of numbers outside
-// a matrix is an error: it is a row the declared width leaves out.
+// a matrix is an error: it is a row the declared width leaves out. So is a line that starts
+// a motif of another format ('>' header, bracketed row, P0 line): one file, one format.
+//
+// A motif file whose motifs follow a banner of asterisks and other text (its first line is
+// asterisks, a "MEME version" line follows within the first lines) is read the same way,
+// except that its tables and diagrams, which hold rows of numbers, are passed over.
 class MemeMotifReader {
   public:
     // True when the next line opens a MEME motif file ("MEME version ...").
     static bool Recognises(MotifFileLines& lines);
     // Appends the motifs of the file; false (the fault written) on any fault.
     static bool Read(MotifFileLines& lines, std::vector<KnownMotif>& motifs);
+
+    // The same for a text whose motifs follow a banner of asterisks.
+    static bool RecognisesBannerText(MotifFileLines& lines);
+    static bool ReadBannerText(MotifFileLines& lines, std::vector<KnownMotif>& motifs);
+
+  private:
+    static bool ReadMotifs(MotifFileLines& lines, std::vector<KnownMotif>& motifs, bool bannerText);
 };

@@ -23,6 +23,7 @@ struct MotifFormat {
 // start a motif with a '>' line, and HOMER takes those whose rows are four probabilities.
 constexpr MotifFormat kFormats[] = {
     {"MEME", MemeMotifReader::Recognises, MemeMotifReader::Read},
+    {"MEME", MemeMotifReader::RecognisesBannerText, MemeMotifReader::ReadBannerText},
     {"TRANSFAC", TransfacMotifReader::Recognises, TransfacMotifReader::Read},
     {"HOMER", HomerMotifReader::Recognises, HomerMotifReader::Read},
     {"JASPAR", JasparMotifReader::Recognises, JasparMotifReader::Read},

@@ -7,9 +7,12 @@
 #include "KnownMotif.h"
 
 // Reads a file of motifs (a database of known factors, or motifs to scan for) in any of the
-// formats motif tools exchange: MEME minimal text, JASPAR, TRANSFAC or HOMER. The format is
-// recognised from the first lines of the text, never from the file's name; the file may be
-// plain or gzip-compressed, or standard input ("-").
+// formats motif tools exchange: MEME minimal text, JASPAR, TRANSFAC or HOMER, and motif files
+// whose MEME motifs follow a banner of asterisks and other text. The format is recognised
+// from the first lines of the text, never from the file's name; the file may be plain or
+// gzip-compressed, or standard input ("-"). A file holds one format: a line of another
+// format's motif is refused, naming the line. No motif is wider than
+// MotifRows::kWidestMotif positions.
 //
 // Every motif comes out as rows of probabilities of A, C, G, T summing to 1: counts are
 // divided by their position's total, probabilities are kept as written (a probability of 0

@@ -84,6 +84,22 @@ bool IsNumberRow(std::string_view text) {
     return !words.empty() && IsNumber(words.front());
 }
 
+bool FailOtherFormat(const MotifFileLines& lines, std::string_view format) {
+    constexpr std::size_t kShown = 60;
+    const std::string_view text = Trim(lines.Text());
+    return lines.Fail("the file is read as " + std::string(format) +
+                      " from its start, but this line is of another motif format (it reads: " +
+                      std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "") +
+                      "); a motif file holds motifs of one format.");
+}
+
+bool CheckWidth(const MotifFileLines& lines, long line, std::size_t positions) {
+    if (positions <= kWidestMotif)
+        return true;
+    return lines.Fail(line, "the motif has more than " + std::to_string(kWidestMotif) +
+                                " positions, the widest motif read.");
+}
+
 bool ReadEntry(const MotifFileLines& lines, long line, std::string_view word, double& value) {
     if (!ParseNumber(word, value))
         return lines.Fail(line, Quoted(word) + " is not a number.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,20 @@ using Rows = std::vector<std::array<double, 4>>;
 // their probabilities (three decimals, two in hand-made files), and four letters rounded to
 // two decimals are off by 0.02 at most.
 constexpr double kUnitSumTolerance = 0.03;
+
+// The widest motif any reader accepts, in positions. Motif files hold motifs of a few dozen
+// positions (a few hundred at the most); a wider "motif" is damage or the wrong file, and
+// its p-values would cost time in proportion to its width for nothing.
+constexpr std::size_t kWidestMotif = 1000;
+
+// Fails, naming the line, when a motif reaches a position past kWidestMotif: `positions` is
+// how many it would then have.
+bool CheckWidth(const MotifFileLines& lines, long line, std::size_t positions);
+
+// Fails on the current line of a file read as `format` from its start that holds a line of
+// another format: a database of motifs of two formats run together is refused whole rather
+// than read in part.
+bool FailOtherFormat(const MotifFileLines& lines, std::string_view format);
 
 // The blank- or tab-separated words of a line.
 std::vector<std::string_view> Words(std::string_view text);

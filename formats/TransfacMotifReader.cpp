@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -12,9 +13,21 @@ using MotifRows::Words;
 
 namespace {
 
+// The largest row number read: rows are numbered from 0 or 1 (some files from another
+// offset), never near the widest motif's count of rows times a thousand.
+constexpr long kLargestRowNumber = 1000000;
+
 bool IsKeyCharacter(char c) {
     return std::isupper(static_cast<unsigned char>(c)) ||
            std::isdigit(static_cast<unsigned char>(c));
+}
+
+// A TRANSFAC line starts with a key of two letters or digits, the first a capital ("AC",
+// "P0", "XX"); anything else ('>', "MOTIF", a row of probabilities) belongs to a motif of
+// another format.
+bool IsKey(std::string_view word) {
+    return word.size() == 2 && std::isupper(static_cast<unsigned char>(word[0])) &&
+           IsKeyCharacter(word[1]);
 }
 
 bool IsDigits(std::string_view word) {
@@ -78,7 +91,21 @@ bool ReadRow(const MotifFileLines& lines, const std::vector<std::string_view>& w
     if (record.rowsEnded)
         return lines.Fail("a numbered row after the matrix of line " +
                           std::to_string(record.columnsLine) + " has ended.");
-    const long number = std::strtol(std::string(words.front()).c_str(), nullptr, 10);
+    // Read as a number only when it is small enough for the arithmetic below: a row number
+    // past the widest motif's count of rows (leading zeros aside) is damage.
+    const std::string_view digits =
+        words.front().substr(std::min(words.front().find_first_not_of('0'), words.front().size()));
+    long number = 0;
+    const bool readable =
+        digits.size() <= 9 &&
+        (digits.empty() ||
+         std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc()) &&
+        number <= kLargestRowNumber;
+    if (!readable)
+        return lines.Fail("row " + std::string(words.front()) + " is not a row number (at most " +
+                          std::to_string(kLargestRowNumber) + ").");
+    if (!MotifRows::CheckWidth(lines, lines.Number(), record.rows.size() + 1))
+        return false;
     if (record.rows.empty())
         record.firstRowNumber = number;
     else if (number != record.firstRowNumber + static_cast<long>(record.rows.size()))
@@ -174,6 +201,8 @@ bool TransfacMotifReader::Read(MotifFileLines& lines, std::vector<KnownMotif>& m
                 return false;
             continue;
         }
+        if (!IsKey(key))
+            return MotifRows::FailOtherFormat(lines, "TRANSFAC");
         record.rowsEnded = !record.rows.empty();
         const std::string value(Trim(text.substr(key.size())));
         if (key == "AC" && record.accession.empty())

@@ -24,7 +24,9 @@
 // The id is the accession (AC), else the identifier (ID), else the name (NA); the factor's
 // name is NA, else ID. Keys not needed here (DE, BF, BA, CC, ...) are passed over, and a
 // record without a matrix and without AC or ID (a file's opening "VV" record) is skipped.
-// The last record may end with the file instead of "//".
+// The last record may end with the file instead of "//". A line that starts with no key
+// ('>', "MOTIF", a row of probabilities) belongs to a motif of another format and is refused:
+// a database of two formats run together is never read in part.
 class TransfacMotifReader {
   public:
     // True when the next line starts with a two-letter key or "//".

@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the motif file reader; every motif it returns must be rows of four
-// probabilities, each at least 0 and summing to 1.
+// probabilities, each at least 0 and summing to 1, and no wider than the widest motif read.
+// The seeds include files of two formats run together (refused whole) and motifs after a
+// banner of asterisks and other text.
 #include <cmath>
 #include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "MotifFileReader.h"
+#include "MotifRows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::MuteStreams();
@@ -15,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (motifs->empty())
         std::abort();
     for (const KnownMotif& motif : *motifs) {
-        if (motif.Width() == 0 || motif.id.empty() || motif.line < 1)
+        if (motif.Width() == 0 ||
+            static_cast<std::size_t>(motif.Width()) > MotifRows::kWidestMotif || motif.id.empty() ||
+            motif.line < 1)
             std::abort();
         for (const auto& row : motif.probabilities) {
             double sum = 0.0;

@@ -14,11 +14,21 @@ std::string Formatted(const char* format, double value) {
     return text;
 }
 
+// Text from a motif file (an id, a factor's name) as one field of a tab-separated line:
+// a tab, carriage return or other control character would split the field or, read by
+// a reader that takes a lone carriage return for a line end, start a forged line.
+std::string OneField(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';
+    return text;
+}
+
 // A scanned motif's comment line: what it is, its calls, and their enrichment over the control.
 std::string ScanComment(const SearchReport::Motif& motif) {
     const SearchReport::Enrichment& enrichment = *motif.enrichment;
-    std::string line = "#id: " + motif.id;
-    line += "\tname: " + motif.name.value_or(motif.id);
+    std::string line = "#id: " + OneField(motif.id);
+    line += "\tname: " + OneField(motif.name.value_or(motif.id));
     line += "\tconsensus: " + motif.consensus;
     line += "\tsequences: " + std::to_string(motif.sequencesWithSites);
     line += "\tinstances: " + std::to_string(motif.siteCount);
@@ -79,11 +89,7 @@ std::string ResultFileOutput::MotifComment(const SearchReport::Motif& motif) {
         std::string name = best.targetName == best.targetId
                                ? best.targetId
                                : best.targetName + " (" + best.targetId + ")";
-        // One field of a tab-separated line.
-        for (char& c : name)
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = '_';
-        line += "\tbest match: " + name + ", E " + Formatted("%.2e", best.eValue);
+        line += "\tbest match: " + OneField(name) + ", E " + Formatted("%.2e", best.eValue);
     }
     return line;
 }
@@ -92,6 +98,7 @@ void ResultFileOutput::MotifAdded(const SearchReport& report, const SearchReport
     const std::string comment = MotifComment(motif);
     _writer->AddComment(&comment);
     const std::string source = kSource;
+    const std::string id = OneField(motif.id);
     const long long width = motif.Width();
     for (const SearchReport::Site& site : motif.sites) {
         // Sites are held in coordinates of their own strand; the file counts from the first
@@ -104,7 +111,7 @@ void ResultFileOutput::MotifAdded(const SearchReport& report, const SearchReport
         line.last = site.forward ? start + width : length - start;
         line.reverse = !site.forward;
         line.score = site.score;
-        line.motif = motif.id;
+        line.motif = id;
         line.letters = site.letters;
         _writer->WriteSite(line, source);
     }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,14 +90,28 @@ std::string Figure(const char* format, double value) {
     return text;
 }
 
-// Identifiers a report can name each motif by: the file's, with _2, _3... after the second
-// and later motifs that share one (the reader has warned of them).
+// Identifiers a report can name each motif by: the file's, and for the second and later
+// motifs that share one (the reader has warned of them) that id with the first of _2, _3...
+// that no motif of the file has and no earlier motif was given: "X, X, X_2" become "X, X_3,
+// X_2", never two motifs of one name.
 std::vector<std::string> UniqueIds(const std::vector<KnownMotif>& motifs) {
-    std::map<std::string, int> seen;
+    std::set<std::string> fileIds;
+    for (const KnownMotif& motif : motifs)
+        fileIds.insert(motif.id);
+    std::set<std::string> given;
+    std::map<std::string, int> lastSuffix; // per id, the suffix tried last
     std::vector<std::string> ids;
+    ids.reserve(motifs.size());
     for (const KnownMotif& motif : motifs) {
-        const int count = ++seen[motif.id];
-        ids.push_back(count == 1 ? motif.id : motif.id + "_" + std::to_string(count));
+        std::string id = motif.id;
+        if (given.count(id) > 0) {
+            int& suffix = lastSuffix.try_emplace(motif.id, 1).first->second;
+            do
+                id = motif.id + "_" + std::to_string(++suffix);
+            while (fileIds.count(id) > 0 || given.count(id) > 0);
+        }
+        given.insert(id);
+        ids.push_back(std::move(id));
     }
     return ids;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "TestSupport.h"
@@ -387,6 +388,20 @@ TEST(HostileInputBuilder, PathsOrdersAndRepeatedOptions) {
          {"Dunsoral: unable to open ", "folder for writing."},
          {}},
         {"order 40", fasta, Build({"-o", "40"}), 255, {"largest supported order is 12"}, {}},
+        // An empty name is refused before the model is built, not once it has nowhere to go.
+        {"an empty model name",
+         fasta,
+         {"-f", "{dir}/in.fa", "-b", ""},
+         255,
+         {"Error: the file name given with -b is empty: give the name of the file to write\n"},
+         {}},
+        {"an empty --meme-bfile name",
+         fasta,
+         Build({"--meme-bfile", ""}),
+         255,
+         {"Error: the file name given with --meme-bfile is empty: give the name of the file to "
+          "write\n"},
+         {}},
         {"order -3", fasta, Build({"-o", "-3"}), 255, {}, {}, true},
         {"repeated -f: the last one counts",
          fasta,
@@ -1228,6 +1243,78 @@ std::vector<std::string> LeftoverParts(const fs::path& folder) {
 // whole (6.5 GB), see a negative total pass its memory check and abort. It is refused while it
 // is read, for the memory (this many letters need far more than most machines have) or, on a
 // machine with more, for being longer than a search can index. The model builder counts it.
+// The reader of the log goes away mid-run ("... 2>&1 | head -1"): the program ends by SIGPIPE
+// as any writer to a closed pipe does, with no temporary file left and earlier files as they
+// were; started with SIGPIPE ignored, it runs to the end with the log discarded and writes
+// its files whole. Both runs write far more log than a pipe holds, so the reader is gone
+// while the files are still being written.
+TEST(HostileInputPipes, ALostReaderOfTheLogLeavesNoTemporaryFile) {
+    if (access("/bin/sh", X_OK) != 0)
+        GTEST_SKIP() << "no /bin/sh";
+    TempDir dir;
+    std::string many;
+    unsigned state = 7;
+    for (int i = 0; i < 20000; ++i) {
+        many += ">s" + std::to_string(i) + "\n";
+        for (int p = 0; p < 40; ++p) {
+            state = state * 1664525u + 1013904223u;
+            many += "ACGT"[state >> 30];
+        }
+        many += "\n";
+    }
+    WriteFile(dir.File("many.fa"), many);
+    const std::string crp0 = testsupport::SourcePath("examples/crp0.fa");
+    ASSERT_EQ(
+        testsupport::Run(testsupport::Dunsoral(), {"-f", crp0, "-b", dir.File("crp.bg")}).status,
+        0);
+    const struct {
+        const char* label;
+        std::string program;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> outputs; // file, how it starts
+    } cases[] = {
+        {"Plovane, result file and report",
+         testsupport::Plovane(),
+         {"-f", crp0, "-b", dir.File("crp.bg"), "-w", "16", "-S", "1", "-r", "40", "-o",
+          dir.File("r.gff"), "--html", dir.File("r.html")},
+         {{"r.gff", kGffHeader}, {"r.html", "<!DOCTYPE html>"}}},
+        {"Dunsoral, model and its export",
+         testsupport::Dunsoral(),
+         {"-f", dir.File("many.fa"), "-b", dir.File("m.bg"), "--meme-bfile", dir.File("m.meme")},
+         {{"m.bg", "#Veldarine Background Model"}, {"m.meme", "#"}}},
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> parts;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().find(".part-") != std::string::npos)
+                parts.push_back(entry.path().filename().string());
+        return parts;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& [name, start] : c.outputs)
+            WriteFile(dir.File(name), "earlier\n");
+        for (const bool ignored : {false, true}) {
+            SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+            const std::string script = std::string(ignored ? "trap '' PIPE; " : "") +
+                                       "exec 3>&1; ( \"$0\" \"$@\" 2>&1; echo \"status $?\" >&3 ) "
+                                       "| head -1 >/dev/null";
+            std::vector<std::string> args = {"-c", script, c.program};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const RunResult run = testsupport::Run("/bin/sh", args);
+            EXPECT_EQ(run.out, ignored ? "status 0\n" : "status 141\n"); // 128 + SIGPIPE
+            EXPECT_EQ(leftovers(), std::vector<std::string>());
+            for (const auto& [name, start] : c.outputs) {
+                const std::string content = ReadFile(dir.File(name));
+                if (ignored)
+                    EXPECT_EQ(content.rfind(start, 0), 0u) << name << ": " << content.substr(0, 80);
+                else
+                    EXPECT_EQ(content, "earlier\n") << name;
+            }
+        }
+    }
+}
+
 TEST(HostileInputHuge, ARecordOfMoreLettersThanAnIntCounts) {
     TempDir dir;
     WriteFile(dir.File("huge.fa.gz"), HugeRecordGzip(2049));

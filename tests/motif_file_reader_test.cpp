@@ -375,6 +375,46 @@ std::vector<Fixture> Fixtures() {
            -2.5,
            4},
           {"TTT", "TTT", {{0.001, 0.001, 0.001, 0.997}}, {}, {}, 6}}});
+    // Motifs that follow a banner of asterisks and other text, between tables and diagrams
+    // whose lines start with numbers (a sequence named 1234, the scale of a diagram).
+    fixtures.push_back(
+        {"MEME motifs after a banner of asterisks, among tables and diagrams",
+         "found.txt",
+         "********************************************************\n"
+         "A motif finder\n"
+         "********************************************************\n"
+         "MEME version 5.5.0 (Release date: today)\n"
+         "\n"
+         "********************************************************\n"
+         "ALPHABET= ACGT\n"
+         "Background letter frequencies (from the sequences):\n"
+         "A 0.302 C 0.183 G 0.209 T 0.306\n"
+         "********************************************************\n"
+         "MOTIF ATG FINDER-1\twidth =   3  sites =   4  E-value = 1e-05\n"
+         "********************************************************\n"
+         "Sequence name   Strand  Start   P-value   Site\n"
+         "1234            +       5       1.2e-05   CC ATG CC\n"
+         "        bits    2.0\n"
+         "                1.0  **\n"
+         "log-odds matrix: alength= 4 w= 3 n= 100 bayes= 2 E= 1e-05\n"
+         "  1.9 -3.1 -3.1 -3.1\n"
+         " -3.1 -3.1 -3.1  1.9\n"
+         " -3.1 -3.1  1.9 -3.1\n"
+         "letter-probability matrix: alength= 4 w= 3 nsites= 4 E= 1e-05\n"
+         " 1 0 0 0\n"
+         " 0 0 0 1\n"
+         " 0 0.5 0.5 0\n"
+         "********************************************************\n"
+         "MOTIF CA FINDER-2\twidth =   2  sites =   3\n"
+         "letter-probability matrix: alength= 4 w= 2 nsites= 3 E= 0.2\n"
+         " 0 1 0 0\n"
+         " 1 0 0 0\n"
+         "********************************************************\n"
+         "Combined block diagrams\n"
+         "1234    1.2e-05  4_[+1(1.2e-05)]_3\n",
+         "MEME",
+         {{"ATG", "FINDER-1", {{1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0.5, 0.5, 0}}, 4, {}, 11},
+          {"CA", "FINDER-2", {{0, 1, 0, 0}, {1, 0, 0, 0}}, 3, {}, 26}}});
     return fixtures;
 }
 
@@ -452,6 +492,10 @@ TEST(MotifFileReader, RecognisesTheFormatFromTheText) {
         {"'>' header with a numeric third field", ">A\tx\t3\n0.5 0.5 0 0\n", "HOMER"},
         {"TRANSFAC starting with its ID", "ID  x\nP0 A C G T\n01 1 1 1 1\n//\n", "TRANSFAC"},
         {"JASPAR rows without header, with letters", "A [1]\nC [1]\nG [0]\nT [0]\n", "JASPAR"},
+        {"a banner of asterisks, then a MEME version line",
+         "**********\ntext\n**********\nMEME version 5\nMOTIF a\nletter-probability matrix:\n"
+         "1 0 0 0\n",
+         "MEME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -463,6 +507,24 @@ TEST(MotifFileReader, RecognisesTheFormatFromTheText) {
 
 // ---------------------------------------------------------------------------------------
 // Faults: one message naming the file and the line, and nothing read.
+
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// TRANSFAC rows numbered 1 to count.
+std::string NumberedRows(int count) {
+    std::string rows;
+    for (int i = 1; i <= count; ++i)
+        rows += std::to_string(i) + " 1 1 1 1\n";
+    return rows;
+}
+
+// A whole TRANSFAC record of four lines.
+const std::string kTransfacRecord = "AC  M1\nP0 A C G T\n01 1 1 1 1\n//\n";
 
 TEST(MotifFileReader, RefusesDamagedFilesNamingTheLine) {
     const std::string meme = "MEME version 4\n\nMOTIF a\n"; // a matrix line follows on line 4
@@ -493,7 +555,14 @@ TEST(MotifFileReader, RefusesDamagedFilesNamingTheLine) {
         {"w= not a width", meme + "letter-probability matrix: w= 2.5\n", 4,
          "w= 2.5 is not a width"},
         {"w= beyond any motif", meme + "letter-probability matrix: w= 1e300\n", 4,
-         "w= 1e+300 is wider than any motif"},
+         "w= 1e+300 is wider than the widest motif read (1000 positions)"},
+        {"w= one past the widest", meme + "letter-probability matrix: w= 1001\n", 4,
+         "w= 1001 is wider than the widest motif read (1000 positions)"},
+        {"1001 rows without w=",
+         meme + "letter-probability matrix:\n" + Repeated("1 0 0 0\n", 1001), 1005,
+         "the motif has more than 1000 positions, the widest motif read"},
+        {"version of many digits below 4", "MEME version 00000000000000000000003\n", 1,
+         "only version 4 and later"},
         {"ragged row", meme + "letter-probability matrix: w= 2\n1 0 0 0\n0.5 0.5 0\n", 6,
          "3 numbers; a row gives the probabilities of A, C, G and T"},
         {"row summing to 0.5", meme + "letter-probability matrix:\n0.25 0.25 0 0\n", 5,
@@ -525,6 +594,8 @@ TEST(MotifFileReader, RefusesDamagedFilesNamingTheLine) {
          "position 2 (column 2 of the rows) sums to 0"},
         {"bracket not closed", ">MA1 X\nA [1 2\n", 2, "a '[' without its ']'"},
         {"a letter twice", ">MA1 X\nA 1\nA 2\n", 3, "a second row of the letter A"},
+        {"1001 counts", ">MA1 X\nA [" + Repeated("1 ", 1001) + "]\n", 2,
+         "the motif has more than 1000 positions"},
         // TRANSFAC
         {"row before P0", "AC  M1\n01 1 2 3 4\n", 2, "before the P0 line"},
         {"five columns", "AC  M1\nP0 A C G T N\n", 2, "the columns \"A C G T N\"; only DNA motifs"},
@@ -537,6 +608,13 @@ TEST(MotifFileReader, RefusesDamagedFilesNamingTheLine) {
          "the P0 line is followed by no rows"},
         {"row after the matrix ended", "AC  M1\nP0 A C G T\n01 1 1 1 1\nXX\n02 1 1 1 1\n", 5,
          "after the matrix of line 2 has ended"},
+        {"row number at the largest long", "AC  M1\nP0 A C G T\n9223372036854775807 1 1 1 1\n", 3,
+         "row 9223372036854775807 is not a row number (at most 1000000)"},
+        {"row number past the largest long",
+         "AC  M1\nP0 A C G T\n01 1 1 1 1\n99999999999999999999999 1 1 1 1\n", 4,
+         "row 99999999999999999999999 is not a row number"},
+        {"1001 rows", "AC  M1\nP0 A C G T\n" + NumberedRows(1001), 1003,
+         "the motif has more than 1000 positions"},
         {"only an opening record", "VV  TRANSFAC MATRIX TABLE\nXX\n//\n", 0,
          "the file holds no motif (read as TRANSFAC)"},
         // HOMER
@@ -546,6 +624,34 @@ TEST(MotifFileReader, RefusesDamagedFilesNamingTheLine) {
         {"threshold not a number", ">ACG\tx\tlow\n0.25 0.25 0.25 0.25\n", 1,
          "the detection threshold \"low\" is not a finite number"},
         {"header without rows", ">A\tx\t1\n>C\ty\t1\n0 1 0 0\n", 1, "the motif x has no rows"},
+        {"1001 rows", ">A\tx\t1\n" + Repeated("1 0 0 0\n", 1001), 1002,
+         "the motif has more than 1000 positions"},
+        // Two formats in one file: refused whole at the first line of the second, never read
+        // in part as the first.
+        {"TRANSFAC, then JASPAR", kTransfacRecord + ">MA1 X\nA [1]\nC [1]\nG [1]\nT [1]\n", 5,
+         "the file is read as TRANSFAC from its start, but this line is of another motif format "
+         "(it reads: >MA1 X); a motif file holds motifs of one format"},
+        {"TRANSFAC, then MEME", kTransfacRecord + "MEME version 4\nMOTIF a\n", 5,
+         "read as TRANSFAC from its start, but this line is of another motif format (it reads: "
+         "MEME version 4)"},
+        {"TRANSFAC, then HOMER rows", kTransfacRecord + "0.25 0.25 0.25 0.25\n", 5,
+         "read as TRANSFAC from its start"},
+        {"MEME, then bracketed JASPAR",
+         meme + "letter-probability matrix:\n1 0 0 0\n\nMA2 Y\nA [1]\nC [1]\nG [1]\nT [1]\n", 8,
+         "the file is read as MEME from its start, but this line is of another motif format (it "
+         "reads: A [1])"},
+        {"MEME, then a JASPAR header", meme + "letter-probability matrix:\n1 0 0 0\n>MA2 Y\n", 6,
+         "read as MEME from its start, but this line is of another motif format (it reads: >MA2 "
+         "Y)"},
+        {"MEME, then a TRANSFAC matrix",
+         meme + "letter-probability matrix:\n1 0 0 0\nAC  M1\nP0 A C G T\n01 1 1 1 1\n", 7,
+         "read as MEME from its start"},
+        {"JASPAR, then HOMER",
+         ">MA1 X\nA [1 2]\nC [1 2]\nG [1 2]\nT [1 2]\n>ACGT\tx\t3.5\n" +
+             Repeated("0.25 0.25 0.25 0.25\n", 4),
+         6, "the file is read as JASPAR from its start, but this line is of another motif format"},
+        {"asterisks without a version line", "**********\nhello\n", 1,
+         "not a motif file of a format read here"},
         // Any file
         {"empty", "", 0, "the file holds no motif (it is empty)"},
         {"blank lines only", "\n  \n\r\n", 0, "the file holds no motif (it is empty)"},

@@ -266,6 +266,50 @@ TEST_F(ScanProgram, FindsThePlantedSitesAtTheirPlaceInEveryOutput) {
     EXPECT_TRUE(Contains(html, "q-value"));
 }
 
+// Ids and names come from the motif file as they are: a tab or carriage return in them must
+// not split the comment line into fields or lines of its own, and motifs that share an id
+// are renamed apart from every id of the file ("X, X, X_2": the second X must not become
+// X_2).
+TEST_F(ScanProgram, MotifIdsStayUniqueAndEveryNameStaysOneField) {
+    std::string jaspar;
+    const struct {
+        const char* header;
+    } motifs[] = {{">X fac\ttor\rname"}, {">X plain"}, {">X_2 plain"}, {">Y\rZ plain"}};
+    for (const auto& motif : motifs) {
+        jaspar += std::string(motif.header) + "\n";
+        for (int c = 0; c < 4; ++c) {
+            jaspar += std::string(1, "ACGT"[c]) + " [";
+            for (const auto& row : kMotif)
+                jaspar += " " + std::to_string(static_cast<int>(std::lround(row[c] * 100)));
+            jaspar += " ]\n";
+        }
+    }
+    WriteFile(dir.File("shared.jaspar"), jaspar);
+    const RunResult run =
+        testsupport::Run(testsupport::Plovane(), {"--scan", dir.File("shared.jaspar"), "-f",
+                                                  dir.File("input.fa"), "-o", dir.File("out.gff")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string result = ReadFile(dir.File("out.gff"));
+    EXPECT_EQ(result.find('\r'), std::string::npos);
+    std::vector<std::string> ids, names;
+    for (const std::string& line : Lines(result)) {
+        if (line.rfind("#id: ", 0) != 0)
+            continue;
+        const std::vector<std::string> fields = Fields(line);
+        ASSERT_GE(fields.size(), 2u) << line;
+        ids.push_back(fields[0].substr(5));
+        names.push_back(fields[1]);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"X", "X_3", "X_2", "Y_Z"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"name: fac_tor_name", "name: plain", "name: plain",
+                                               "name: plain"}));
+    // Each site line names its motif by the same id.
+    std::set<std::string> siteIds;
+    for (const Call& call : ResultCalls(result))
+        siteIds.insert(call.motif);
+    EXPECT_EQ(siteIds, (std::set<std::string>{"X", "X_3", "X_2", "Y_Z"}));
+}
+
 TEST_F(ScanProgram, StrandsAndCallingRules) {
     struct Case {
         std::vector<std::string> options;
@@ -315,6 +359,9 @@ TEST_F(ScanProgram, RefusesWhatItCannotScanAndWritesNothing) {
               "MEME version 4\n\nMOTIF X\nletter-probability matrix: alength= 4 w= 2\n"
               " 0.5 0.5 0.5 0.5\n 0.25 0.25 0.25 0.25\n");
     WriteFile(dir.File("empty.fa"), "");
+    // A TRANSFAC record, then a JASPAR motif: once read as TRANSFAC alone, without a word.
+    WriteFile(dir.File("mixed.txt"), "AC  M1\nP0 A C G T\n01 1 1 1 1\n//\n>MA1 X\nA [1]\nC "
+                                     "[1]\nG [1]\nT [1]\n");
     struct Case {
         std::vector<std::string> args; // FILE(name) stands for a file of the folder
         std::string message;
@@ -322,6 +369,9 @@ TEST_F(ScanProgram, RefusesWhatItCannotScanAndWritesNothing) {
     const std::vector<Case> cases = {
         {{"--scan", "FILE(missing.meme)", "-f", "FILE(input.fa)"}, "missing.meme"},
         {{"--scan", "FILE(damaged.meme)", "-f", "FILE(input.fa)"}, "damaged.meme line 5"},
+        {{"--scan", "FILE(mixed.txt)", "-f", "FILE(input.fa)"},
+         "mixed.txt line 5: the file is read as TRANSFAC from its start, but this line is of "
+         "another motif format"},
         {{"--scan", "FILE(motifs.meme)", "-f", "FILE(empty.fa)"}, "holds no sequence"},
         {{"--scan", "FILE(motifs.meme)", "-f", "FILE(input.fa)", "--control", "FILE(empty.fa)"},
          "control set"},

@@ -89,6 +89,29 @@ Rows RandomProbabilities(int width, std::mt19937_64& engine) {
 
 } // namespace
 
+// A motif too wide for the bins it is given keeps to them (its cost stays the width times
+// the bins, not the width squared) and its p-values stay at least the true ones: at least
+// those of a fine grid that holds every score, taken (W + 1) fine bins higher.
+TEST(ScoreDistributionTest, AMotifTooWideForItsBinsKeepsToThemAndStaysConservative) {
+    std::mt19937_64 engine(20270103);
+    const std::array<double, 4> q = {0.3, 0.2, 0.2, 0.3};
+    for (const int width : {40, 300, 3000}) {
+        SCOPED_TRACE(width);
+        const Rows scores = ScoreDistribution::LogOdds(RandomProbabilities(width, engine), q);
+        const int maxBins = 64;
+        const ScoreDistribution coarse(scores, q, ScoreDistribution::kBinWidth, maxBins);
+        const ScoreDistribution fine(scores, q);
+        EXPECT_LE(coarse.Bins(), maxBins);
+        const double slack = (width + 1) * fine.BinWidth();
+        for (int bin = 0; bin <= fine.Bins(); bin += std::max(1, fine.Bins() / 500)) {
+            const double s = fine.GridScore(bin);
+            ASSERT_GE(coarse.PValue(s) + 1e-12, fine.PValue(s + slack)) << "score " << s;
+        }
+        EXPECT_NEAR(coarse.PValue(fine.GridScore(0) - 1.0), fine.PValue(fine.GridScore(0) - 1.0),
+                    1e-9);
+    }
+}
+
 // The p-value of any score lies between the true tail at that score and the true tail
 // (W + 1) bins lower (the price of the grid), for every score a window can take and between
 // them; the threshold for a p-value is the lowest grid score meeting it; and both are

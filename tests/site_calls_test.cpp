@@ -100,6 +100,46 @@ TEST(SiteCallsTest, TwoSitesInOneSequenceAreBothCalled) {
         EXPECT_GT(call.posterior, 0.95);
 }
 
+// Two weak sites a reach apart on each side of a window: neither gathers the threshold with
+// its neighbours, the window between them does (its neighbourhood holds both), and its own
+// letters are half of one site and half of the other. The call is earned by the sites, so
+// it is reported at the better of them, with its positive score, never at the window
+// between them with a score below 0.
+TEST(SiteCallsTest, AGroupEarnedByTwoWindowsIsCalledAtItsBestWindow) {
+    const ProbabilityRows motif = {{0.85, 0.05, 0.05, 0.05},
+                                   {0.85, 0.05, 0.05, 0.05},
+                                   {0.05, 0.85, 0.05, 0.05},
+                                   {0.05, 0.85, 0.05, 0.05}};
+    const BackgroundModel model = OrderZero();
+    // AACC at 6 and at 10 (one a little weaker, ATCC), reach 2: the window at 8 reads CCAT.
+    const Sequences sequences({"GTGTGTAACCATCCGTGTGT", "GTGTGTGTGTGTGTGTGTGT"});
+    const SequenceSet set = sequences.Set(model, 4, true);
+    const ScoringMatrix matrix(motif);
+    SiteRates rates;
+    rates.parts = {0.004};
+    std::vector<double> plus, minus;
+    SitePosteriors(set, matrix, 0, rates, plus, minus);
+    auto around = [&](int q) {
+        double sum = 0.0;
+        for (int k = std::max(q - 2, 0); k <= std::min(q + 2, set.Windows(0) - 1); ++k)
+            sum += plus[k] + minus[k];
+        return sum;
+    };
+    // The arrangement the test is about: only the windows between the sites reach the
+    // threshold with their neighbours.
+    const double threshold = around(8);
+    for (int q = 0; q < set.Windows(0); ++q)
+        if (q != 8)
+            ASSERT_LT(around(q), threshold) << q;
+    ASSERT_LT(matrix.ScoreWindow(set, 0, true, 8), 0.0);
+    const std::vector<CalledSite> calls = CallByPosterior(set, matrix, rates, threshold);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].location, (SiteLocation{0, true, 6}));
+    EXPECT_DOUBLE_EQ(calls[0].score, matrix.ScoreWindow(set, 0, true, 6));
+    EXPECT_GT(calls[0].score, 0.0);
+    EXPECT_DOUBLE_EQ(calls[0].posterior, std::min(around(8), 1.0));
+}
+
 TEST(SiteCallsTest, AnUnplantedInputGetsNoCalls) {
     const ProbabilityRows motif = {{0.97, 0.01, 0.01, 0.01},
                                    {0.01, 0.97, 0.01, 0.01},

@@ -4,9 +4,11 @@
 # and discovery mode on the same input as a newcomer runs it: no width, no model.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# As many build and test jobs as the machine has cores (JOBS overrides).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELDARINE_TESTS=OFF -DVELDARINE_SANITIZE=OFF -DVELDARINE_BENCHMARKS=OFF -DVELDARINE_FUZZERS=OFF >/dev/null
-cmake --build build -j2
+cmake --build build -j"$jobs"
 ./build/bin/Dunsoral -f examples/crp0.fa -b build/crp0.bg -o 1 -n "Escherichia coli" 2>build/dunsoral.log
 echo "== background model: build/crp0.bg (report in build/dunsoral.log)"
 ./build/bin/Plovane -f examples/crp0.fa -b build/crp0.bg -w 16 -r 3 -S 1 -o build/crp0.gff -m build/crp0.mat 2>build/plovane.log

@@ -65,6 +65,11 @@ class ReadingDataSets(Scratch):
              [("x", "a.fa", 10, "c.fa.gz")]),
             ("no header: the fourth field is the control", "x\ta.fa\t\tc.fa.gz\ny\ta.fa\t7\n", None,
              [("x", "a.fa", None, "c.fa.gz"), ("y", "a.fa", 7, None)]),
+            # A spreadsheet's byte-order mark is no part of the header's first field.
+            ("a UTF-8 byte-order mark before the header", "\ufeffname\tfasta\twidth\nx\ta.fa\t9\n",
+             None, [("x", "a.fa", 9, None)]),
+            ("a UTF-8 byte-order mark before the first data set", "\ufeffx\ta.fa\n", None,
+             [("x", "a.fa", None, None)]),
         ]
         for what, text, default_width, expected in cases:
             with self.subTest(what):
@@ -422,6 +427,38 @@ class JoiningFasta(Scratch):
         done = self.run_concat("a.fa", "empty.fa", "b.fa.gz")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, b">a1\nACGT\n>a2\nGG\n>b1\nTTTT\n")
+
+    def test_vetting_leaves_out_each_file_dunsoral_refuses_and_names_it(self):
+        dunsoral = os.path.join(BIN_DIR, "Dunsoral")
+        if not os.access(dunsoral, os.X_OK):
+            self.skipTest("no Dunsoral in " + BIN_DIR)
+        write("a.fa", ">a1\nACGTACGTTTGACA\n")
+        write("b.fa.gz", ">b1\nTTTTGGGGCCCC\n", compress=True)
+        # A protein file whose letters A, C, G and T would otherwise join the shared counts.
+        write("protein.fa", ">p\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQ\n")
+        packed = gzip.compress(b">c1\n" + b"ACGT" * 10000 + b"\n")
+        with open("cut.fa.gz", "wb") as out:
+            out.write(packed[:len(packed) // 2])
+        cases = [
+            # (what, files, status, what is joined, files named as left out)
+            ("every file good", ["a.fa", "b.fa.gz"], 0, b">a1\nACGTACGTTTGACA\n>b1\nTTTTGGGGCCCC\n",
+             []),
+            ("a protein file and a truncated one among good ones",
+             ["a.fa", "protein.fa", "cut.fa.gz", "b.fa.gz"], 0,
+             b">a1\nACGTACGTTTGACA\n>b1\nTTTTGGGGCCCC\n", ["protein.fa", "cut.fa.gz"]),
+            ("nothing left", ["protein.fa"], 1, b"", ["protein.fa"]),
+        ]
+        for what, files, code, joined, left_out in cases:
+            with self.subTest(what):
+                done = self.run_concat("--vet", dunsoral, *files)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertEqual(done.stdout, joined)
+                stderr = done.stderr.decode()
+                for name in files:
+                    self.assertEqual("%s is left out of the shared background model: " % name
+                                     in stderr, name in left_out, stderr)
+                if "protein.fa" in left_out:
+                    self.assertIn("protein.fa looks like protein", stderr)
 
     def test_a_gzip_file_that_breaks_off_fails(self):
         packed = gzip.compress(b">b1\n" + b"ACGT" * 10000 + b"\n")

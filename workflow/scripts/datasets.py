@@ -99,7 +99,9 @@ def read_sample_sheet(path, default_width):
     seen = {}
     columns = SHEET_COLUMNS
     first = True
-    with open(path, encoding="utf-8") as sheet:
+    # "utf-8-sig": a byte-order mark, as some spreadsheets write one, is not part of the
+    # first field.
+    with open(path, encoding="utf-8-sig") as sheet:
         for number, line in enumerate(sheet, start=1):
             line = line.rstrip("\r\n")
             if not line.strip() or line.startswith("#"):
