@@ -128,9 +128,11 @@ TEST(SiteCallsTest, AGroupEarnedByTwoWindowsIsCalledAtItsBestWindow) {
     // The arrangement the test is about: only the windows between the sites reach the
     // threshold with their neighbours.
     const double threshold = around(8);
-    for (int q = 0; q < set.Windows(0); ++q)
-        if (q != 8)
+    for (int q = 0; q < set.Windows(0); ++q) {
+        if (q != 8) {
             ASSERT_LT(around(q), threshold) << q;
+        }
+    }
     ASSERT_LT(matrix.ScoreWindow(set, 0, true, 8), 0.0);
     const std::vector<CalledSite> calls = CallByPosterior(set, matrix, rates, threshold);
     ASSERT_EQ(calls.size(), 1u);
