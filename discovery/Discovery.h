@@ -14,6 +14,7 @@
 #include "ScoringMatrix.h"
 #include "SequenceObject.h"
 #include "SequencePart.h"
+#include "ShuffledControl.h"
 #include "SiteCallRules.h"
 #include "SiteCaller.h"
 #include "SiteCalls.h"
@@ -147,7 +148,7 @@ class Discovery {
     static constexpr int kMinSequencesToHoldOut = 50;
     static constexpr int kMinSequencesToTest = 5;
     static constexpr int kFolds = 5;
-    static constexpr long long kMaxHeldOutCopies = 50;
+    static constexpr long long kMaxHeldOutCopies = ShuffledControl::kMostHeldOutCopies;
 
     // control: sequences of a control set, in place of shuffled copies of the input (empty:
     // shuffled copies).

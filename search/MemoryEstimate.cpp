@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "Discovery.h"
-#include "SiteCalls.h"
+#include "ShuffledControl.h"
 #include "WidthFit.h"
 
 namespace {
@@ -127,7 +127,7 @@ long long DiscoveryBytes(const SearchShape& shape) {
         objects = n + control.sequences;
     } else {
         // Shuffled copies of about 200,000 letters in all, 1 to 20 of them.
-        const long long copies = ControlCopies(N);
+        const long long copies = ShuffledControl::Copies(N, ShuffledControl::kDiscovery);
         objectLetters = N * (1 + copies);
         objects = n * (1 + copies);
     }
@@ -285,8 +285,10 @@ double SearchMinutes(const SearchShape& shape) {
         const int rounds = (shape.restarts + threads - 1) / threads;
         const long long n = shape.input.sequences;
         const int searches = n >= kMinSequencesToTest && n < kMinSequencesToHoldOut ? 6 : 1;
-        const double control = shape.controlSet ? static_cast<double>(shape.control.letters)
-                                                : N * ControlCopies(shape.input.letters);
+        const double control =
+            shape.controlSet
+                ? static_cast<double>(shape.control.letters)
+                : N * ShuffledControl::Copies(shape.input.letters, ShuffledControl::kDiscovery);
         nanoseconds = searches * (rounds * SamplerNanoseconds(shape, subset, longest) +
                                   kNanosecondsPerDiscoveryLetter * (N + control));
     }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "KmerShuffle.h"
 #include "KnownMotif.h"
 #include "Log.h"
 #include "MotifFileReader.h"
@@ -19,20 +18,10 @@
 #include "SearchInputs.h"
 #include "SearchProgress.h"
 #include "SequenceLoader.h"
+#include "ShuffledControl.h"
 
 namespace {
 
-// Shuffled copies of the input make a control of about this many letters (between 1 and
-// kMaxControlCopies copies): enough control sites at the calling threshold of a small input
-// for a q-value that does not jump with the shuffles, at the cost of scanning them.
-constexpr double kControlLetters = 1000000.0;
-constexpr int kMaxControlCopies = 50;
-// The shuffles keep the words one letter longer than the background's order, as discovery
-// mode's control does, at least dinucleotides and at most 4-letter words.
-constexpr int kShortestKeptWord = 2;
-constexpr int kLongestKeptWord = 4;
-// Fixed, so that a scan is repeated exactly.
-constexpr std::uint64_t kShuffleSeed = 0x5ca11ed5eedULL;
 // Bytes a scan holds per letter of input and control: the sequences' codes on both strands,
 // the scan's codes and triplets, with a margin for the shuffles.
 constexpr long long kScanBytesPerLetter = 8;
@@ -139,10 +128,8 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request) {
         data.controlName = *request.controlFile;
     }
     const long long controlLetters =
-        request.controlFile
-            ? Letters(data.control)
-            : letters * std::clamp<long long>(std::llround(kControlLetters / letters), 1,
-                                              kMaxControlCopies);
+        request.controlFile ? Letters(data.control)
+                            : letters * ShuffledControl::Copies(letters, ShuffledControl::kScan);
     if (!TablesFitInMemory(letters + controlLetters,
                            (letters + controlLetters) * kScanBytesPerLetter,
                            AvailableMemoryBytes()))
@@ -163,10 +150,8 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request) {
 
     if (!request.controlFile) {
         const int copies = static_cast<int>(controlLetters / letters);
-        const int order = data.background->IsEmpty() ? 0 : data.background->GetOrder();
-        KmerShuffle shuffle(std::clamp(order + 1, kShortestKeptWord, kLongestKeptWord),
-                            kShuffleSeed);
-        data.control = shuffle.ShuffledCopies(View(data.sequences), copies);
+        data.control = ShuffledControl::Make(View(data.sequences), copies, *data.background,
+                                             ShuffledControl::kScan.seed);
         data.controlName = "shuffled";
         Log::Stream() << "Control: " << copies << " shuffled " << (copies == 1 ? "copy" : "copies")
                       << " of the input." << std::endl;
