@@ -7,12 +7,23 @@
 
 std::optional<std::vector<std::unique_ptr<SequenceObject>>>
 SequenceLoader::Load(const std::string& path, Echo echo, const ReadingLimits& limits) {
+    Status cannotOpen;
+    return Load(path, echo, limits, cannotOpen);
+}
+
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+SequenceLoader::Load(const std::string& path, Echo echo, ReadingLimits limits, Status& cannotOpen) {
+    const bool quiet = limits.quietWhenUnopened;
     const bool announce = echo == Echo::EachRecord;
     if (announce)
         Log::Stream() << "Open sequence file for reading." << std::endl;
     std::vector<std::unique_ptr<SequenceObject>> sequences;
     {
-        FastaIO reader(path, ByteSource::kDefaultBlockBytes, limits);
+        FastaIO reader(path, ByteSource::kDefaultBlockBytes, std::move(limits));
+        if (quiet && reader.CannotOpen()) {
+            cannotOpen = reader.CannotOpen();
+            return std::nullopt;
+        }
         while (reader.HasNext()) {
             // Announced before the record is read, so that a message about a faulty record
             // follows the line that introduces it.

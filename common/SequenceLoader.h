@@ -25,6 +25,10 @@ class SequenceLoader {
     // message has said why); a file that breaks off gives an empty set.
     static std::optional<std::vector<std::unique_ptr<SequenceObject>>>
     Load(const std::string& path, Echo echo, const ReadingLimits& limits);
+    // The same; with limits.quietWhenUnopened, a file that cannot be opened is not reported
+    // but given back in `cannotOpen` (and no sequences), for the caller to report once.
+    static std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+    Load(const std::string& path, Echo echo, ReadingLimits limits, Status& cannotOpen);
     // The same within the limits every search has (records a search can index), an empty
     // set when refused.
     static std::vector<std::unique_ptr<SequenceObject>> Load(const std::string& path, Echo echo);

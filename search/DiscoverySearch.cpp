@@ -27,7 +27,7 @@ ReadControlSequences(const std::string& path, SearchShape& shape, bool verbose) 
                                  shape.threads, true);
     };
     std::optional<std::vector<std::unique_ptr<SequenceObject>>> loaded =
-        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, limits);
+        LoadSequences(path, limits);
     if (!loaded)
         return {};
     std::vector<std::unique_ptr<SequenceObject>> control = std::move(*loaded);

@@ -53,8 +53,7 @@ Sequences ReadSequences(const std::string& path, const std::string& role, long l
         return TablesFitInMemory(heldLetters + letters,
                                  (heldLetters + letters) * kScanBytesPerLetter, available, 1, true);
     };
-    std::optional<Sequences> loaded =
-        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, limits);
+    std::optional<Sequences> loaded = LoadSequences(path, limits);
     if (!loaded)
         return {};
     Sequences sequences = std::move(*loaded);

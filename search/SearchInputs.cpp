@@ -14,6 +14,7 @@
 #include "BackgroundChain.h"
 #include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
+#include "Diagnostic.h"
 #include "Log.h"
 #include "SequenceLoader.h"
 
@@ -42,6 +43,17 @@ bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
 }
 
 } // namespace
+
+std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
+                                                                          ReadingLimits limits) {
+    limits.quietWhenUnopened = true;
+    Status cannotOpen;
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
+        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, std::move(limits), cannotOpen);
+    if (cannotOpen)
+        Report(*cannotOpen);
+    return sequences;
+}
 
 void ReportTooFewSequences() {
     std::cerr << "Error\n Too few sequences in fasta file, there should be at least 2 "
@@ -93,9 +105,11 @@ bool TablesFitInMemory(long long letters, long long needed, long long available,
     std::ostringstream message;
     message.setf(std::ios::fixed);
     message.precision(0);
-    message << "Error: the search needs about " << needed / kMegabyte << " MB of memory for "
-            << (readSoFar ? "at least " : "") << letters << " letters, but only "
-            << available / kMegabyte << " MB are available";
+    // What is needed rounded up and what is left rounded down, so that the two figures
+    // differ whenever the one is above the other.
+    message << "Error: the search needs about " << std::ceil(needed / kMegabyte)
+            << " MB of memory for " << (readSoFar ? "at least " : "") << letters
+            << " letters, but only " << std::floor(available / kMegabyte) << " MB are available";
     if (reservedBytes > 0)
         message << " beside the " << reservedBytes / kMegabyte
                 << " MB of address space its threads reserve under the address-space limit";
@@ -164,9 +178,10 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
         return TablesFitInMemory(letters, LeastSearchMemoryBytes(shape), available,
                                  shape.discovery ? shape.threads : 1, true);
     };
-    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences = SequenceLoader::Load(
-        *request.fastaFile,
-        specified ? SequenceLoader::Echo::EachRecord : SequenceLoader::Echo::Silent, limits);
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
+        specified
+            ? SequenceLoader::Load(*request.fastaFile, SequenceLoader::Echo::EachRecord, limits)
+            : LoadSequences(*request.fastaFile, limits);
     if (!sequences)
         return std::nullopt;
     input.sequences = std::move(*sequences);

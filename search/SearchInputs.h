@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BackgroundModel.h"
+#include "FastaIO.h"
 #include "MemoryEstimate.h"
 #include "SearchRequest.h"
 #include "SequenceObject.h"
@@ -28,6 +29,12 @@ struct SearchSequences {
 // file and every record on the log stream as they are read; discovery mode says how many
 // sequences and letters it read. Absent, with a message, when the input is refused.
 std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode);
+
+// Reads a file of sequences for discovery or a scan, silently, within the limits: absent when
+// it is refused, a message having said why; a file that cannot be opened says so in one line
+// ("Error: cannot open x.fa: no such file or directory").
+std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
+                                                                          ReadingLimits limits);
 
 // "Too few sequences" on standard error.
 void ReportTooFewSequences();
