@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Diagnostic.h"
 #include "KnownMotif.h"
 #include "Log.h"
 #include "MotifFileReader.h"
@@ -43,28 +45,31 @@ long long Letters(const Sequences& sequences) {
     return letters;
 }
 
-// The sequences of a file, empty with a message when it is refused or holds none. Refused
-// while it is read as soon as its letters so far, beside the letters already held, could
-// not be scanned in the memory left.
-Sequences ReadSequences(const std::string& path, const std::string& role, long long heldLetters) {
-    const long long available = AvailableMemoryBytes();
+// Refused while a file is read as soon as its letters so far, beside the letters already
+// held, could not be scanned in the memory left.
+ReadingLimits ScanLimits(long long heldLetters) {
     ReadingLimits limits;
-    limits.fits = [&](long long letters, long long) {
+    limits.fits = [heldLetters, available = AvailableMemoryBytes()](long long letters, long long) {
         return TablesFitInMemory(heldLetters + letters,
                                  (heldLetters + letters) * kScanBytesPerLetter, available, 1, true);
     };
-    std::optional<Sequences> loaded = LoadSequences(path, limits);
+    return limits;
+}
+
+// The sequences to scan, empty with a message when the file is refused or holds none.
+Sequences ReadSequences(const std::string& path) {
+    std::optional<Sequences> loaded = LoadSequences(path, ScanLimits(0));
     if (!loaded)
         return {};
     Sequences sequences = std::move(*loaded);
     if (sequences.empty() || Letters(sequences) == 0) {
-        std::cerr << "Error: the " << role << " " << (path == "-" ? "standard input" : path)
+        std::cerr << "Error: the sequence file " << (path == "-" ? "standard input" : path)
                   << " holds no sequence." << std::endl;
         sequences.clear();
         return sequences;
     }
-    Log::Stream() << "Read " << sequences.size() << " " << (role == "control set" ? "control " : "")
-                  << "sequences (" << Letters(sequences) << " letters)." << std::endl;
+    Log::Stream() << "Read " << sequences.size() << " sequences (" << Letters(sequences)
+                  << " letters)." << std::endl;
     return sequences;
 }
 
@@ -114,17 +119,22 @@ struct ScanData {
     std::optional<std::string> backgroundSource;
 };
 
-std::optional<ScanData> ReadScanData(const SearchRequest& request) {
+// narrowest: the width of the narrowest motif scanned, which the control must be able to test.
+std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest) {
     ScanData data;
-    data.sequences = ReadSequences(*request.fastaFile, "sequence file", 0);
+    data.sequences = ReadSequences(*request.fastaFile);
     if (data.sequences.empty())
         return std::nullopt;
     const long long letters = Letters(data.sequences);
     if (request.controlFile) {
-        data.control = ReadSequences(*request.controlFile, "control set", letters);
-        if (data.control.empty())
+        std::optional<Sequences> control =
+            ReadControlSet(*request.controlFile, ScanLimits(letters));
+        if (!control)
             return std::nullopt;
+        data.control = std::move(*control);
         data.controlName = *request.controlFile;
+        if (!ControlCanTest(View(data.control), data.controlName, narrowest, View(data.sequences)))
+            return std::nullopt;
     }
     const long long controlLetters =
         request.controlFile ? Letters(data.control)
@@ -134,16 +144,10 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request) {
                            AvailableMemoryBytes()))
         return std::nullopt;
 
-    if (request.bgFile) {
-        data.background = LoadSearchBackground(*request.bgFile);
-    } else {
-        const bool fromControl = request.controlFile.has_value();
-        EstimatedBackground estimated =
-            EstimateSearchBackground(View(fromControl ? data.control : data.sequences),
-                                     fromControl ? "the control set" : "the input");
-        data.background = std::move(estimated.model);
-        data.backgroundSource = std::move(estimated.description);
-    }
+    SearchBackground background =
+        PrepareBackground(request, View(data.sequences), View(data.control));
+    data.background = std::move(background.model);
+    data.backgroundSource = std::move(background.source);
     if (!data.background)
         return std::nullopt;
 
@@ -226,7 +230,10 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         return std::nullopt;
     Log::Stream() << "Read " << motifs->size() << (motifs->size() == 1 ? " motif" : " motifs")
                   << " (" << format << ") from " << *request.scanFile << "." << std::endl;
-    std::optional<ScanData> data = ReadScanData(request);
+    int narrowest = motifs->empty() ? 1 : std::numeric_limits<int>::max();
+    for (const KnownMotif& known : *motifs)
+        narrowest = std::min(narrowest, known.Width());
+    std::optional<ScanData> data = ReadScanData(request, narrowest);
     if (!data)
         return std::nullopt;
 
@@ -242,6 +249,9 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     int longest = 0;
     for (const SequenceObject* sequence : input)
         longest = std::max(longest, sequence->Length());
+    int longestControl = 0;
+    for (const auto& sequence : data->control)
+        longestControl = std::max(longestControl, sequence->Length());
     Log::Stream() << "Scanning " << (bothStrands ? "both strands" : "the input strand")
                   << ", sites called at " << RuleLabel(rule) << " against "
                   << (request.controlFile ? "the control set " + data->controlName
@@ -255,6 +265,11 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
             Log::Errors() << "Warning: motif " << ids[m] << " (" << known.Width()
                           << " positions) is longer than every sequence; it has no site."
                           << std::endl;
+        else if (known.Width() > longestControl)
+            Report(Level::Warning,
+                   "motif " + ids[m] + " (" + std::to_string(known.Width()) +
+                       " positions) is longer than every control sequence",
+                   "it cannot be tested against the control, and no site of it is called");
         const MotifScanCalls calls = ScanMotif(known.probabilities, scanInput, rule);
         SearchReport::Motif motif =
             ReportedMotif(known, ids[m], calls, data->sequences, frequencies);
