@@ -71,8 +71,9 @@ class ReportCollector {
     // Discovery: the candidates it turned down, the reasons in plain words.
     void AddRejected(const std::vector<RejectedCandidate>& rejected,
                      const DiscoverySettings& settings);
-    // A motif made by the search itself (a scanned motif, its sites the calls).
-    void AddMotif(SearchReport::Motif motif) { _Add(std::move(motif)); }
+    // A motif made by the search itself (a scanned motif, its sites the calls). Its sites get
+    // the letters around them, as the sites of the other modes do.
+    void AddMotif(SearchReport::Motif motif);
 
     const SearchReport& Report() const { return _report; }
     // The report gathered, for the caller to keep; the collector is done with.

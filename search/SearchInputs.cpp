@@ -66,7 +66,7 @@ ReadControlSet(const std::string& path, ReadingLimits limits,
     if (control->empty() || shape.letters == 0) {
         Report(Level::Error, "the control set " +
                                  (path == "-" ? std::string("standard input") : path) +
-                                 " holds no sequence");
+                                 " holds no sequence.");
         return std::nullopt;
     }
     if (fitsWhole && !fitsWhole(shape))
@@ -302,8 +302,8 @@ EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObj
     // silently.
     if (known < static_cast<long long>(kLettersPerContextNeeded))
         Report(Level::Warning,
-               "the background is estimated from " + source + " of only " +
-                   std::to_string(known) + " letters",
+               "the background is estimated from " + source + " of only " + std::to_string(known) +
+                   " letters",
                "its frequencies are rough; give a model with -b");
     std::ostringstream description;
     description << "estimated from " << source << " at order " << order << " (" << known
