@@ -85,6 +85,10 @@ void instructions() {
               << DiscoverySettings().maxFdr << "." << std::endl;
     std::cout << "  --verbose           Show the sampler's progress for every restart."
               << std::endl;
+    std::cout << "  --estimate          Print the memory and time the search would take for these"
+              << std::endl;
+    std::cout << "                      inputs and options, and exit without searching."
+              << std::endl;
     PrintOutputUsage(UsageSection::Discovery, std::cout);
     std::cout << "  --merge <shard>...  Combine shard files into the result of the whole search."
               << std::endl;
@@ -203,6 +207,7 @@ enum LongOption {
     kCompare,
     kScan,
     kPValue,
+    kEstimate,
     kFirstRule = 2000,
     kFirstOutput = 3000,
 };
@@ -242,6 +247,7 @@ const std::vector<struct option>& LongOptions() {
                                     {"merge", required_argument, nullptr, kMerge},
                                     {"scan", required_argument, nullptr, kScan},
                                     {"pvalue", required_argument, nullptr, kPValue},
+                                    {"estimate", no_argument, nullptr, kEstimate},
                                     {nullptr, 0, nullptr, 0},
                                 });
         return list;
@@ -362,6 +368,9 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kQuiet:
         options.quiet = true;
+        break;
+    case kEstimate:
+        options.estimateOnly = true;
         break;
     case kRestartRange: {
         // A-B, whole numbers, 1 <= A <= B.

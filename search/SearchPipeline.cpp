@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "ReportCollector.h"
 #include "ScanSearch.h"
+#include "SearchEstimate.h"
 #include "SearchOutputs.h"
 #include "ShardSearch.h"
 #include "SpecifiedSearch.h"
@@ -79,6 +80,8 @@ bool SearchPipeline::_MatchTableAsked() const {
 }
 
 SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine) {
+    if (_request.estimateOnly)
+        return PrintSearchEstimate(_request, std::cout);
     if (_request.outputs.Of(OutputUse::Shard))
         return RunShard(_request, seed);
 
