@@ -158,8 +158,8 @@ FastaIO::FastaIO(const std::string& path, std::size_t blockBytes, ReadingLimits 
         if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
             !std::isupper(static_cast<unsigned char>(why[1])))
             why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-        _cannotOpen = Diagnostic{Level::Error, "cannot open " + path, why};
-        if (!_limits.quietWhenUnopened)
+        _failure = Diagnostic{Level::Error, "cannot open " + path, why};
+        if (!_limits.quietFailures)
             ReportUnreadable(path);
         _source.reset();
         return;
@@ -209,9 +209,13 @@ bool FastaIO::_Fill() {
     if (block.empty()) {
         if (_source->Failed() && !_failed) {
             _failed = true;
-            Log::Errors() << "--Error-- FastaIO: reading " << _name
-                          << " failed: " << _source->Error()
-                          << "; the sequences read before are not the whole file." << std::endl;
+            _failure =
+                Diagnostic{Level::Error, "cannot read " + _name,
+                           _source->Error() + "; the sequences read before are not the whole file"};
+            if (!_limits.quietFailures)
+                Log::Errors() << "--Error-- FastaIO: reading " << _name
+                              << " failed: " << _source->Error()
+                              << "; the sequences read before are not the whole file." << std::endl;
         }
         _pos = _end = nullptr;
         return false;

@@ -7,21 +7,21 @@
 
 std::optional<std::vector<std::unique_ptr<SequenceObject>>>
 SequenceLoader::Load(const std::string& path, Echo echo, const ReadingLimits& limits) {
-    Status cannotOpen;
-    return Load(path, echo, limits, cannotOpen);
+    Status failure;
+    return Load(path, echo, limits, failure);
 }
 
 std::optional<std::vector<std::unique_ptr<SequenceObject>>>
-SequenceLoader::Load(const std::string& path, Echo echo, ReadingLimits limits, Status& cannotOpen) {
-    const bool quiet = limits.quietWhenUnopened;
+SequenceLoader::Load(const std::string& path, Echo echo, ReadingLimits limits, Status& failure) {
+    const bool quiet = limits.quietFailures;
     const bool announce = echo == Echo::EachRecord;
     if (announce)
         Log::Stream() << "Open sequence file for reading." << std::endl;
     std::vector<std::unique_ptr<SequenceObject>> sequences;
     {
         FastaIO reader(path, ByteSource::kDefaultBlockBytes, std::move(limits));
-        if (quiet && reader.CannotOpen()) {
-            cannotOpen = reader.CannotOpen();
+        if (quiet && reader.Failure()) {
+            failure = reader.Failure();
             return std::nullopt;
         }
         while (reader.HasNext()) {
@@ -38,6 +38,10 @@ SequenceLoader::Load(const std::string& path, Echo echo, ReadingLimits limits, S
         }
         if (reader.Refused())
             return std::nullopt;
+        if (quiet && reader.Failure()) {
+            failure = reader.Failure();
+            return std::nullopt;
+        }
         if (reader.Failed())
             sequences.clear();
         else if (!AcceptLetters(reader.Census(), reader.Name(), Log::Errors()))

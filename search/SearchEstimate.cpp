@@ -9,10 +9,10 @@
 
 std::optional<SequenceShape> ShapeOfFile(const std::string& path) {
     ReadingLimits limits;
-    limits.quietWhenUnopened = true;
+    limits.quietFailures = true;
     FastaIO reader(path, ByteSource::kDefaultBlockBytes, std::move(limits));
-    if (reader.CannotOpen()) {
-        Report(*reader.CannotOpen());
+    if (reader.Failure()) {
+        Report(*reader.Failure());
         return std::nullopt;
     }
     SequenceShape shape;
@@ -27,7 +27,11 @@ std::optional<SequenceShape> ShapeOfFile(const std::string& path) {
         shape.letters += length;
         shape.longest = std::max(shape.longest, length);
     }
-    // The reader has said why it stopped short.
+    if (reader.Failure()) {
+        Report(*reader.Failure());
+        return std::nullopt;
+    }
+    // The reader has said why it refused the input.
     if (reader.Failed() || reader.Refused())
         return std::nullopt;
     return shape;

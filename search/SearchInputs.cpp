@@ -46,12 +46,12 @@ bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
 
 std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
                                                                           ReadingLimits limits) {
-    limits.quietWhenUnopened = true;
-    Status cannotOpen;
+    limits.quietFailures = true;
+    Status failure;
     std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
-        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, std::move(limits), cannotOpen);
-    if (cannotOpen)
-        Report(*cannotOpen);
+        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, std::move(limits), failure);
+    if (failure)
+        Report(*failure);
     return sequences;
 }
 

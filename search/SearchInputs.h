@@ -32,8 +32,8 @@ struct SearchSequences {
 std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode);
 
 // Reads a file of sequences for discovery or a scan, silently, within the limits: absent when
-// it is refused, a message having said why; a file that cannot be opened says so in one line
-// ("Error: cannot open x.fa: no such file or directory").
+// it is refused, a message having said why; a file that cannot be opened or breaks off says so
+// in one line ("Error: cannot open x.fa: no such file or directory").
 std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
                                                                           ReadingLimits limits);
 

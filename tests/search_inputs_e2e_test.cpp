@@ -1,8 +1,8 @@
 // How the modes that read a control (discovery, scans) refuse inputs they cannot use, through
-// the program: a file that cannot be opened is one line naming the cause; a control that has
-// no window of the motif's width is refused (it would call nothing and make every site of the
-// input look significant), a much smaller one warned about; the specified search keeps its
-// own messages; the reasons a background file is refused are not silenced by -q.
+// the program: a file that cannot be opened or read whole is one line naming the cause; a control
+// that has no window of the motif's width is refused (it would call nothing and make every site of
+// the input look significant), a much smaller one warned about; the specified search keeps its own
+// messages; the reasons a background file is refused are not silenced by -q.
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,15 @@ class SearchInputsEndToEnd : public ::testing::Test {
     TempDir dir;
 };
 
-TEST_F(SearchInputsEndToEnd, AFileThatCannotBeOpenedIsOneLineNamingTheCause) {
+TEST_F(SearchInputsEndToEnd, AFileThatCannotBeOpenedOrReadWholeIsOneLineNamingTheCause) {
     const std::string missing = File("nosuch.fa");
+    const std::string packed = testsupport::Gzip(Fasta(40, 100, 4));
+    const std::string cut = File("cut.fa.gz");
+    WriteFile(cut, packed.substr(0, packed.size() / 2));
+    const std::string truncated =
+        "Error: cannot read " + cut +
+        ": the gzip-compressed data end before their end mark: the file is truncated; the "
+        "sequences read before are not the whole file";
     const std::string folder = dir.path().string();
     struct Case {
         const char* what;
@@ -87,6 +94,11 @@ TEST_F(SearchInputsEndToEnd, AFileThatCannotBeOpenedIsOneLineNamingTheCause) {
         {"scan input",
          {"-f", missing, "--scan", File("motifs.meme")},
          "Error: cannot open " + missing + ": no such file or directory"},
+        {"discovery input, truncated", {"-f", cut, "--discover", "-w", "8", "-S", "1"}, truncated},
+        {"scan control, truncated",
+         {"-f", File("input.fa"), "--scan", File("motifs.meme"), "--control", cut},
+         truncated},
+        {"the estimate of a truncated input", {"-f", cut, "--discover", "--estimate"}, truncated},
         {"scan control, a folder",
          {"-f", File("input.fa"), "--scan", File("motifs.meme"), "--control", folder},
          "Error: cannot open " + folder + ": is a directory"},
