@@ -19,7 +19,6 @@
 #include "ScanSequences.h"
 #include "SearchInputs.h"
 #include "SearchProgress.h"
-#include "SequenceLoader.h"
 #include "ShuffledControl.h"
 
 namespace {

@@ -12,9 +12,11 @@
 #include "SearchRequest.h"
 #include "SequenceObject.h"
 
-// The input of a search, read and checked the same way in the specified search and in
-// discovery mode: the sequences first, then the background model. Every check prints its
-// own message when it refuses.
+// The input of a search, read and checked the same way in every mode: the sequences first,
+// then the control set (discovery and scans), then the background model (a file, or
+// estimated from the control set or the input) and the words that say where it came from.
+// The specified search keeps its classic messages; discovery and scans speak in the one
+// voice (Diagnostic.h). Every check prints its own message, once, when it refuses.
 
 enum class SearchMode { Specified, Discovery };
 
