@@ -45,6 +45,9 @@ void Usage(std::ostream& out) {
     out << "                      whose estimated fdr is at most " << defaults.maxFdr << "."
         << std::endl;
     out << "  --verbose           Show the sampler's progress for every restart." << std::endl;
+    out << "  --estimate          Print the memory and time the search would take for these"
+        << std::endl;
+    out << "                      inputs and options, and exit without searching." << std::endl;
     PrintOutputUsage(UsageSection::Discovery, out);
 }
 

@@ -173,6 +173,7 @@ enum LongOption {
     kControl,
     kNoGenomeCoordinates,
     kCompare,
+    kEstimate,
     kFirstRule = 2000,
     kFirstOutput = 3000,
     kFirstModeOption = 4000,
@@ -221,6 +222,7 @@ const std::vector<struct option>& LongOptions() {
                                     {"help", no_argument, nullptr, kHelp},
                                     {"version", no_argument, nullptr, kVersion},
                                     {"quiet", no_argument, nullptr, kQuiet},
+                                    {"estimate", no_argument, nullptr, kEstimate},
                                 });
         const std::vector<const ModeOption*>& own = ModeOptions();
         for (std::size_t k = 0; k < own.size(); ++k)
@@ -322,6 +324,9 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kQuiet:
         options.quiet = true;
+        break;
+    case kEstimate:
+        options.estimateOnly = true;
         break;
     case kWidthRange: {
         // MIN-MAX, whole numbers, 2 <= MIN <= MAX; or one width.

@@ -19,8 +19,9 @@ SearchEnd Run(SearchPipeline& search, const SearchRequest&, std::int64_t seed,
 // of known motifs.
 std::vector<std::string> SpecifiedOptions() {
     std::vector<std::string> options = {
-        "-f", "-b", "-p", "-w", "-n",      "-s",        "-x",
-        "-r", "-M", "-S", "-q", "--quiet", "--verbose", "--no-genome-coordinates"};
+        "-f",        "-b", "-p", "-w", "-n",      "-s",        "-x",
+        "-r",        "-M", "-S", "-q", "--quiet", "--verbose", "--no-genome-coordinates",
+        "--estimate"};
     for (const OutputRow& row : OutputRows()) {
         // The shard is of a discovery search; the ranking of known motifs, of a scan.
         if (row.use == OutputUse::Shard || row.section == UsageSection::Scanning)

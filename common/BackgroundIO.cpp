@@ -226,7 +226,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     // Starts a section on the current line; false (with a message) when it is a repeat.
     auto startSection = [&](const char* name, int& firstLine) {
         if (firstLine != 0) {
-            Log::Stream() << kReader << "line " << _lineNumber << " repeats the \"" << name
+            Log::Errors() << kReader << "line " << _lineNumber << " repeats the \"" << name
                           << "\" section that began on line " << firstLine << "." << std::endl;
             return false;
         }
@@ -238,7 +238,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     auto rowCutShort = [&](const char* name) {
         if (!_input->eof())
             return false;
-        Log::Stream() << kReader << "line " << _lineNumber << ", a row of the \"" << name
+        Log::Errors() << kReader << "line " << _lineNumber << ", a row of the \"" << name
                       << "\" section, ends the file without a line end: the file is cut "
                          "short:\n  "
                       << _line << std::endl;
@@ -246,7 +246,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
     };
     // Where a row of the oligo or transition section is missing or malformed.
     auto reportRow = [&](const char* name, int row, int firstLine) {
-        Log::Stream() << kReader << "line " << _lineNumber << " should be row " << row + 1
+        Log::Errors() << kReader << "line " << _lineNumber << " should be row " << row + 1
                       << " of the \"" << name << "\" section that began on line " << firstLine
                       << " (order " << order << " needs " << rowCount << " rows)." << std::endl;
     };
@@ -258,7 +258,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
             return true;
         _ReadLine();
         if (IsNumberLine(_line)) {
-            Log::Stream() << kReader << "line " << _lineNumber << " is one row more than the "
+            Log::Errors() << kReader << "line " << _lineNumber << " is one row more than the "
                           << rows << " of the \"" << name << "\" section that began on line "
                           << firstLine << " (order " << order << "): the tables do not match "
                           << "the declared order:\n  " << _line << std::endl;
@@ -277,7 +277,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
             if (key == "#Order") {
                 // Refused at once, whatever follows.
                 if (orderLine != 0) {
-                    Log::Stream() << kReader << "line " << _lineNumber
+                    Log::Errors() << kReader << "line " << _lineNumber
                                   << " declares the order again (first declared on line "
                                   << orderLine << "):\n  " << _line << std::endl;
                     ok = false;
@@ -353,7 +353,7 @@ std::unique_ptr<BackgroundModel> BackgroundIO::ReadBackgroundModel() {
                            "of the input file while trying to extract oligo frequency "
                            "line:\n"
                         << _line << std::flush;
-                    Log::Stream() << "\n";
+                    Log::Errors() << "\n";
                     reportRow("#oligo", i, oligoLine);
                     ok = false;
                     break;

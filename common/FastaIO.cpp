@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -153,7 +154,13 @@ FastaIO::FastaIO(const std::string& path, std::size_t blockBytes, ReadingLimits 
     if (!_source->IsOpen()) {
         // A folder opens like a file but its first read fails: it is reported like a file
         // that cannot be opened, not passed off as an empty file.
-        ReportUnreadable(path);
+        std::string why = _source->Error();
+        if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
+            !std::isupper(static_cast<unsigned char>(why[1])))
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        _failure = Diagnostic{Level::Error, "cannot open " + path, why};
+        if (!_limits.quietFailures)
+            ReportUnreadable(path);
         _source.reset();
         return;
     }
@@ -202,9 +209,13 @@ bool FastaIO::_Fill() {
     if (block.empty()) {
         if (_source->Failed() && !_failed) {
             _failed = true;
-            Log::Errors() << "--Error-- FastaIO: reading " << _name
-                          << " failed: " << _source->Error()
-                          << "; the sequences read before are not the whole file." << std::endl;
+            _failure =
+                Diagnostic{Level::Error, "cannot read " + _name,
+                           _source->Error() + "; the sequences read before are not the whole file"};
+            if (!_limits.quietFailures)
+                Log::Errors() << "--Error-- FastaIO: reading " << _name
+                              << " failed: " << _source->Error()
+                              << "; the sequences read before are not the whole file." << std::endl;
         }
         _pos = _end = nullptr;
         return false;

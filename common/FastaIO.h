@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ByteSource.h"
+#include "Diagnostic.h"
 #include "LetterCensus.h"
 #include "SequenceObject.h"
 
@@ -20,6 +21,10 @@ struct ReadingLimits {
     // record; false refuses the input, the callable having said why. Empty: no such bound.
     std::function<bool(long long letters, long long longest)> fits;
     static constexpr long long kLimitStepLetters = 1LL << 20;
+    // A file that cannot be opened, or breaks off partway, is only recorded
+    // (FastaIO::Failure), for the caller to report once in its own words, instead of the
+    // reader's own line on standard error.
+    bool quietFailures = false;
 };
 
 // Reads the records of a FASTA file one at a time, from a plain or gzip-compressed file or
@@ -48,6 +53,10 @@ class FastaIO {
     // The next record, or null when the reader is closed or exhausted, or reading failed.
     std::unique_ptr<SequenceObject> NextSequence();
     bool IsOpen() const { return _open; }
+    // Why the file could not be opened ("cannot open x.fa: no such file or directory") or
+    // read whole ("cannot read x.fa.gz: ... the file is truncated; ..."); nothing while all
+    // is well.
+    const Status& Failure() const { return _failure; }
     bool HasNext() const { return _hasNext; }
     // True once reading broke off partway (damaged or truncated compressed data, a failed
     // read, a refusal): the records returned are not the whole file. The reason has been
@@ -87,6 +96,7 @@ class FastaIO {
 
     std::unique_ptr<ByteSource> _source;
     ReadingLimits _limits;
+    Status _failure;
     std::string _name;          // the path, or "standard input", for messages
     long long _blockStart = 0;  // bytes of the input before the current block
     std::size_t _blockSize = 0; // bytes of the current block

@@ -7,12 +7,23 @@
 
 std::optional<std::vector<std::unique_ptr<SequenceObject>>>
 SequenceLoader::Load(const std::string& path, Echo echo, const ReadingLimits& limits) {
+    Status failure;
+    return Load(path, echo, limits, failure);
+}
+
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+SequenceLoader::Load(const std::string& path, Echo echo, ReadingLimits limits, Status& failure) {
+    const bool quiet = limits.quietFailures;
     const bool announce = echo == Echo::EachRecord;
     if (announce)
         Log::Stream() << "Open sequence file for reading." << std::endl;
     std::vector<std::unique_ptr<SequenceObject>> sequences;
     {
-        FastaIO reader(path, ByteSource::kDefaultBlockBytes, limits);
+        FastaIO reader(path, ByteSource::kDefaultBlockBytes, std::move(limits));
+        if (quiet && reader.Failure()) {
+            failure = reader.Failure();
+            return std::nullopt;
+        }
         while (reader.HasNext()) {
             // Announced before the record is read, so that a message about a faulty record
             // follows the line that introduces it.
@@ -27,6 +38,10 @@ SequenceLoader::Load(const std::string& path, Echo echo, const ReadingLimits& li
         }
         if (reader.Refused())
             return std::nullopt;
+        if (quiet && reader.Failure()) {
+            failure = reader.Failure();
+            return std::nullopt;
+        }
         if (reader.Failed())
             sequences.clear();
         else if (!AcceptLetters(reader.Census(), reader.Name(), Log::Errors()))

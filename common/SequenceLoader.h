@@ -25,6 +25,10 @@ class SequenceLoader {
     // message has said why); a file that breaks off gives an empty set.
     static std::optional<std::vector<std::unique_ptr<SequenceObject>>>
     Load(const std::string& path, Echo echo, const ReadingLimits& limits);
+    // The same; with limits.quietFailures, a file that cannot be opened or breaks off is not
+    // reported but given back in `failure` (and no sequences), for the caller to report once.
+    static std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+    Load(const std::string& path, Echo echo, ReadingLimits limits, Status& failure);
     // The same within the limits every search has (records a search can index), an empty
     // set when refused.
     static std::vector<std::unique_ptr<SequenceObject>> Load(const std::string& path, Echo echo);

@@ -11,28 +11,20 @@
 #include "BackgroundChain.h"
 #include "CandidateGroups.h"
 #include "Diagnostic.h"
-#include "KmerShuffle.h"
 #include "LowComplexity.h"
 #include "MotifSimilarity.h"
 #include "PWM.h"
 #include "PhaseAdjustment.h"
 #include "SearchProgress.h"
+#include "ShuffledControl.h"
 #include "SplitMix64.h"
 #include "ThreadRestartRunner.h"
 
 namespace {
 
-// The shuffled controls have a seed of their own, the same for every search, so the
-// control of an input never depends on the search seed.
-constexpr std::uint64_t kControlSeed = 0x5eedc0de2026ULL;
-// The further copies of the held-out sequences draw from a seed of their own as well.
-constexpr std::uint64_t kHeldOutControlSeed = 0x5eedc0de2027ULL;
 // Restart numbers of the second and later motifs continue past this stride, so that the
 // seed of restart k of the first motif is the seed of restart k, whatever -n is.
 constexpr int kRestartNumbersPerMotif = 1000000;
-// The control keeps word counts up to this length; longer would leave short sequences
-// nearly unshuffled.
-constexpr int kLongestKeptWord = 4;
 // Restart numbers of the searches behind the cross-validation start past those of the
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;
@@ -93,14 +85,9 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
         letters += sequence->Length();
     const int n = static_cast<int>(_sequences.size());
     if (_controlSet.empty()) {
-        _controlCopies = ControlCopies(letters);
-        // The control keeps the words one letter longer than the background's order, the
-        // composition the background model describes, so that only what the model cannot
-        // explain (motif sites, or its own misfit) differs between input and control.
-        const int order = background.IsEmpty() ? 0 : background.GetOrder();
-        const int kept = std::clamp(order + 1, 2, kLongestKeptWord);
-        KmerShuffle shuffle(kept, kControlSeed);
-        _shuffled = shuffle.ShuffledCopies(_sequences, _controlCopies);
+        _controlCopies = ShuffledControl::Copies(letters, ShuffledControl::kDiscovery);
+        _shuffled = ShuffledControl::Make(_sequences, _controlCopies, background,
+                                          ShuffledControl::kDiscovery.seed);
         for (const auto& sequence : _shuffled)
             _shuffledView.push_back(sequence.get());
         if (n >= kMinSequencesToHoldOut) {
@@ -110,15 +97,14 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
                 heldOut.push_back(_sequences[i]);
                 heldOutLetters += _sequences[i]->Length();
             }
-            const long long wanted =
-                std::llround(static_cast<double>(_settings.heldOutControlLetters) /
-                             static_cast<double>(std::max(heldOutLetters, 1LL)));
+            const ShuffledControl::Rule heldOutRule{
+                static_cast<double>(_settings.heldOutControlLetters),
+                ShuffledControl::kMostHeldOutCopies, ShuffledControl::kHeldOutSeed};
             _heldOutCopies =
-                static_cast<int>(std::clamp<long long>(wanted, _controlCopies, kMaxHeldOutCopies));
-            if (_heldOutCopies > _controlCopies) {
-                KmerShuffle heldOutShuffle(kept, kHeldOutControlSeed);
-                _heldOutShuffled = heldOutShuffle.ShuffledCopies(heldOut, _heldOutCopies);
-            }
+                ShuffledControl::Copies(std::max(heldOutLetters, 1LL), heldOutRule, _controlCopies);
+            if (_heldOutCopies > _controlCopies)
+                _heldOutShuffled =
+                    ShuffledControl::Make(heldOut, _heldOutCopies, background, heldOutRule.seed);
         }
     }
     _BuildParts(_settings.restart.width);

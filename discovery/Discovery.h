@@ -15,6 +15,7 @@
 #include "ScoringMatrix.h"
 #include "SequenceObject.h"
 #include "SequencePart.h"
+#include "ShuffledControl.h"
 #include "SiteCallRules.h"
 #include "SiteCaller.h"
 #include "SiteCalls.h"
@@ -148,7 +149,7 @@ class Discovery final : public RestartContext {
     static constexpr int kMinSequencesToHoldOut = 50;
     static constexpr int kMinSequencesToTest = 5;
     static constexpr int kFolds = 5;
-    static constexpr long long kMaxHeldOutCopies = 50;
+    static constexpr long long kMaxHeldOutCopies = ShuffledControl::kMostHeldOutCopies;
 
     // control: sequences of a control set, in place of shuffled copies of the input (empty:
     // shuffled copies).

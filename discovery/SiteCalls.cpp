@@ -167,13 +167,6 @@ double SitePosteriors(const SequenceSet& set, const ScoringMatrix& matrix, int i
     return total;
 }
 
-int ControlCopies(long long totalLength) {
-    if (totalLength <= 0)
-        return 20;
-    const long long copies = std::llround(200000.0 / static_cast<double>(totalLength));
-    return static_cast<int>(std::clamp<long long>(copies, 1, 20));
-}
-
 int SiteRates::PartOf(int leftmost, int length, int width) const {
     const int count = static_cast<int>(parts.size());
     if (count <= 1)

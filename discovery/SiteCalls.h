@@ -42,10 +42,6 @@ struct CallSummary {
     std::string label;
 };
 
-// Number of shuffled copies of the input for a control: enough for about 200,000 letters,
-// between 1 and 20.
-int ControlCopies(long long totalLength);
-
 // The site rate of the posterior rule: sites per position, in each of a number of equal
 // parts of a sequence (by where a window's centre falls relative to the sequence length).
 // Peaks of a binding assay hold their sites near the centre; a rate learned per part lets

@@ -8,15 +8,14 @@
 #include "Log.h"
 #include "PWM.h"
 #include "SearchInputs.h"
-#include "SequenceLoader.h"
 
 namespace {
 
-// The control set, read like the input; empty, with a message, when it is refused, holds no
+// The control set, read like the input; absent, with a message, when it is refused, holds no
 // sequence or the search (its shape given with the input's, and completed with the control
 // set's) would not fit in memory with it. Refused while it is read as soon as what has come
 // of it could not fit, as the input is.
-std::vector<std::unique_ptr<SequenceObject>>
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
 ReadControlSequences(const std::string& path, SearchShape& shape, bool verbose) {
     const long long available = AvailableMemoryBytes();
     ReadingLimits limits;
@@ -26,24 +25,10 @@ ReadControlSequences(const std::string& path, SearchShape& shape, bool verbose) 
         return TablesFitInMemory(shape.input.letters + letters, SearchMemoryBytes(soFar), available,
                                  shape.threads, true);
     };
-    std::optional<std::vector<std::unique_ptr<SequenceObject>>> loaded =
-        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, limits);
-    if (!loaded)
-        return {};
-    std::vector<std::unique_ptr<SequenceObject>> control = std::move(*loaded);
-    shape.control = ShapeOf(control);
-    if (control.empty() || shape.control.letters == 0) {
-        std::cerr << "Error: the control set " << path << " holds no sequence." << std::endl;
-        control.clear();
-        return control;
-    }
-    if (!SearchFitsInMemory(shape, verbose)) {
-        control.clear();
-        return control;
-    }
-    Log::Stream() << "Read " << control.size() << " control sequences (" << shape.control.letters
-                  << " letters)." << std::endl;
-    return control;
+    return ReadControlSet(path, std::move(limits), [&](const SequenceShape& control) {
+        shape.control = control;
+        return SearchFitsInMemory(shape, verbose);
+    });
 }
 
 WidthRange WidthRangeOf(const SearchRequest& request) {
@@ -165,25 +150,23 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
         prepared.input.push_back(sequence.get());
     SearchShape shape = ShapeOfSearch(request, true, ShapeOf(prepared.sequences));
     if (request.controlFile) {
-        prepared.controlSequences =
+        std::optional<std::vector<std::unique_ptr<SequenceObject>>> control =
             ReadControlSequences(*request.controlFile, shape, request.verbose);
-        if (prepared.controlSequences.empty())
+        if (!control)
             return std::nullopt;
+        prepared.controlSequences = std::move(*control);
         for (const auto& sequence : prepared.controlSequences)
             prepared.control.push_back(sequence.get());
         prepared.controlName = *request.controlFile;
+        // Candidates are searched and tested at this width (within the longest sequence).
+        const int width = static_cast<int>(std::min<long long>(shape.width, shape.input.longest));
+        if (!ControlCanTest(prepared.control, prepared.controlName, width, prepared.input))
+            return std::nullopt;
     }
     NoteLongSearch(shape, request.verbose);
-    if (request.bgFile) {
-        prepared.background = LoadSearchBackground(*request.bgFile);
-    } else {
-        const bool fromControl = !prepared.control.empty();
-        EstimatedBackground estimated =
-            EstimateSearchBackground(fromControl ? prepared.control : prepared.input,
-                                     fromControl ? "the control set" : "the input");
-        prepared.background = std::move(estimated.model);
-        prepared.backgroundSource = std::move(estimated.description);
-    }
+    SearchBackground background = PrepareBackground(request, prepared.input, prepared.control);
+    prepared.background = std::move(background.model);
+    prepared.backgroundSource = std::move(background.source);
     if (!prepared.background)
         return std::nullopt;
     prepared.settings = SettingsOf(read->settings, seed);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SearchRequest.h"
+#include "SearchShape.h"
 #include "SequenceObject.h"
 
 // What a search will hold in memory, and about how long it will run, worked out from the
@@ -21,39 +22,17 @@
 // without a control set and a given width; the figure adds a margin over every peak seen.
 // The background model's tables are not counted (they depend on its order, read later).
 //
-// workflow/scripts/datasets.py sizes cluster jobs with a copy of this formula: a change here
-// is made there too (tests/workflow checks that both give the same figure).
+// Each engine gives its own figure beside the code that allocates (SamplerFootprint for the
+// specified search, DiscoveryFootprint for discovery); this unit shapes a request and adds the
+// margin. The workflow sizes its cluster jobs by asking the program (--estimate), never by a
+// copy of the figures.
 
 // Number, total letters and longest of a set of sequences.
-struct SequenceShape {
-    long long sequences = 0;
-    long long letters = 0;
-    long long longest = 0;
-};
-
 SequenceShape ShapeOf(const std::vector<std::unique_ptr<SequenceObject>>& sequences);
 
 // The least shape of a file still being read, of which these letters have come, the longest
 // record so far this long: at least as many sequences as the letters fill at that length.
 SequenceShape ShapeReadSoFar(long long letters, long long longest);
-
-struct SearchShape {
-    bool discovery = false;
-    SequenceShape input;
-    // Discovery mode with --control: the control set's sequences (none read yet: empty).
-    bool controlSet = false;
-    SequenceShape control;
-    bool bothStrands = true;
-    int width = 8; // the motif width; in discovery without -w, the width candidates are searched at
-    bool widthFitted = false; // discovery without -w: each motif's width is fitted afterwards
-    // Discovery: threads given (or every core), and restarts per motif; the specified search
-    // runs on one thread.
-    int threads = 1;
-    int restarts = 1;
-    // The specified search: runs and motifs per run.
-    int runs = 1;
-    int motifs = 1;
-};
 
 // The shape of the search a request asks for, over these input sequences (no control set
 // read yet).

@@ -120,6 +120,13 @@ void ReportCollector::_ReadAround(SearchReport::Site& site, int width) const {
     site.rightFlank = _Letters(site.sequence, site.forward, end, after);
 }
 
+void ReportCollector::AddMotif(SearchReport::Motif motif) {
+    const int width = static_cast<int>(motif.probabilities.size());
+    for (SearchReport::Site& site : motif.sites)
+        _ReadAround(site, width);
+    _Add(std::move(motif));
+}
+
 void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,
                                         double logLikelihood, const double* frequencies) {
     SearchReport::Motif motif = _Figures(matrix, identifier, frequencies);

@@ -71,8 +71,9 @@ class ReportCollector {
     // Discovery: the candidates it turned down, the reasons in plain words.
     void AddRejected(const std::vector<RejectedCandidate>& rejected,
                      const DiscoverySettings& settings);
-    // A motif made by the search itself (a scanned motif, its sites the calls).
-    void AddMotif(SearchReport::Motif motif) { _Add(std::move(motif)); }
+    // A motif made by the search itself (a scanned motif, its sites the calls). Its sites get
+    // the letters around them, as the sites of the other modes do.
+    void AddMotif(SearchReport::Motif motif);
     // Scanning: the known motifs ranked by enrichment, best first.
     void SetRanking(std::vector<SearchReport::KnownMotifRank> ranking) {
         _report.ranking = std::move(ranking);

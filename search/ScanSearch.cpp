@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Diagnostic.h"
 #include "EnrichmentTableWriter.h"
-#include "KmerShuffle.h"
 #include "KnownMotif.h"
 #include "KnownMotifEnrichment.h"
 #include "Log.h"
@@ -22,21 +23,10 @@
 #include "ScanSequences.h"
 #include "SearchInputs.h"
 #include "SearchProgress.h"
-#include "SequenceLoader.h"
+#include "ShuffledControl.h"
 
 namespace {
 
-// Shuffled copies of the input make a control of about this many letters (between 1 and
-// kMaxControlCopies copies): enough control sites at the calling threshold of a small input
-// for a q-value that does not jump with the shuffles, at the cost of scanning them.
-constexpr double kControlLetters = 1000000.0;
-constexpr int kMaxControlCopies = 50;
-// The shuffles keep the words one letter longer than the background's order, as discovery
-// mode's control does, at least dinucleotides and at most 4-letter words.
-constexpr int kShortestKeptWord = 2;
-constexpr int kLongestKeptWord = 4;
-// Fixed, so that a scan is repeated exactly.
-constexpr std::uint64_t kShuffleSeed = 0x5ca11ed5eedULL;
 // Bytes a scan holds per letter of input and control: the sequences' codes on both strands,
 // the scan's codes and triplets, with a margin for the shuffles.
 constexpr long long kScanBytesPerLetter = 8;
@@ -58,29 +48,31 @@ long long Letters(const Sequences& sequences) {
     return letters;
 }
 
-// The sequences of a file, empty with a message when it is refused or holds none. Refused
-// while it is read as soon as its letters so far, beside the letters already held, could
-// not be scanned in the memory left.
-Sequences ReadSequences(const std::string& path, const std::string& role, long long heldLetters) {
-    const long long available = AvailableMemoryBytes();
+// Refused while a file is read as soon as its letters so far, beside the letters already
+// held, could not be scanned in the memory left.
+ReadingLimits ScanLimits(long long heldLetters) {
     ReadingLimits limits;
-    limits.fits = [&](long long letters, long long) {
+    limits.fits = [heldLetters, available = AvailableMemoryBytes()](long long letters, long long) {
         return TablesFitInMemory(heldLetters + letters,
                                  (heldLetters + letters) * kScanBytesPerLetter, available, 1, true);
     };
-    std::optional<Sequences> loaded =
-        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, limits);
+    return limits;
+}
+
+// The sequences to scan, empty with a message when the file is refused or holds none.
+Sequences ReadSequences(const std::string& path) {
+    std::optional<Sequences> loaded = LoadSequences(path, ScanLimits(0));
     if (!loaded)
         return {};
     Sequences sequences = std::move(*loaded);
     if (sequences.empty() || Letters(sequences) == 0) {
-        std::cerr << "Error: the " << role << " " << (path == "-" ? "standard input" : path)
+        std::cerr << "Error: the sequence file " << (path == "-" ? "standard input" : path)
                   << " holds no sequence." << std::endl;
         sequences.clear();
         return sequences;
     }
-    Log::Stream() << "Read " << sequences.size() << " " << (role == "control set" ? "control " : "")
-                  << "sequences (" << Letters(sequences) << " letters)." << std::endl;
+    Log::Stream() << "Read " << sequences.size() << " sequences (" << Letters(sequences)
+                  << " letters)." << std::endl;
     return sequences;
 }
 
@@ -207,47 +199,42 @@ struct ScanData {
     std::optional<std::string> backgroundSource;
 };
 
-std::optional<ScanData> ReadScanData(const SearchRequest& request) {
+// narrowest: the width of the narrowest motif scanned, which the control must be able to test.
+std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest) {
     ScanData data;
-    data.sequences = ReadSequences(*request.fastaFile, "sequence file", 0);
+    data.sequences = ReadSequences(*request.fastaFile);
     if (data.sequences.empty())
         return std::nullopt;
     const long long letters = Letters(data.sequences);
     if (request.controlFile) {
-        data.control = ReadSequences(*request.controlFile, "control set", letters);
-        if (data.control.empty())
+        std::optional<Sequences> control =
+            ReadControlSet(*request.controlFile, ScanLimits(letters));
+        if (!control)
             return std::nullopt;
+        data.control = std::move(*control);
         data.controlName = *request.controlFile;
+        if (!ControlCanTest(View(data.control), data.controlName, narrowest, View(data.sequences)))
+            return std::nullopt;
     }
     const long long controlLetters =
-        request.controlFile
-            ? Letters(data.control)
-            : letters * std::clamp<long long>(std::llround(kControlLetters / letters), 1,
-                                              kMaxControlCopies);
+        request.controlFile ? Letters(data.control)
+                            : letters * ShuffledControl::Copies(letters, ShuffledControl::kScan);
     if (!TablesFitInMemory(letters + controlLetters,
                            (letters + controlLetters) * kScanBytesPerLetter,
                            AvailableMemoryBytes()))
         return std::nullopt;
 
-    if (request.bgFile) {
-        data.background = LoadSearchBackground(*request.bgFile);
-    } else {
-        const bool fromControl = request.controlFile.has_value();
-        EstimatedBackground estimated =
-            EstimateSearchBackground(View(fromControl ? data.control : data.sequences),
-                                     fromControl ? "the control set" : "the input");
-        data.background = std::move(estimated.model);
-        data.backgroundSource = std::move(estimated.description);
-    }
+    SearchBackground background =
+        PrepareBackground(request, View(data.sequences), View(data.control));
+    data.background = std::move(background.model);
+    data.backgroundSource = std::move(background.source);
     if (!data.background)
         return std::nullopt;
 
     if (!request.controlFile) {
         const int copies = static_cast<int>(controlLetters / letters);
-        const int order = data.background->IsEmpty() ? 0 : data.background->GetOrder();
-        KmerShuffle shuffle(std::clamp(order + 1, kShortestKeptWord, kLongestKeptWord),
-                            kShuffleSeed);
-        data.control = shuffle.ShuffledCopies(View(data.sequences), copies);
+        data.control = ShuffledControl::Make(View(data.sequences), copies, *data.background,
+                                             ShuffledControl::kScan.seed);
         data.controlName = "shuffled";
         Log::Stream() << "Control: " << copies << " shuffled " << (copies == 1 ? "copy" : "copies")
                       << " of the input." << std::endl;
@@ -323,7 +310,10 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         return std::nullopt;
     Log::Stream() << "Read " << motifs->size() << (motifs->size() == 1 ? " motif" : " motifs")
                   << " (" << format << ") from " << *request.scanFile << "." << std::endl;
-    std::optional<ScanData> data = ReadScanData(request);
+    int narrowest = motifs->empty() ? 1 : std::numeric_limits<int>::max();
+    for (const KnownMotif& known : *motifs)
+        narrowest = std::min(narrowest, known.Width());
+    std::optional<ScanData> data = ReadScanData(request, narrowest);
     if (!data)
         return std::nullopt;
 
@@ -339,6 +329,9 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     int longest = 0;
     for (const SequenceObject* sequence : input)
         longest = std::max(longest, sequence->Length());
+    int longestControl = 0;
+    for (const auto& sequence : data->control)
+        longestControl = std::max(longestControl, sequence->Length());
     Log::Stream() << "Scanning " << (bothStrands ? "both strands" : "the input strand")
                   << ", sites called at " << RuleLabel(rule) << " against "
                   << (request.controlFile ? "the control set " + data->controlName
@@ -352,6 +345,11 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
             Log::Errors() << "Warning: motif " << ids[m] << " (" << known.Width()
                           << " positions) is longer than every sequence; it has no site."
                           << std::endl;
+        else if (known.Width() > longestControl)
+            Report(Level::Warning,
+                   "motif " + ids[m] + " (" + std::to_string(known.Width()) +
+                       " positions) is longer than every control sequence",
+                   "it cannot be tested against the control, and no site of it is called");
         const MotifScanCalls calls = ScanMotif(known.probabilities, scanInput, rule);
         SearchReport::Motif motif =
             ReportedMotif(known, ids[m], calls, data->sequences, frequencies);

@@ -14,6 +14,7 @@
 #include "BackgroundChain.h"
 #include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
+#include "Diagnostic.h"
 #include "Log.h"
 #include "SequenceLoader.h"
 
@@ -42,6 +43,74 @@ bool GivesEveryNucleotideAChance(const BackgroundModel& model) {
 }
 
 } // namespace
+
+std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
+                                                                          ReadingLimits limits) {
+    limits.quietFailures = true;
+    Status failure;
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
+        SequenceLoader::Load(path, SequenceLoader::Echo::Silent, std::move(limits), failure);
+    if (failure)
+        Report(*failure);
+    return sequences;
+}
+
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+ReadControlSet(const std::string& path, ReadingLimits limits,
+               const std::function<bool(const SequenceShape&)>& fitsWhole) {
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> control =
+        LoadSequences(path, std::move(limits));
+    if (!control)
+        return std::nullopt;
+    const SequenceShape shape = ShapeOf(*control);
+    if (control->empty() || shape.letters == 0) {
+        Report(Level::Error, "the control set " +
+                                 (path == "-" ? std::string("standard input") : path) +
+                                 " holds no sequence.");
+        return std::nullopt;
+    }
+    if (fitsWhole && !fitsWhole(shape))
+        return std::nullopt;
+    Log::Stream() << "Read " << control->size() << " control sequences (" << shape.letters
+                  << " letters)." << std::endl;
+    return control;
+}
+
+long long WindowsOfWidth(const std::vector<const SequenceObject*>& sequences, int width) {
+    long long windows = 0;
+    for (const SequenceObject* sequence : sequences)
+        windows += std::max(0, sequence->Length() - width + 1);
+    return windows;
+}
+
+bool ControlCanTest(const std::vector<const SequenceObject*>& control, const std::string& name,
+                    int width, const std::vector<const SequenceObject*>& input) {
+    // A control without a window calls nothing, and a search would weigh it as a large control
+    // that called nothing: every site of the input would look significant.
+    const long long windows = WindowsOfWidth(control, width);
+    if (windows == 0) {
+        int longest = 0;
+        for (const SequenceObject* sequence : control)
+            longest = std::max(longest, sequence->Length());
+        Report(Level::Error,
+               "the control set " + name + " cannot test motifs of " + std::to_string(width) +
+                   " letters",
+               "its longest sequence has " + std::to_string(longest) +
+                   "; give a control of sequences at least as long as the motif");
+        return false;
+    }
+    // Fewer windows than this share of the input's: the control's figures hang on a few chance
+    // calls (or none).
+    constexpr long long kFewerWindowsThanInput = 10;
+    const long long inputWindows = WindowsOfWidth(input, width);
+    if (windows * kFewerWindowsThanInput < inputWindows)
+        Report(Level::Warning,
+               "the control set " + name + " holds " + std::to_string(windows) + " windows of " +
+                   std::to_string(width) + " letters against " + std::to_string(inputWindows) +
+                   " in the input",
+               "its calls and significance are rough; give a larger control");
+    return true;
+}
 
 void ReportTooFewSequences() {
     std::cerr << "Error\n Too few sequences in fasta file, there should be at least 2 "
@@ -93,9 +162,11 @@ bool TablesFitInMemory(long long letters, long long needed, long long available,
     std::ostringstream message;
     message.setf(std::ios::fixed);
     message.precision(0);
-    message << "Error: the search needs about " << needed / kMegabyte << " MB of memory for "
-            << (readSoFar ? "at least " : "") << letters << " letters, but only "
-            << available / kMegabyte << " MB are available";
+    // What is needed rounded up and what is left rounded down, so that the two figures
+    // differ whenever the one is above the other.
+    message << "Error: the search needs about " << std::ceil(needed / kMegabyte)
+            << " MB of memory for " << (readSoFar ? "at least " : "") << letters
+            << " letters, but only " << std::floor(available / kMegabyte) << " MB are available";
     if (reservedBytes > 0)
         message << " beside the " << reservedBytes / kMegabyte
                 << " MB of address space its threads reserve under the address-space limit";
@@ -164,9 +235,10 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
         return TablesFitInMemory(letters, LeastSearchMemoryBytes(shape), available,
                                  shape.discovery ? shape.threads : 1, true);
     };
-    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences = SequenceLoader::Load(
-        *request.fastaFile,
-        specified ? SequenceLoader::Echo::EachRecord : SequenceLoader::Echo::Silent, limits);
+    std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
+        specified
+            ? SequenceLoader::Load(*request.fastaFile, SequenceLoader::Echo::EachRecord, limits)
+            : LoadSequences(*request.fastaFile, limits);
     if (!sequences)
         return std::nullopt;
     input.sequences = std::move(*sequences);
@@ -226,6 +298,13 @@ EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObj
                   << "; give one with -b." << std::endl;
         return estimated;
     }
+    // Below this an order-0 model rests on chance counts: say so rather than score with it
+    // silently.
+    if (known < static_cast<long long>(kLettersPerContextNeeded))
+        Report(Level::Warning,
+               "the background is estimated from " + source + " of only " + std::to_string(known) +
+                   " letters",
+               "its frequencies are rough; give a model with -b");
     std::ostringstream description;
     description << "estimated from " << source << " at order " << order << " (" << known
                 << " letters, about " << static_cast<long long>(LettersPerContext(known, order))
@@ -233,4 +312,20 @@ EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObj
     estimated.description = description.str();
     Log::Stream() << "Background: " << estimated.description << "." << std::endl;
     return estimated;
+}
+
+SearchBackground PrepareBackground(const SearchRequest& request,
+                                   const std::vector<const SequenceObject*>& input,
+                                   const std::vector<const SequenceObject*>& control) {
+    SearchBackground background;
+    if (request.bgFile) {
+        background.model = LoadSearchBackground(*request.bgFile);
+        return background;
+    }
+    const bool fromControl = !control.empty();
+    EstimatedBackground estimated = EstimateSearchBackground(
+        fromControl ? control : input, fromControl ? "the control set" : "the input");
+    background.model = std::move(estimated.model);
+    background.source = std::move(estimated.description);
+    return background;
 }

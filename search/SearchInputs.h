@@ -1,18 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BackgroundModel.h"
+#include "FastaIO.h"
 #include "MemoryEstimate.h"
 #include "SearchRequest.h"
 #include "SequenceObject.h"
 
-// The input of a search, read and checked the same way in the specified search and in
-// discovery mode: the sequences first, then the background model. Every check prints its
-// own message when it refuses.
+// The input of a search, read and checked the same way in every mode: the sequences first,
+// then the control set (discovery and scans), then the background model (a file, or
+// estimated from the control set or the input) and the words that say where it came from.
+// The specified search keeps its classic messages; discovery and scans speak in the one
+// voice (Diagnostic.h). Every check prints its own message, once, when it refuses.
 
 enum class SearchMode { Specified, Discovery };
 
@@ -28,6 +32,28 @@ struct SearchSequences {
 // file and every record on the log stream as they are read; discovery mode says how many
 // sequences and letters it read. Absent, with a message, when the input is refused.
 std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request, SearchMode mode);
+
+// Reads a file of sequences for discovery or a scan, silently, within the limits: absent when
+// it is refused, a message having said why; a file that cannot be opened or breaks off says so
+// in one line ("Error: cannot open x.fa: no such file or directory").
+std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
+                                                                          ReadingLimits limits);
+
+// The control set of a discovery or a scan (--control), read as LoadSequences reads: absent,
+// with a message, when it is refused, holds no sequence, or would not fit (`fitsWhole`, asked
+// with its shape once it is read; it says why itself). "Read N control sequences" on the log.
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+ReadControlSet(const std::string& path, ReadingLimits limits,
+               const std::function<bool(const SequenceShape&)>& fitsWhole = {});
+
+// False, with a message, when the control cannot test a motif of this width: it holds no
+// window that wide (every sequence is shorter). A control with far fewer windows than the
+// input is taken, with a warning that its figures are rough. `name`: the file, for messages.
+bool ControlCanTest(const std::vector<const SequenceObject*>& control, const std::string& name,
+                    int width, const std::vector<const SequenceObject*>& input);
+
+// Windows of this width in the sequences, on one strand.
+long long WindowsOfWidth(const std::vector<const SequenceObject*>& sequences, int width);
 
 // "Too few sequences" on standard error.
 void ReportTooFewSequences();
@@ -83,3 +109,14 @@ struct EstimatedBackground {
 };
 EstimatedBackground EstimateSearchBackground(const std::vector<const SequenceObject*>& sequences,
                                              const std::string& source);
+
+// The background of a discovery or a scan: the model file (-b) when given, else estimated
+// from the control set when there is one, else from the input; null, with a message, when it
+// cannot be had. `source` describes an estimated model, for the log and the report.
+struct SearchBackground {
+    std::unique_ptr<BackgroundModel> model;
+    std::optional<std::string> source;
+};
+SearchBackground PrepareBackground(const SearchRequest& request,
+                                   const std::vector<const SequenceObject*>& input,
+                                   const std::vector<const SequenceObject*>& control);

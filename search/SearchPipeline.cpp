@@ -5,6 +5,7 @@
 
 #include "Log.h"
 #include "ReportCollector.h"
+#include "SearchEstimate.h"
 #include "SearchOutputs.h"
 #include "ShardSearch.h"
 
@@ -77,6 +78,8 @@ bool SearchPipeline::_MatchTableAsked() const {
 
 SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine,
                               const SearchEngine& engine) {
+    if (_request.estimateOnly)
+        return PrintSearchEstimate(_request, std::cout);
     // Opened before the input is read, so that an output that cannot be written is refused
     // before the search; written to temporary files and moved into place only when the
     // search has completed, so that a refusal or a failure leaves earlier files as they were.

@@ -60,6 +60,9 @@ struct SearchRequest {
     std::optional<double> scanPValue;
 
     OutputPaths outputs;
+
+    // --estimate: print the memory and time the search would take, and search nothing.
+    bool estimateOnly = false;
 };
 
 // Runs of the specified search, or restarts per motif in discovery mode: as given, or the

@@ -70,6 +70,8 @@ const std::string kUsage =
     "  --evalue <E>        Report motifs up to this E-value (default 0.05)\n"
     "                      whose estimated fdr is at most 0.25.\n"
     "  --verbose           Show the sampler's progress for every restart.\n"
+    "  --estimate          Print the memory and time the search would take for these\n"
+    "                      inputs and options, and exit without searching.\n"
     "  --restart-range A-B --shard-out <file>\n"
     "                      Run restarts A to B only and write them to a shard file.\n"
     "  --merge <shard>...  Combine shard files into the result of the whole search.\n"

@@ -1,5 +1,5 @@
-// The report gathered from discovery's results: the letters around each site, on the site's
-// own strand, and the candidates discovery turned down.
+// The report gathered from discovery's results and scans: the letters around each site, on the
+// site's own strand, and the candidates discovery turned down.
 
 #include <gtest/gtest.h>
 
@@ -49,16 +49,32 @@ TEST(ReportCollectorTest, SitesCarryTheLettersAroundThemOnTheirOwnStrand) {
         discovered.calls.sites.push_back({c.location, 1.0, 0.9});
     PWM matrix(width, ValueRows(discovered.probabilities.begin(), discovered.probabilities.end()));
     collector.AddDiscoveredMotif(discovered, matrix, "box_1_1_AAAA", background.GetSNF(), width);
+    // A scanned motif's sites (placed by the scan, their letters read by it) get the same
+    // flanks.
+    SearchReport::Motif scanned;
+    scanned.id = "scanned";
+    scanned.probabilities = discovered.probabilities;
+    for (const Case& c : cases) {
+        SearchReport::Site site;
+        site.sequence = c.location.sequence;
+        site.forward = c.location.forward;
+        site.start = c.location.start;
+        site.letters = c.letters;
+        scanned.sites.push_back(site);
+    }
+    collector.AddMotif(scanned);
 
     const SearchReport& report = collector.Report();
-    ASSERT_EQ(report.motifs.size(), 1u);
-    ASSERT_EQ(report.motifs[0].sites.size(), cases.size());
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        SCOPED_TRACE(k);
-        const SearchReport::Site& site = report.motifs[0].sites[k];
-        EXPECT_EQ(site.leftFlank, cases[k].left);
-        EXPECT_EQ(site.letters, cases[k].letters);
-        EXPECT_EQ(site.rightFlank, cases[k].right);
+    ASSERT_EQ(report.motifs.size(), 2u);
+    for (const SearchReport::Motif& motif : report.motifs) {
+        ASSERT_EQ(motif.sites.size(), cases.size());
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            SCOPED_TRACE(motif.id + " site " + std::to_string(k));
+            const SearchReport::Site& site = motif.sites[k];
+            EXPECT_EQ(site.leftFlank, cases[k].left);
+            EXPECT_EQ(site.letters, cases[k].letters);
+            EXPECT_EQ(site.rightFlank, cases[k].right);
+        }
     }
     EXPECT_FALSE(report.programVersion.empty());
     EXPECT_FALSE(report.startedAt.empty());

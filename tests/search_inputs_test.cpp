@@ -41,6 +41,16 @@ TEST(SearchInputs, ASearchLargerThanTheMemoryLeftIsRefusedWithTheEstimate) {
               "Error: the search needs about 610 MB of memory for 20000000 letters, but only "
               "300 MB are available; search fewer or shorter sequences, or run it on a machine "
               "with more memory.\n");
+    // Figures a fraction of a megabyte apart read apart: the need rounded up, what is left
+    // down.
+    EXPECT_EQ(Refusal(1890, 90 * kMB + kMB / 3, 90 * kMB + kMB / 4, fits),
+              "Error: the search needs about 91 MB of memory for 1890 letters, but only 90 MB are "
+              "available; search fewer or shorter sequences, or run it on a machine with more "
+              "memory.\n");
+    EXPECT_EQ(Refusal(1890, 90 * kMB + 1, 90 * kMB - 1, fits),
+              "Error: the search needs about 91 MB of memory for 1890 letters, but only 89 MB are "
+              "available; search fewer or shorter sequences, or run it on a machine with more "
+              "memory.\n");
     // A search on several threads is told that fewer would take less.
     EXPECT_EQ(Refusal(20'000'000, 610 * kMB, 300 * kMB, fits, 4),
               "Error: the search needs about 610 MB of memory for 20000000 letters, but only "

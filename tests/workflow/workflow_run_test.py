@@ -301,8 +301,8 @@ def tail_after(output, mark):
 
 
 class FailingDataSets(WorkflowRun):
-    """Two good data sets beside five that fail in their own ways, run without -k: the good
-    ones are searched to the end, the summary lists all seven, and the run fails naming each
+    """Two good data sets beside six that fail in their own ways, run without -k: the good
+    ones are searched to the end, the summary lists all eight, and the run fails naming each
     failed one with the reason."""
 
     # (data set, FASTA, width, control, the step that fails it, its reason)
@@ -313,6 +313,9 @@ class FailingDataSets(WorkflowRun):
          "sheet.tsv line 4: no FASTA file 'in/absent.fa'"),
         ("bad_control", "in/setA.fa", "", "in/notes.txt", "shard (restarts 1-2)",
          "Error: the control set in/notes.txt holds no sequence."),
+        # A truncated gzip file is read while the jobs are sized: it fails its data set alone.
+        ("cut_control", "in/setA.fa", "", "in/cut.fa.gz", "shard (restarts 1-2)",
+         "Error: cannot read in/cut.fa.gz: the gzip-compressed data end before their end mark"),
         ("too_wide", "in/setA.fa", "300", "", "shard (restarts 1-2)",
          "Error: motif length 300 is longer than every sequence"),
         ("unknown", "in/unknown.fa", "", "", "background",
@@ -330,6 +333,9 @@ class FailingDataSets(WorkflowRun):
                            ("unknown.fa", ">n1\n" + "N" * 150 + "\n>n2\n" + "N" * 150 + "\n")]:
             with open(os.path.join(cls.dir, "in", name), "w") as out:
                 out.write(text)
+        packed = gzip.compress(read(os.path.join(cls.dir, "in", "setA.fa")).encode())
+        with open(os.path.join(cls.dir, "in", "cut.fa.gz"), "wb") as out:
+            out.write(packed[:len(packed) // 2])
         rows = [cls.GOOD[0]] + [f[:4] for f in cls.FAILING[:2]] + [cls.GOOD[1]] + \
             [f[:4] for f in cls.FAILING[2:]]
         cls.order = [row[0] for row in rows]
@@ -361,7 +367,7 @@ class FailingDataSets(WorkflowRun):
 
     def test_the_run_ends_naming_each_failed_data_set_and_why(self):
         end = tail_after(self.output, "localrule verdict:")
-        self.assertIn("Error: 5 of 7 data sets failed", end)
+        self.assertIn("Error: 6 of 8 data sets failed", end)
         for name, _, _, _, step, reason in self.FAILING:
             self.assertIn("  %s: %s: %s" % (name, step, reason), end)
         self.assertIn("Error in rule verdict", end)
@@ -382,7 +388,7 @@ class FailingDataSets(WorkflowRun):
         # search failed are kept, the one Dunsoral refused is not.
         status, output = snakemake(self.dir, "--cores", "2", "-n")
         self.assertEqual(status, 0, output)
-        self.assertEqual(job_counts(output), {"all": 1, "background": 1, "shard": 8, "merge": 4,
+        self.assertEqual(job_counts(output), {"all": 1, "background": 1, "shard": 10, "merge": 5,
                                               "summary": 1, "verdict": 1})
         for name in ["setA", "setB"]:
             self.assertNotIn("dataset=%s" % name, output)

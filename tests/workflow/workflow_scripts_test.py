@@ -181,18 +181,45 @@ class SizingJobs(Scratch):
                 self.assertEqual(datasets.split_restarts(restarts, shards), ranges)
 
     def test_a_long_sequence_asks_for_the_time_plovane_estimates(self):
-        # Short sequences are timed by their letters; one 50 Mbp sequence, whose copy numbers
-        # cost far more than its letters, by Plovane's estimate (hours, not 110 minutes).
-        short = datasets.FastaShape(2000, 1000000, 500)
-        genome = datasets.FastaShape(2, 50001000, 50000000)
-        estimate = datasets.search_minutes(genome, width=30)
-        self.assertGreater(estimate, 200)
-        cases = [(short, 1, 12), (short, 2, 24), (genome, 1, int(math.ceil(10 + estimate)))]
-        for shape, attempt, minutes in cases:
-            with self.subTest(shape=shape, attempt=attempt):
-                self.assertEqual(datasets.runtime_minutes(
-                    shape.letters, 10, 2, attempt,
-                    datasets.search_minutes(shape, width=30)), minutes)
+        # Short sequences are timed by their letters; a long one, whose copy numbers cost far
+        # more than its letters, by Plovane's estimate when that is longer.
+        cases = [
+            # (letters, attempt, Plovane's minutes, minutes asked)
+            (1000000, 1, 0.4, 12), (1000000, 2, 0.4, 24), (50001000, 1, 250.3, 261),
+            (50001000, 2, 250.3, 522),
+        ]
+        for letters, attempt, estimate, minutes in cases:
+            with self.subTest(letters=letters, attempt=attempt):
+                self.assertEqual(datasets.runtime_minutes(letters, 10, 2, attempt, estimate),
+                                 minutes)
+
+    def test_a_job_is_sized_by_the_figures_plovane_estimates_else_by_the_fixed_ones(self):
+        self.assertEqual(datasets.memory_mb(3 * 2**20 + 1, 256, 2**20), 256 + 5)
+        self.assertEqual(datasets.memory_mb(3 * 2**20 + 1, 256, 2**20, attempt=2), 2 * 261)
+        self.assertEqual(datasets.memory_mb(0, 256, 0), 256)
+        parsed = datasets.parse_estimate("memory_bytes\t97695565\nminutes\t0.0166017997\n"
+                                         "letters\t1890\n")
+        self.assertEqual((parsed.memory_bytes, parsed.minutes, parsed.letters),
+                         (97695565, 0.0166017997, 1890))
+        for text in ["", "memory_bytes\t12\nminutes\t1\n", "memory_bytes\tmany\n"
+                     "minutes\t1\nletters\t2\n", "Error: cannot open x.fa\n"]:
+            with self.subTest(text=text):
+                self.assertIsNone(datasets.parse_estimate(text))
+        self.assertIsNone(datasets.ask_estimate([os.path.join(self.dir, "no-such-program")]))
+
+
+class AskingPlovane(Scratch):
+    """The figures a job asks for are the ones Plovane itself prints (--estimate)."""
+
+    def setUp(self):
+        super().setUp()
+        self.plovane = os.path.join(BIN_DIR, "Plovane")
+        if not os.access(self.plovane, os.X_OK):
+            self.skipTest("no Plovane in %s (set VELDARINE_BIN_DIR)" % BIN_DIR)
+
+    def ask(self, path, options=(), threads=1):
+        return datasets.ask_estimate(
+            datasets.estimate_command(self.plovane, path, list(options), threads))
 
     def test_a_gzip_file_is_sized_by_its_letters_not_its_bytes(self):
         letters = 200000
@@ -200,37 +227,29 @@ class SizingJobs(Scratch):
         plain = write("plain.fa", text)
         packed = write("packed.txt", text, compress=True)  # known by its bytes, not its name
         self.assertLess(os.path.getsize(packed), len(text) / 50)
-        shapes = [datasets.fasta_shape(p) for p in (plain, packed)]
-        self.assertEqual(shapes, [datasets.FastaShape(2, letters + 4, letters)] * 2)
+        figures = [self.ask(p, ["-w", "10"]) for p in (plain, packed)]
+        self.assertEqual(figures[0].letters, letters + 4)
+        self.assertEqual(repr(figures[0]), repr(figures[1]))
         # Memory follows the letters, so the compressed file asks for as much as the plain.
-        mem = [datasets.memory_mb(datasets.search_memory_bytes(shape), 256, 0) for shape in shapes]
-        self.assertEqual(mem[0], mem[1])
-        self.assertGreater(mem[0], 256 + 20)
+        self.assertGreater(datasets.memory_mb(figures[0].memory_bytes, 256, 0), 256 + 20)
 
-    def test_the_shape_of_a_fasta_file_is_counted_as_plovane_reads_it(self):
-        cases = [
-            # (what, text, (sequences, letters, longest))
-            ("lines of several lengths", ">a\nACGT\nAC\n>b\nA\n", (2, 7, 6)),
-            ("blanks, tabs and carriage returns are no letters",
-             ">a x\r\nAC GT\r\nA\tC\f\r\n", (1, 6, 6)),
-            ("other letters count, '>' inside a line too", ">a\nNNRY>\n", (1, 5, 5)),
-            ("text before the first header, a byte-order mark", "\ufeffjunk\nACGT\n>a\nAC\n",
-             (1, 2, 2)),
-            ("a byte-order mark before the first header", "\ufeff>a\nACG\n", (1, 3, 3)),
-            ("empty records count", ">a\n>b\nACG\n>c\n", (3, 3, 3)),
-            ("no final line end, the longest last", ">a\nA\n>b\nACGTA", (2, 6, 5)),
-            ("no record at all", "ACGT\n", (0, 0, 0)),
-        ]
-        for what, text, expected in cases:
-            for compress in (False, True):
-                with self.subTest(what, compressed=compress):
-                    path = write("in.fa", text, compress=compress)
-                    self.assertEqual(datasets.fasta_shape(path), datasets.FastaShape(*expected))
+    def test_a_long_sequence_is_estimated_to_take_hours(self):
+        genome = write("genome.fa", ">chr\n" + "ACGTTGCA" * 6250000 + "\n>s\nACGT\n")
+        figures = self.ask(genome, ["-w", "30"])
+        self.assertEqual(figures.letters, 50000004)
+        self.assertGreater(figures.minutes, 200)
+        self.assertGreater(datasets.runtime_minutes(figures.letters, 10, 2, 1, figures.minutes),
+                           10 + 2 * 50)
+
+    def test_a_file_that_cannot_be_read_gets_no_estimate(self):
+        whole = gzip.compress(b">a\nACGTACGTAC\n>b\nACGTTGCA\n" * 2000)
+        with open("cut.fa.gz", "wb") as out:
+            out.write(whole[: len(whole) // 2])
+        for path in ["cut.fa.gz", "absent.fa", self.dir]:
+            with self.subTest(path=path):
+                self.assertIsNone(self.ask(path))
 
     def test_the_memory_and_time_of_a_job_are_the_figures_plovane_estimates(self):
-        plovane = os.path.join(BIN_DIR, "Plovane")
-        if not os.access(plovane, os.X_OK):
-            self.skipTest("no Plovane in %s (set VELDARINE_BIN_DIR)" % BIN_DIR)
         rng = random.Random(5)
 
         def fasta(name, lengths, compress=False):
@@ -244,41 +263,33 @@ class SizingJobs(Scratch):
         fasta("long.fa", [3000] + [80] * 59)
         fasta("control.fa.gz", [100] * 30 + [2500], compress=True)
         cases = [
-            # (what, input, control, options, figure arguments)
-            ("under five sequences", "few.fa", None, ["-w", "8", "--threads", "1", "-r", "1"],
-             dict(threads=1, restarts=1, width=8)),
-            ("five folds, widths searched", "folds.fa", None,
-             ["--width", "6-14", "--threads", "3", "-r", "2"],
-             dict(threads=3, restarts=2, widths=(6, 14))),
-            ("one held out, input strand, gzip", "many.fa.gz", None,
-             ["-w", "10", "-s", "0", "--threads", "2", "-r", "1"],
-             dict(threads=2, restarts=1, width=10, both_strands=False)),
-            ("a long sequence, a control set", "long.fa", "control.fa.gz",
-             ["-w", "9", "--threads", "2", "-r", "1"], dict(threads=2, restarts=1, width=9)),
-            ("Plovane's own widths", "long.fa", None, ["--threads", "4", "-r", "3"],
-             dict(threads=4, restarts=3)),
+            # (what, input, options of the job, threads)
+            ("under five sequences", "few.fa", ["-w", "8", "-r", "1"], 1),
+            ("five folds, widths searched", "folds.fa", ["--width", "6-14", "-r", "2"], 3),
+            ("one held out, input strand, gzip", "many.fa.gz", ["-w", "10", "-s", "0", "-r", "1"],
+             2),
+            ("a long sequence, a control set", "long.fa",
+             ["-w", "9", "-r", "1", "--control", "control.fa.gz"], 2),
+            ("Plovane's own widths", "long.fa", ["-r", "3"], 4),
         ]
-        for what, path, control, options, arguments in cases:
+        for what, path, options, threads in cases:
             with self.subTest(what):
-                command = [plovane, "--discover", "--verbose", "-f", path, "-n", "1", "-S", "1",
-                           "-o", "out.gff"] + options
-                if control:
-                    command += ["--control", control]
+                figures = self.ask(path, options + ["-S", "1"], threads)
+                self.assertIsNotNone(figures)
+                command = [self.plovane, "--discover", "--verbose", "-f", path, "-n", "1", "-S",
+                           "1", "-o", "out.gff", "--threads", str(threads)] + options
                 run = subprocess.run(command, capture_output=True, text=True)
                 self.assertEqual(run.returncode, 0, run.stderr[-2000:])
                 # The last estimate is the search's: with a control set, the first covers the
                 # input alone.
-                printed = re.findall(r"Memory: about (\d+) bytes", run.stderr)
+                printed = re.findall(r"Memory: about (\d+) bytes for (\d+) letters", run.stderr)
                 self.assertTrue(printed, run.stderr[-2000:])
-                shapes = (datasets.fasta_shape(path),
-                          datasets.fasta_shape(control) if control else None)
-                expected = datasets.search_memory_bytes(*shapes, **arguments)
-                self.assertEqual(int(printed[-1]), expected)
+                self.assertEqual((int(printed[-1][0]), int(printed[-1][1])),
+                                 (figures.memory_bytes, figures.letters))
                 # And the time the job asks for: the same estimate, to the 9 digits printed.
                 minutes = re.findall(r"Time: about (\S+) minutes", run.stderr)
                 self.assertEqual(len(minutes), 1, run.stderr[-2000:])
-                self.assertEqual(minutes[0],
-                                 "%.9g" % datasets.search_minutes(*shapes, **arguments))
+                self.assertEqual(minutes[0], "%.9g" % figures.minutes)
 
 
 def word_matrix(word, held=0.85):

@@ -5,11 +5,11 @@ memory and run time a cluster job should ask for.
 Imported by the Snakefile (standard library only, so it runs under whatever Python the
 workflow engine brings)."""
 
-import gzip
 import math
 import os
 import re
 import shlex
+import subprocess
 
 FASTA_SUFFIXES = (".fa", ".fasta", ".fna")
 
@@ -18,8 +18,6 @@ FASTA_SUFFIXES = (".fa", ".fasta", ".fna")
 # background). These two names are taken by the workflow's own outputs.
 NAME_PATTERN = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
 RESERVED_NAMES = {"logs", "summary.tsv"}
-
-GZIP_MAGIC = b"\x1f\x8b"
 
 
 class DatasetError(Exception):
@@ -197,198 +195,53 @@ def split_restarts(restarts, shards):
     return ranges
 
 
-class FastaShape:
-    """Number of sequences, letters in all and letters of the longest, as Plovane counts them."""
+class Estimate:
+    """What Plovane estimates a search takes (Plovane --estimate): the memory it needs at its
+    peak in bytes (background model not counted), about how many minutes it runs, and the
+    letters it reads (its input's and its control set's)."""
 
-    def __init__(self, sequences=0, letters=0, longest=0):
-        self.sequences = sequences
+    def __init__(self, memory_bytes, minutes, letters):
+        self.memory_bytes = memory_bytes
+        self.minutes = minutes
         self.letters = letters
-        self.longest = longest
 
     def __repr__(self):
-        return "FastaShape(%d, %d, %d)" % (self.sequences, self.letters, self.longest)
-
-    def __eq__(self, other):
-        return (self.sequences, self.letters, self.longest) == \
-            (other.sequences, other.letters, other.longest)
+        return "Estimate(%d, %r, %d)" % (self.memory_bytes, self.minutes, self.letters)
 
 
-BYTE_ORDER_MARK = b"\xef\xbb\xbf"
-# Blanks and line ends inside sequence lines, which are no positions of a sequence.
-NOT_LETTERS = b" \t\r\f\n"
+def estimate_command(plovane, fasta, search_words, threads):
+    """The Plovane command that prints the estimate of a data set's discovery search with
+    the options of its jobs (search_words: the words of those options) on `threads`."""
+    return [plovane, "--discover", "-f", fasta] + [str(w) for w in search_words] + \
+        ["--threads", str(threads), "--estimate"]
 
 
-def fasta_shape(path):
-    """The shape of a FASTA file, plain or gzip-compressed (known by its first bytes, not its
-    name), read as Plovane reads it: records start at lines beginning with '>', anything
-    before the first one is skipped, and blanks and line ends are not letters."""
-    with open(path, "rb") as probe:
-        compressed = probe.read(2) == GZIP_MAGIC
-    shape = FastaShape()
-    length = None  # of the current record; None before the first header
-    with (gzip.open(path, "rb") if compressed else open(path, "rb")) as handle:
-        for number, line in enumerate(handle):
-            if number == 0 and line.startswith(BYTE_ORDER_MARK):
-                line = line[len(BYTE_ORDER_MARK):]
-            if line.startswith(b">"):
-                if length is not None:
-                    shape.longest = max(shape.longest, length)
-                shape.sequences += 1
-                length = 0
-            elif length is not None:
-                letters = len(line.translate(None, NOT_LETTERS))
-                length += letters
-                shape.letters += letters
-    if length is not None:
-        shape.longest = max(shape.longest, length)
-    return shape
+def parse_estimate(text):
+    """The Estimate in what Plovane --estimate prints (a name, a tab and a figure a line);
+    None when a figure is missing or is no number."""
+    figures = {}
+    for line in text.splitlines():
+        name, tab, value = line.partition("\t")
+        if tab:
+            figures[name.strip()] = value.strip()
+    try:
+        return Estimate(int(figures["memory_bytes"]), float(figures["minutes"]),
+                        int(figures["letters"]))
+    except (KeyError, ValueError):
+        return None
 
 
-# What Plovane's discovery mode holds in memory at its peak, from the shape of its input:
-# the same formula as search/MemoryEstimate.cpp, whose comments say where each figure comes
-# from; a change there is made here too (tests/workflow checks that both agree).
-MEGABYTE = 1 << 20
-BASE_BYTES = 8 * MEGABYTE
-SEQUENCE_BYTES_PER_LETTER = 2
-SEQUENCE_BYTES = 256
-TABLE_BYTES_PER_LETTER = 18
-TABLE_BYTES_PER_SEQUENCE = 2048
-THREAD_BYTES_PER_LONGEST_LETTER = 48
-KEPT_BYTES_PER_LONGEST_LETTER = 48
-MOST_KEPT_BYTES = 64 * MEGABYTE
-SCRATCH_BYTES = 4 * MEGABYTE
-SET_BYTES_PER_LETTER = 22
-SET_BYTES_PER_SEQUENCE = 32
-REFINEMENT_BYTES_PER_LONGEST_LETTER = 16
-CALL_BYTES_PER_LONGEST_LETTER = 96
-WORD_SEED_BYTES_PER_COLUMN = 32
-WORD_SEED_BYTES = 192
-# Discovery's own settings (discovery/Discovery.h and Discovery.cpp, WidthFit.cpp).
-MIN_SEQUENCES_TO_HOLD_OUT = 50
-MIN_SEQUENCES_TO_TEST = 5
-FOLDS = 5
-MAX_HELD_OUT_COPIES = 50
-HELD_OUT_CONTROL_LETTERS = 1000000
-WIDTH_FIT_LETTERS = 300000
-SUBSET_LETTERS = 150000
-SEED_WORD_LENGTHS = (6, 8)
-SEED_WORDS_PER_LENGTH = 4
-SEARCH_WIDTH = 12
-SEARCHED_WIDTHS = (6, 20)
-
-
-def control_copies(letters):
-    """Shuffled copies of an input as control: about 200,000 letters in all, 1 to 20."""
-    if letters <= 0:
-        return 20
-    return max(1, min(20, (2 * 200000 + letters) // (2 * letters)))
-
-
-def search_memory_bytes(input_shape, control_shape=None, threads=1, restarts=8, width=None,
-                        widths=None, both_strands=True):
-    """Bytes a discovery search needs at its peak (background model not counted): input and
-    control shapes (FastaShape; control None: shuffled copies), threads and restarts per
-    motif, and the motif width (-w), or None with the widths searched ((MIN, MAX), None:
-    Plovane's own)."""
-    n, N, longest = input_shape.sequences, input_shape.letters, input_shape.longest
-    if width is None:
-        low, high = widths or SEARCHED_WIDTHS
-        width = max(low, min(SEARCH_WIDTH, high))
-        fitted = True
-    else:
-        fitted = False
-    control = control_shape or FastaShape()
-    if n >= MIN_SEQUENCES_TO_HOLD_OUT:
-        parts = 2
-    elif n >= MIN_SEQUENCES_TO_TEST:
-        parts = 1 + FOLDS
-    else:
-        parts = 1
-    if control_shape is not None:
-        object_letters = N + control.letters
-        objects = n + control.sequences
-    else:
-        copies = control_copies(N)
-        object_letters = N * (1 + copies)
-        objects = n * (1 + copies)
-    set_letters = parts * object_letters
-    sets = parts * objects
-    if control_shape is None and n >= MIN_SEQUENCES_TO_HOLD_OUT:
-        held = HELD_OUT_CONTROL_LETTERS
-        held_out = n // FOLDS
-        letters = min(MAX_HELD_OUT_COPIES * min(N, held_out * longest), held + held // 2)
-        held_out_letters = max(1, N // FOLDS)
-        wanted = (2 * held + held_out_letters) // (2 * held_out_letters)
-        copies = held_out * min(wanted, MAX_HELD_OUT_COPIES)
-        object_letters += letters
-        set_letters += letters
-        objects += copies
-        sets += copies
-    kept = (BASE_BYTES + object_letters * SEQUENCE_BYTES_PER_LETTER + objects * SEQUENCE_BYTES
-            + set_letters * SET_BYTES_PER_LETTER + sets * SET_BYTES_PER_SEQUENCE)
-
-    widest = max(longest, control.longest)
-    seeds = len(SEED_WORD_LENGTHS) * SEED_WORDS_PER_LENGTH
-    running = max(1, min(threads, restarts + seeds))
-    subset = min(N, SUBSET_LETTERS + longest)
-    subset_sequences = min(n, subset * n // max(N, 1) + 1)
-    per_thread = (subset * (SEQUENCE_BYTES_PER_LETTER + TABLE_BYTES_PER_LETTER)
-                  + subset_sequences * (SEQUENCE_BYTES + TABLE_BYTES_PER_SEQUENCE)
-                  + longest * THREAD_BYTES_PER_LONGEST_LETTER
-                  + min(longest * KEPT_BYTES_PER_LONGEST_LETTER, MOST_KEPT_BYTES) + SCRATCH_BYTES
-                  + widest * REFINEMENT_BYTES_PER_LONGEST_LETTER)
-    word_seeds = 0
-    for k in SEED_WORD_LENGTHS:
-        if k > width or k < 1 or k > 12:
-            continue
-        words = 1 << (2 * k)
-        palindromes = 1 << k if k % 2 == 0 else 0
-        count = (words + palindromes) // 2 if both_strands else words
-        word_seeds += min(count, N // 5) * (WORD_SEED_BYTES_PER_COLUMN * width + WORD_SEED_BYTES)
-    phase = max(word_seeds, running * per_thread, widest * CALL_BYTES_PER_LONGEST_LETTER)
-    if fitted:
-        sample = min(N, WIDTH_FIT_LETTERS + longest)
-        phase = max(phase, sample * SET_BYTES_PER_LETTER
-                    + longest * (REFINEMENT_BYTES_PER_LONGEST_LETTER + 8))
-    needed = kept + phase
-    return needed + needed // 4
-
-
-# About how long Plovane's discovery mode takes, from the shape of its input: the same
-# formula as SearchMinutes in search/MemoryEstimate.cpp (tests/workflow checks that both agree).
-NANOSECONDS_PER_LETTER = 24.0
-NANOSECONDS_PER_LETTER_AND_COLUMN = 1.2
-NANOSECONDS_PER_COPY_AND_LETTER = 2.5
-LETTERS_PER_SITE = 250000.0
-ITERATIONS = 100.0
-NANOSECONDS_PER_DISCOVERY_LETTER = 4000.0
-
-
-def search_minutes(input_shape, control_shape=None, threads=1, restarts=8, width=None,
-                   widths=None, both_strands=True):
-    """Minutes a discovery search takes about (the first motif), with the arguments of
-    search_memory_bytes."""
-    n, N, longest = input_shape.sequences, float(input_shape.letters), float(input_shape.longest)
-    if width is None:
-        low, high = widths or SEARCHED_WIDTHS
-        width = max(low, min(SEARCH_WIDTH, high))
-
-    def sampler_nanoseconds(letters):
-        per_iteration = (letters * (NANOSECONDS_PER_LETTER
-                                    + NANOSECONDS_PER_LETTER_AND_COLUMN * width)
-                         + (2.0 if both_strands else 1.0) * NANOSECONDS_PER_COPY_AND_LETTER
-                         * letters * longest / LETTERS_PER_SITE)
-        return ITERATIONS * per_iteration
-
-    subset = min(N, float(SUBSET_LETTERS) + longest)
-    running = max(1, min(threads, restarts))
-    rounds = (restarts + running - 1) // running
-    searches = 6 if MIN_SEQUENCES_TO_TEST <= n < MIN_SEQUENCES_TO_HOLD_OUT else 1
-    control = (float(control_shape.letters) if control_shape is not None
-               else N * control_copies(input_shape.letters))
-    nanoseconds = searches * (rounds * sampler_nanoseconds(subset)
-                              + NANOSECONDS_PER_DISCOVERY_LETTER * (N + control))
-    return nanoseconds / 6e10
+def ask_estimate(command):
+    """Plovane's estimate of a search (the command of estimate_command), or None when it
+    cannot be had: a data set whose files cannot be read is sized by the fixed figures alone,
+    and its search job fails on its own, saying why, while the other data sets run."""
+    try:
+        run = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    except OSError:
+        return None
+    if run.returncode != 0:
+        return None
+    return parse_estimate(run.stdout)
 
 
 # The highest order of a background model Plovane estimates itself (background.order: auto),
@@ -403,7 +256,7 @@ def model_bytes(order):
 
 
 def memory_mb(search_bytes, margin_mb, model, attempt=1):
-    """Memory for a job: what the search needs (search_memory_bytes), the background model's
+    """Memory for a job: what the search needs (Estimate.memory_bytes), the background model's
     tables (model bytes) and a fixed margin, doubled on each retry of a job the cluster
     stopped."""
     total = search_bytes + model
@@ -412,7 +265,7 @@ def memory_mb(search_bytes, margin_mb, model, attempt=1):
 
 def runtime_minutes(letters, base_minutes, minutes_per_million, attempt=1, estimate=0.0):
     """Run time for a job: base_minutes, and per million letters or what Plovane estimates
-    (search_minutes), whichever is longer; doubled on each retry of a job the cluster
+    (Estimate.minutes), whichever is longer; doubled on each retry of a job the cluster
     stopped."""
     return int(math.ceil(base_minutes + max(minutes_per_million * letters / 1e6, estimate))) \
         * attempt
