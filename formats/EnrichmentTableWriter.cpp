@@ -5,18 +5,6 @@
 
 #include "FormatText.h"
 
-namespace {
-
-std::string Field(const std::string& text) {
-    std::string field = text.empty() ? "." : text;
-    for (char& c : field)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '_';
-    return field;
-}
-
-} // namespace
-
 std::string EnrichmentTableWriter::Probability(double logP) {
     if (std::isnan(logP))
         return "nan";
@@ -49,9 +37,9 @@ bool EnrichmentTableWriter::Write(const SearchReport& report, std::ostream& out)
         const bool centred = row.centred;
         const std::string fields[] = {
             std::to_string(++rank),
-            Field(row.id),
-            Field(row.name),
-            Field(row.consensus),
+            FormatText::Field(row.id),
+            FormatText::Field(row.name),
+            FormatText::Field(row.consensus),
             std::to_string(row.width),
             std::isfinite(row.threshold) ? FormatText::Fixed(row.threshold, 3) : ".",
             FormatText::Significant(row.thresholdPValue, 2),

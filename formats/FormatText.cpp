@@ -44,3 +44,11 @@ std::string FormatText::Token(const std::string& text) {
     }
     return token;
 }
+
+std::string FormatText::Field(const std::string& text) {
+    std::string field = text.empty() ? "." : text;
+    for (char& c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';
+    return field;
+}

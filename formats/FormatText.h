@@ -21,4 +21,8 @@ class FormatText {
     // Text that must stay one whitespace-free token in a format that splits lines on white
     // space: white space and control characters become '_'; empty text becomes "_".
     static std::string Token(const std::string& text);
+    // One field of a tab-separated line: unlike Token, blanks stay (factor names such as
+    // "MAX::MYC" or "Zinc finger 5" are read by their column, not split on spaces); tabs, line
+    // ends and other control characters become '_'; empty text becomes ".".
+    static std::string Field(const std::string& text);
 };
