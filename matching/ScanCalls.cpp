@@ -214,3 +214,35 @@ MotifScanCalls ScanMotif(const std::vector<std::array<double, 4>>& probabilities
                                              calls.controlSequencesWithSite, input.control->Size());
     return calls;
 }
+
+MotifScanCalls ScanMotifAtScore(const std::vector<std::array<double, 4>>& probabilities,
+                                const ScanInput& input, double minScore) {
+    MotifScanCalls calls;
+    if (!(minScore > -std::numeric_limits<double>::infinity()))
+        return calls;
+    const std::vector<std::array<double, 4>> scores = ScoreDistribution::LogOdds(
+        ScanProbabilities(probabilities, input.frequencies), input.frequencies);
+    const ScoreDistribution background(scores, input.frequencies);
+    const MotifScanner scanner(scores, input.bothStrands);
+    const int width = scanner.Width();
+    const double controlWindows = ScannedWindows(*input.control, width, input.bothStrands);
+    const double windowRatio =
+        controlWindows > 0.0
+            ? ScannedWindows(*input.sequences, width, input.bothStrands) / controlWindows
+            : std::numeric_limits<double>::infinity();
+    std::vector<ScanHit> hits, controlHits;
+    scanner.Scan(*input.sequences, minScore, hits);
+    scanner.Scan(*input.control, minScore, controlHits);
+    KeepBestOfOverlaps(hits, width);
+    KeepBestOfOverlaps(controlHits, width);
+    const std::vector<double> q = QValues(Scores(hits), Scores(controlHits), windowRatio);
+    calls.sites.reserve(hits.size());
+    for (std::size_t k = 0; k < hits.size(); ++k)
+        calls.sites.push_back({hits[k], background.PValue(hits[k].score), std::min(1.0, q[k])});
+    const auto all = [](const ScanHit&) { return true; };
+    calls.sequencesWithSite = SequencesWith(hits, all);
+    calls.controlSequencesWithSite = SequencesWith(controlHits, all);
+    calls.enrichmentPValue = FisherUpperTail(calls.sequencesWithSite, input.sequences->Size(),
+                                             calls.controlSequencesWithSite, input.control->Size());
+    return calls;
+}

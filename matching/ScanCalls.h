@@ -96,3 +96,12 @@ double FisherUpperTail(int withSite, int sequences, int controlWithSite, int con
 // calls its sites by the rule.
 MotifScanCalls ScanMotif(const std::vector<std::array<double, 4>>& probabilities,
                          const ScanInput& input, const ScanRule& rule);
+
+// Calls the sites of one motif at a score: every window scoring at least minScore, the best of
+// overlapping ones kept, each with its p-value and its q-value against the control (measured
+// over the thresholds at or above minScore). The threshold a motif's enrichment chose
+// (KnownMotifEnrichment) is the score this is called with by default; minus infinity calls
+// nothing. The enrichment p-value is that of the sequences with a site at minScore (a caller
+// that chose minScore on these sequences replaces it with its held-out test).
+MotifScanCalls ScanMotifAtScore(const std::vector<std::array<double, 4>>& probabilities,
+                                const ScanInput& input, double minScore);

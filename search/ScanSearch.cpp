@@ -139,41 +139,37 @@ bool EnrichmentAsked(const SearchRequest& request) {
     return false;
 }
 
-// Every motif ranked by its enrichment in the input over the control, best first (ties in
-// file order), with E-values for the number of motifs ranked and q-values among them.
-std::vector<SearchReport::KnownMotifRank> RankByEnrichment(const std::vector<KnownMotif>& motifs,
-                                                           const std::vector<std::string>& ids,
-                                                           const ScanInput& input) {
-    std::vector<SearchReport::KnownMotifRank> rows;
-    rows.reserve(motifs.size());
-    for (std::size_t m = 0; m < motifs.size(); ++m) {
-        const KnownMotif& known = motifs[m];
-        const KnownMotifEnrichment measured =
-            MeasureKnownMotifEnrichment(known.probabilities, input);
-        SearchReport::KnownMotifRank row;
-        row.id = ids[m];
-        row.name = known.name;
-        row.consensus =
-            PWM(known.Width(), ScanProbabilities(known.probabilities, input.frequencies))
-                .GetConsensus();
-        row.width = known.Width();
-        row.threshold = measured.test.threshold;
-        row.thresholdPValue = measured.thresholdPValue;
-        row.inputWithSite = measured.test.inputHits;
-        row.inputSequences = measured.test.inputSize;
-        row.controlWithSite = measured.test.controlHits;
-        row.controlSequences = measured.test.controlSize;
-        row.heldOutInputWithSite = measured.test.heldOutInputHits;
-        row.heldOutControlWithSite = measured.test.heldOutControlHits;
-        row.logPValue = measured.test.logPValue;
-        row.centred = measured.centred;
-        row.centralWindow = measured.central.windowLetters;
-        row.centralSites = measured.central.sitesInWindow;
-        row.centralExpected = measured.central.expectedInWindow;
-        row.centralLogPValue = measured.central.logPValue;
-        row.positions = measured.central.histogram;
-        rows.push_back(std::move(row));
-    }
+// The row of a motif in the ranking by enrichment.
+SearchReport::KnownMotifRank RankRow(const KnownMotif& known, const std::string& id,
+                                     const KnownMotifEnrichment& measured,
+                                     const std::array<double, 4>& frequencies) {
+    SearchReport::KnownMotifRank row;
+    row.id = id;
+    row.name = known.name;
+    row.consensus =
+        PWM(known.Width(), ScanProbabilities(known.probabilities, frequencies)).GetConsensus();
+    row.width = known.Width();
+    row.threshold = measured.test.threshold;
+    row.thresholdPValue = measured.thresholdPValue;
+    row.inputWithSite = measured.test.inputHits;
+    row.inputSequences = measured.test.inputSize;
+    row.controlWithSite = measured.test.controlHits;
+    row.controlSequences = measured.test.controlSize;
+    row.heldOutInputWithSite = measured.test.heldOutInputHits;
+    row.heldOutControlWithSite = measured.test.heldOutControlHits;
+    row.logPValue = measured.test.logPValue;
+    row.centred = measured.centred;
+    row.centralWindow = measured.central.windowLetters;
+    row.centralSites = measured.central.sitesInWindow;
+    row.centralExpected = measured.central.expectedInWindow;
+    row.centralLogPValue = measured.central.logPValue;
+    row.positions = measured.central.histogram;
+    return row;
+}
+
+// The motifs ranked best first (ties in file order), with E-values for the number of motifs
+// ranked and q-values among them.
+std::vector<SearchReport::KnownMotifRank> Ranked(std::vector<SearchReport::KnownMotifRank> rows) {
     std::vector<double> logP;
     for (const SearchReport::KnownMotifRank& row : rows)
         logP.push_back(row.logPValue);
@@ -242,21 +238,41 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
     return data;
 }
 
-// The rule the command line asks for: --pvalue, --fdr, or q <= kDefaultScanFdr.
-ScanRule RuleOf(const SearchRequest& request) {
+// The rule the command line asks for: --pvalue or --fdr; absent, each motif's sites are
+// called at the score where its enrichment is greatest.
+std::optional<ScanRule> RuleOf(const SearchRequest& request) {
     ScanRule rule;
-    rule.level = kDefaultScanFdr;
     if (request.scanPValue) {
         rule.by = ScanRule::By::PValue;
         rule.level = *request.scanPValue;
-    } else if (request.calls) {
-        rule.level = request.calls->value;
+        return rule;
     }
-    return rule;
+    if (request.calls) {
+        rule.level = request.calls->value;
+        return rule;
+    }
+    return std::nullopt;
 }
 
 std::string RuleLabel(const ScanRule& rule) {
     return (rule.by == ScanRule::By::PValue ? "p<=" : "q<=") + Figure("%.3g", rule.level);
+}
+
+// By default a motif's sites are called only where it is enriched: its E-value (the held-out
+// p-value of its sequences with a site, times the motifs scanned) at most this.
+constexpr double kEnrichedEValue = 0.05;
+
+double EValueOf(const KnownMotifEnrichment& measured, std::size_t motifs) {
+    return std::min(1.0, std::exp(measured.test.logPValue) * static_cast<double>(motifs));
+}
+
+// A motif's calling rule by enrichment: the score its sites reach, or why none is called.
+std::string ScoreLabel(const KnownMotifEnrichment& measured, double eValue) {
+    if (!std::isfinite(measured.test.threshold))
+        return "no window weighed";
+    if (eValue > kEnrichedEValue)
+        return "not enriched (E " + Figure("%.2g", eValue) + ")";
+    return "score>=" + Figure("%.3f", measured.test.threshold);
 }
 
 SearchReport::Motif ReportedMotif(const KnownMotif& known, const std::string& id,
@@ -324,7 +340,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     const std::array<double, 4> frequencies = report.Report().SearchedFrequencies();
     const ScanSequences sequences(input);
     const ScanSequences control(View(data->control));
-    const ScanRule rule = RuleOf(request);
+    const std::optional<ScanRule> rule = RuleOf(request);
     const ScanInput scanInput{&sequences, &control, frequencies, bothStrands};
     int longest = 0;
     for (const SequenceObject* sequence : input)
@@ -333,11 +349,15 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     for (const auto& sequence : data->control)
         longestControl = std::max(longestControl, sequence->Length());
     Log::Stream() << "Scanning " << (bothStrands ? "both strands" : "the input strand")
-                  << ", sites called at " << RuleLabel(rule) << " against "
+                  << ", sites called at "
+                  << (rule ? RuleLabel(*rule) : std::string("each motif's most enriched score"))
+                  << " against "
                   << (request.controlFile ? "the control set " + data->controlName
                                           : std::string("the shuffled copies"))
                   << "." << std::endl;
 
+    const bool ranking = EnrichmentAsked(request);
+    std::vector<SearchReport::KnownMotifRank> rows;
     const std::vector<std::string> ids = UniqueIds(*motifs);
     for (std::size_t m = 0; m < motifs->size(); ++m) {
         const KnownMotif& known = (*motifs)[m];
@@ -350,10 +370,26 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                    "motif " + ids[m] + " (" + std::to_string(known.Width()) +
                        " positions) is longer than every control sequence",
                    "it cannot be tested against the control, and no site of it is called");
-        const MotifScanCalls calls = ScanMotif(known.probabilities, scanInput, rule);
+        std::optional<KnownMotifEnrichment> measured;
+        if (!rule || ranking)
+            measured = MeasureKnownMotifEnrichment(known.probabilities, scanInput);
+        MotifScanCalls calls;
+        if (rule) {
+            calls = ScanMotif(known.probabilities, scanInput, *rule);
+        } else if (EValueOf(*measured, motifs->size()) <= kEnrichedEValue) {
+            calls = ScanMotifAtScore(known.probabilities, scanInput, measured->test.threshold);
+            // The threshold was chosen on these sequences: the honest figure is the test of
+            // the sequences held out of each choice.
+            calls.enrichmentPValue = std::exp(measured->test.logPValue);
+        } else {
+            // Not enriched: any threshold would call chance windows (the one chosen was the best
+            // of many tries), so nothing is called.
+            calls.enrichmentPValue = std::exp(measured->test.logPValue);
+        }
         SearchReport::Motif motif =
             ReportedMotif(known, ids[m], calls, data->sequences, frequencies);
-        motif.callingRule = RuleLabel(rule);
+        motif.callingRule =
+            rule ? RuleLabel(*rule) : ScoreLabel(*measured, EValueOf(*measured, motifs->size()));
         motif.control = data->controlName;
         motif.enrichment =
             SearchReport::Enrichment{sequences.Size(), calls.controlSequencesWithSite,
@@ -363,23 +399,24 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         Log::Stream() << line << std::endl;
         SearchProgress::Current().MotifConcluded(line);
         report.AddMotif(std::move(motif));
+        if (ranking)
+            rows.push_back(RankRow(known, ids[m], *measured, frequencies));
     }
-    if (EnrichmentAsked(request)) {
-        std::vector<SearchReport::KnownMotifRank> ranking =
-            RankByEnrichment(*motifs, ids, scanInput);
-        Log::Stream() << "Known motifs by enrichment (of " << ranking.size()
+    if (ranking) {
+        std::vector<SearchReport::KnownMotifRank> ranked = Ranked(std::move(rows));
+        Log::Stream() << "Known motifs by enrichment (of " << ranked.size()
                       << "; sequences with a site at each motif's threshold, input against "
                          "control):"
                       << std::endl;
-        for (std::size_t k = 0; k < std::min(kRankingLines, ranking.size()); ++k) {
-            const SearchReport::KnownMotifRank& row = ranking[k];
+        for (std::size_t k = 0; k < std::min(kRankingLines, ranked.size()); ++k) {
+            const SearchReport::KnownMotifRank& row = ranked[k];
             Log::Stream() << "  " << k + 1 << ". " << row.id
                           << (row.name.empty() || row.name == row.id ? "" : " " + row.name) << ": "
                           << row.inputWithSite << " of " << row.inputSequences << " against "
                           << row.controlWithSite << " of " << row.controlSequences << ", E "
                           << EnrichmentTableWriter::Probability(row.logEValue) << std::endl;
         }
-        report.SetRanking(std::move(ranking));
+        report.SetRanking(std::move(ranked));
     }
     return report.Take();
 }

@@ -215,7 +215,13 @@ TEST_F(ScanProgram, FindsThePlantedSitesAtTheirPlaceInEveryOutput) {
         ++comments;
         EXPECT_TRUE(Contains(line, "\tname: factor_")) << line;
         EXPECT_TRUE(Contains(line, "\tsequences searched: 40\t")) << line;
-        EXPECT_TRUE(Contains(line, "\tthreshold: q<=0.05\tcontrol: shuffled")) << line;
+        // By default each motif is called at the score where it is most enriched, and the
+        // motif that is not there, not at all.
+        EXPECT_TRUE(Contains(line, line.rfind("#id: PLANTED\t", 0) == 0
+                                       ? "\tthreshold: score>="
+                                       : "\tthreshold: not enriched (E "))
+            << line;
+        EXPECT_TRUE(Contains(line, "\tcontrol: shuffled")) << line;
         if (line.rfind("#id: PLANTED\t", 0) == 0) {
             EXPECT_TRUE(Contains(line, "\tsequences: " + std::to_string(withSite.size()) +
                                            "\tinstances: " + std::to_string(calls.size()) + "\t"))
@@ -317,11 +323,12 @@ TEST_F(ScanProgram, StrandsAndCallingRules) {
         bool reverseSites;     // sites on the reverse strand called
     };
     const std::vector<Case> cases = {
-        {{"-s", "0"}, "q<=0.05", false},
-        {{"-s", "1"}, "q<=0.05", true},
+        {{"-s", "0"}, "score>=", false},
+        {{"-s", "1"}, "score>=", true},
+        {{"--fdr", "0.05"}, "q<=0.05", true},
         {{"--fdr", "0.2"}, "q<=0.2", true},
         {{"--pvalue", "1e-5"}, "p<=1e-05", true},
-        {{"--control", "CONTROL"}, "q<=0.05", true},
+        {{"--control", "CONTROL"}, "score>=", true},
     };
     WriteFile(dir.File("control.fa"), Fasta(MakePlanted(12, 200, 300, {}, 0.0)));
     for (const Case& c : cases) {
@@ -333,7 +340,7 @@ TEST_F(ScanProgram, StrandsAndCallingRules) {
         const RunResult run = Scan(options);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string result = ReadFile(dir.File("out.gff"));
-        EXPECT_TRUE(Contains(result, "\tthreshold: " + c.threshold + "\t")) << result;
+        EXPECT_TRUE(Contains(result, "\tthreshold: " + c.threshold)) << result;
         const std::vector<Call> calls = ResultCalls(result);
         // Every planted site of the strands scanned, each where it was planted.
         for (const PlantedSite& site : planted.sites) {

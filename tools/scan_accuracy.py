@@ -48,6 +48,7 @@ DECOYS = 20
 # Mode: options of the scan (the control set is added by "control").
 MODES = {
     "default": [],
+    "fdr0.05": ["--fdr", "0.05"],
     "fdr0.01": ["--fdr", "0.01"],
     "fdr0.1": ["--fdr", "0.1"],
     "p1e-4": ["--pvalue", "1e-4"],
