@@ -18,8 +18,11 @@ void Usage(std::ostream& out) {
     out << "                      HOMER file in the sequences (-f); -b is optional, --control"
         << std::endl;
     out << "                      and -s read as above; -o, --gff3, --bed, --html." << std::endl;
-    out << "  --fdr <q>           Call sites at this q-value (default " << kDefaultScanFdr << "),"
+    out << "                      Each motif's sites are called at the score of its greatest"
         << std::endl;
+    out << "                      enrichment, where it is enriched (E <= " << kDefaultScanEValue
+        << ");" << std::endl;
+    out << "  --fdr <q>           or at this q-value against the control," << std::endl;
     out << "  --pvalue <p>        or at this p-value alone." << std::endl;
     PrintOutputUsage(UsageSection::Scanning, out);
     // The collections shipped with the programs, which --scan and --compare take by name.

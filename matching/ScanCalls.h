@@ -39,8 +39,10 @@ struct ScanRule {
     double level = 0.05;
 };
 
-// The calling level when none is given: q <= kDefaultScanFdr.
-constexpr double kDefaultScanFdr = 0.05;
+// When no rule is given, a motif's sites are called at the score of its greatest enrichment
+// when its E-value (KnownMotifEnrichment's held-out p-value times the motifs scanned) is at
+// most this, and not at all otherwise.
+constexpr double kDefaultScanEValue = 0.05;
 // Windows with a p-value up to this are weighed for q-values (more when the calls reach it).
 constexpr double kScanCandidatePValue = 1e-3;
 // Share of the background's frequencies mixed into a motif's probabilities.

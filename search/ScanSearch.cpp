@@ -258,10 +258,6 @@ std::string RuleLabel(const ScanRule& rule) {
     return (rule.by == ScanRule::By::PValue ? "p<=" : "q<=") + Figure("%.3g", rule.level);
 }
 
-// By default a motif's sites are called only where it is enriched: its E-value (the held-out
-// p-value of its sequences with a site, times the motifs scanned) at most this.
-constexpr double kEnrichedEValue = 0.05;
-
 double EValueOf(const KnownMotifEnrichment& measured, std::size_t motifs) {
     return std::min(1.0, std::exp(measured.test.logPValue) * static_cast<double>(motifs));
 }
@@ -270,7 +266,7 @@ double EValueOf(const KnownMotifEnrichment& measured, std::size_t motifs) {
 std::string ScoreLabel(const KnownMotifEnrichment& measured, double eValue) {
     if (!std::isfinite(measured.test.threshold))
         return "no window weighed";
-    if (eValue > kEnrichedEValue)
+    if (eValue > kDefaultScanEValue)
         return "not enriched (E " + Figure("%.2g", eValue) + ")";
     return "score>=" + Figure("%.3f", measured.test.threshold);
 }
@@ -376,7 +372,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         MotifScanCalls calls;
         if (rule) {
             calls = ScanMotif(known.probabilities, scanInput, *rule);
-        } else if (EValueOf(*measured, motifs->size()) <= kEnrichedEValue) {
+        } else if (EValueOf(*measured, motifs->size()) <= kDefaultScanEValue) {
             calls = ScanMotifAtScore(known.probabilities, scanInput, measured->test.threshold);
             // The threshold was chosen on these sequences: the honest figure is the test of
             // the sequences held out of each choice.
