@@ -1,30 +1,9 @@
 #include "EnrichmentTableWriter.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "FormatText.h"
-
-std::string EnrichmentTableWriter::Probability(double logP) {
-    if (std::isnan(logP))
-        return "nan";
-    if (logP >= 0.0)
-        return "1";
-    // Within the range of a double, the number itself.
-    if (logP > -690.0)
-        return FormatText::Significant(std::exp(logP), 2);
-    // Below it, mantissa and exponent from the base-10 logarithm.
-    const double log10P = logP / std::log(10.0);
-    int exponent = static_cast<int>(std::floor(log10P));
-    double mantissa = std::pow(10.0, log10P - exponent);
-    if (mantissa >= 9.95) {
-        mantissa = 1.0;
-        exponent += 1;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1fe%d", mantissa, exponent);
-    return text;
-}
+#include "LogProbabilityText.h"
 
 bool EnrichmentTableWriter::Write(const SearchReport& report, std::ostream& out) const {
     std::string text = "rank\tmotif_id\tmotif_name\tconsensus\twidth\tthreshold\tthreshold_p\t"
@@ -49,13 +28,13 @@ bool EnrichmentTableWriter::Write(const SearchReport& report, std::ostream& out)
             std::to_string(row.controlSequences),
             std::to_string(row.heldOutInputWithSite),
             std::to_string(row.heldOutControlWithSite),
-            Probability(row.logPValue),
-            Probability(row.logEValue),
-            Probability(row.logQValue),
+            LogProbabilityText(row.logPValue),
+            LogProbabilityText(row.logEValue),
+            LogProbabilityText(row.logQValue),
             centred ? std::to_string(row.centralWindow) : ".",
             centred ? std::to_string(row.centralSites) : ".",
             centred ? FormatText::Fixed(row.centralExpected, 1) : ".",
-            centred ? Probability(row.centralLogPValue) : ".",
+            centred ? LogProbabilityText(row.centralLogPValue) : ".",
         };
         bool first = true;
         for (const std::string& field : fields) {

@@ -21,8 +21,4 @@ class EnrichmentTableWriter {
   public:
     // False when the stream failed.
     bool Write(const SearchReport& report, std::ostream& out) const;
-
-    // A probability given as its natural logarithm, with two significant digits: "0.031",
-    // "2.8e-51", "1.2e-350".
-    static std::string Probability(double logP);
 };

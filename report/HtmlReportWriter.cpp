@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Diagnostic.h"
+#include "LogProbabilityText.h"
 #include "MarkupText.h"
 
 namespace {
@@ -69,7 +70,77 @@ std::string CallingRuleInWords(const std::string& label) {
             return "sites called at an estimated false-discovery rate of at most " +
                    Percent(value) + " (q-value at most " + MarkupText::Escape(level) + ")";
     }
+    const std::string score = "score>=";
+    if (label.rfind(score, 0) == 0)
+        return "sites called where the window scores at least " +
+               MarkupText::Escape(label.substr(score.size())) +
+               ", the score at which the sequences with a site are most enriched over the "
+               "control";
+    if (label.rfind("not enriched", 0) == 0)
+        return "no site called: the motif is " + MarkupText::Escape(label) +
+               ", so any threshold would call chance windows";
     return "sites called by the rule " + MarkupText::Escape(label);
+}
+
+// A small curve of where the best sites lie, left to right along the sequences.
+std::string PositionCurve(const std::vector<long long>& bins) {
+    long long highest = 0;
+    for (long long count : bins)
+        highest = std::max(highest, count);
+    if (bins.empty() || highest == 0)
+        return "";
+    const double width = 80.0;
+    const double height = 18.0;
+    std::string points;
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+        const double x = bins.size() == 1 ? 0.0 : width * k / (bins.size() - 1.0);
+        const double y = height - height * static_cast<double>(bins[k]) / highest;
+        points += (k ? " " : "") + MarkupText::Number(x) + "," + MarkupText::Number(y);
+    }
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"curve\" width=\"80\" "
+           "height=\"18\" viewBox=\"0 0 80 18\"><polyline fill=\"none\" stroke=\"#4a7ab5\" "
+           "points=\"" +
+           points + "\"/></svg>";
+}
+
+// The known motifs ranked by enrichment, the first of them: what a user asks first of a
+// scan ("which factor?").
+std::string Ranking(const SearchReport& report) {
+    constexpr std::size_t kShown = 25;
+    std::string html = "<section class=\"ranking\">\n<h2>Known motifs by enrichment</h2>\n"
+                       "<p>Every motif of the database ranked by how many more input sequences "
+                       "than control sequences hold a site, at the best-window score where the "
+                       "difference is greatest; p is the test of sequences held out of that "
+                       "choice, E is p times the " +
+                       std::to_string(report.ranking.size()) +
+                       " motifs ranked. Central: where the best sites pile up around the middle "
+                       "of sequences of one length.</p>\n<table>\n<thead><tr><th>rank</th>"
+                       "<th>motif</th><th>name</th><th>consensus</th><th>input with a site</th>"
+                       "<th>control with a site</th><th>E</th><th>q</th><th>central window</th>"
+                       "<th>central p</th><th>where the best sites lie</th></tr></thead>\n"
+                       "<tbody>\n";
+    for (std::size_t k = 0; k < std::min(kShown, report.ranking.size()); ++k) {
+        const SearchReport::KnownMotifRank& row = report.ranking[k];
+        html += "<tr><td class=\"number\">" + std::to_string(k + 1) + "</td><td>" +
+                MarkupText::Escape(row.id) + "</td><td>" + MarkupText::Escape(row.name) +
+                "</td><td class=\"letters\">" + MarkupText::Escape(row.consensus) +
+                "</td><td class=\"number\">" + std::to_string(row.inputWithSite) + " of " +
+                std::to_string(row.inputSequences) + "</td><td class=\"number\">" +
+                std::to_string(row.controlWithSite) + " of " +
+                std::to_string(row.controlSequences) + "</td><td class=\"number\">" +
+                LogProbabilityText(row.logEValue) + "</td><td class=\"number\">" +
+                LogProbabilityText(row.logQValue) + "</td><td class=\"number\">" +
+                (row.centred ? std::to_string(row.centralWindow) + " bp" : std::string("-")) +
+                "</td><td class=\"number\">" +
+                (row.centred ? LogProbabilityText(row.centralLogPValue) : std::string("-")) +
+                "</td><td>" + PositionCurve(row.positions) + "</td></tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+    if (report.ranking.size() > kShown)
+        html += "<p class=\"note\">The first " + std::to_string(kShown) + " of " +
+                std::to_string(report.ranking.size()) +
+                " motifs; the enrichment table (--enrichment) holds them all.</p>\n";
+    return html + "</section>\n";
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about `parts` pieces.
@@ -514,6 +585,8 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
     html += kStyle;
     html += "\n</style>\n</head>\n<body>\n<h1>Motif search report</h1>\n";
     html += RunAndInput(report);
+    if (!report.ranking.empty())
+        html += Ranking(report);
     html += "<section class=\"found\">\n<h2>Motifs found</h2>\n";
     html +=
         report.motifs.empty() ? "<p class=\"note\">No motif was reported.</p>\n" : Overview(report);

@@ -16,6 +16,7 @@
 #include "KnownMotif.h"
 #include "KnownMotifEnrichment.h"
 #include "Log.h"
+#include "LogProbabilityText.h"
 #include "MotifFileReader.h"
 #include "PWM.h"
 #include "QValues.h"
@@ -410,7 +411,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                           << (row.name.empty() || row.name == row.id ? "" : " " + row.name) << ": "
                           << row.inputWithSite << " of " << row.inputSequences << " against "
                           << row.controlWithSite << " of " << row.controlSequences << ", E "
-                          << EnrichmentTableWriter::Probability(row.logEValue) << std::endl;
+                          << LogProbabilityText(row.logEValue) << std::endl;
         }
         report.SetRanking(std::move(ranked));
     }

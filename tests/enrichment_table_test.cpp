@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EnrichmentTableWriter.h"
+#include "LogProbabilityText.h"
 #include "SearchReport.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(EnrichmentTable, ProbabilitiesKeepTwoDigitsAtAnySize) {
                           {std::log(1.2) - 350 * std::log(10.0), "1.2e-350"},
                           {-9.9999 * std::log(10.0) * 100.0, "1.0e-1000"}};
     for (const Case& c : cases)
-        EXPECT_EQ(EnrichmentTableWriter::Probability(c.logP), c.text) << c.logP;
+        EXPECT_EQ(LogProbabilityText(c.logP), c.text) << c.logP;
 }
 
 TEST(EnrichmentTable, OneRowPerMotifBestFirstWithSanitisedNames) {

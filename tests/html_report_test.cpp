@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -363,3 +364,49 @@ TEST(HtmlReportTest, RejectedCandidatesAreListedWithTheirReasons) {
     ASSERT_TRUE(HtmlReportWriter().Write(report, out));
     EXPECT_EQ(out.str().find("Candidates tried and rejected"), std::string::npos);
 }
+
+namespace {
+
+// The ranking of known motifs leads a scan's report: best first, names escaped, probabilities
+// below the smallest double still written, the central figures only for sequences of one
+// length; without a ranking there is no such section.
+TEST(HtmlReportTest, TheRankingOfKnownMotifsLeadsTheReport) {
+    SearchReport report = TestReport();
+    std::ostringstream plain;
+    ASSERT_TRUE(HtmlReportWriter().Write(report, plain));
+    EXPECT_EQ(plain.str().find("Known motifs by enrichment"), std::string::npos);
+
+    SearchReport::KnownMotifRank first;
+    first.id = "MA0099.3";
+    first.name = "FOS<b>JUN";
+    first.consensus = "TGAsTCA";
+    first.inputWithSite = 151;
+    first.inputSequences = 600;
+    first.controlWithSite = 12;
+    first.controlSequences = 400;
+    first.logEValue = -900.0;
+    first.logQValue = -900.0;
+    first.centred = true;
+    first.centralWindow = 41;
+    first.centralLogPValue = std::log(1e-9);
+    first.positions = {0, 1, 9, 1, 0};
+    SearchReport::KnownMotifRank second;
+    second.id = "MA0001.1";
+    report.ranking = {first, second};
+    std::ostringstream out;
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    const std::string html = out.str();
+    const std::size_t ranking = html.find("<section class=\"ranking\">");
+    ASSERT_NE(ranking, std::string::npos);
+    EXPECT_LT(ranking, html.find("<section class=\"found\">"));
+    const std::string rows =
+        Element(Element(html, "<section class=\"ranking\">", "</section>"), "<tbody>", "</tbody>");
+    EXPECT_EQ(Count(rows, "<tr>"), 2);
+    EXPECT_LT(rows.find("MA0099.3"), rows.find("MA0001.1"));
+    EXPECT_NE(rows.find("FOS&lt;b&gt;JUN"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("1.4e-391"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("41 bp"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("<polyline"), std::string::npos) << rows;
+}
+
+} // namespace
