@@ -292,10 +292,15 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
         if (motif.origin && motif.origin->rfind("word ", 0) == 0)
             meaning += ". The best candidate started from the over-represented word " +
                        MarkupText::Escape(motif.origin->substr(5));
-        html += ExplainedRow("support",
-                             "found by " + std::to_string(*motif.support) + " of " + restarts +
-                                 " restarts",
-                             meaning);
+        // A motif seeded by a word was reached by the refinement of that word: restarts that
+        // reach it too confirm it, and none reaching it is no failure.
+        const bool seeded = motif.origin && motif.origin->rfind("word ", 0) == 0;
+        html += ExplainedRow(
+            "support",
+            seeded ? "seeded by the word " + MarkupText::Escape(motif.origin->substr(5)) + "; " +
+                         std::to_string(*motif.support) + " of " + restarts + " restarts reached it"
+                   : "found by " + std::to_string(*motif.support) + " of " + restarts + " restarts",
+            meaning);
     }
     if (motif.fdr) {
         const std::string against = !motif.control || *motif.control == "shuffled"
@@ -483,18 +488,45 @@ std::string Rejected(const SearchReport& report) {
 }
 
 // An overview of every motif, before the details.
-std::string Overview(const SearchReport& report) {
-    std::string html = "<table class=\"overview\">\n<thead><tr><th>motif</th><th>consensus</th>"
-                       "<th>width</th><th>sites</th><th>sequences with sites</th>";
+// Where a motif's sites lie along the sequences, as counts of site middles in `bins` equal
+// parts of each sequence's length.
+std::vector<long long> SitePositions(const SearchReport& report, const SearchReport::Motif& motif,
+                                     int bins) {
+    std::vector<long long> counts(static_cast<std::size_t>(bins), 0);
+    for (const SearchReport::Site& site : motif.sites) {
+        if (site.sequence < 0 || site.sequence >= static_cast<int>(report.sequenceLengths.size()))
+            continue;
+        const int length = report.sequenceLengths[site.sequence];
+        if (length <= 0)
+            continue;
+        const double middle = report.InputStart(site, motif.Width()) + motif.Width() / 2.0;
+        const int bin = std::clamp(static_cast<int>(middle * bins / length), 0, bins - 1);
+        counts[static_cast<std::size_t>(bin)] += 1;
+    }
+    return counts;
+}
+
+// The first table: each motif at a glance, its logo, figures, best known match and where its
+// sites lie.
+std::string Overview(const SearchReport& report, const LogoWriter& logos) {
+    std::string html =
+        "<table class=\"overview\">\n<thead><tr><th>motif</th><th>logo</th>"
+        "<th>consensus</th><th>width</th><th>sites</th><th>sequences with sites</th>";
     const bool discovery =
         std::any_of(report.motifs.begin(), report.motifs.end(),
                     [](const SearchReport::Motif& m) { return m.eValue.has_value(); });
+    const bool compared = !report.databases.empty();
     if (discovery)
         html += "<th>E-value</th>";
-    html += "</tr></thead>\n<tbody>\n";
+    if (compared)
+        html += "<th>best known match</th>";
+    html += "<th>where the sites lie</th></tr></thead>\n<tbody>\n";
+    LogoWriter::Frame frame;
+    frame.compact = true;
     for (std::size_t m = 0; m < report.motifs.size(); ++m) {
         const SearchReport::Motif& motif = report.motifs[m];
-        html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td><code>" +
+        html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td>" +
+                logos.Svg(motif.probabilities, motif.id, frame) + "</td><td><code>" +
                 MarkupText::Escape(motif.consensus) + "</code></td><td class=\"number\">" +
                 std::to_string(motif.Width()) + "</td><td class=\"number\">" +
                 std::to_string(motif.siteCount) + "</td><td class=\"number\">" +
@@ -503,7 +535,19 @@ std::string Overview(const SearchReport& report) {
         if (discovery)
             html += "<td class=\"number\">" +
                     (motif.eValue ? MarkupText::Number(*motif.eValue) : std::string("-")) + "</td>";
-        html += "</tr>\n";
+        if (compared) {
+            if (motif.matches.empty()) {
+                html += "<td>-</td>";
+            } else {
+                const SearchReport::Match& best = motif.matches.front();
+                const std::string name = best.targetName.empty() || best.targetName == best.targetId
+                                             ? best.targetId
+                                             : best.targetName + " (" + best.targetId + ")";
+                html += "<td>" + MarkupText::Escape(name) + ", E " +
+                        MarkupText::Significant(best.eValue, 2) + "</td>";
+            }
+        }
+        html += "<td>" + PositionCurve(SitePositions(report, motif, 20)) + "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }
@@ -588,8 +632,8 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
     if (!report.ranking.empty())
         html += Ranking(report);
     html += "<section class=\"found\">\n<h2>Motifs found</h2>\n";
-    html +=
-        report.motifs.empty() ? "<p class=\"note\">No motif was reported.</p>\n" : Overview(report);
+    html += report.motifs.empty() ? "<p class=\"note\">No motif was reported.</p>\n"
+                                  : Overview(report, _logos);
     html += "</section>\n";
     out << html;
 

@@ -170,8 +170,9 @@ TEST(HtmlReportTest, ABrowserShowsEveryMotifWithItsLogosAndSiteTable) {
          false,
          {"130 sites in 3 of 3 sequences (100%); E-value 2.5e-12; an estimated 5% of its sites",
           ">2.5e-12</span>", "among the 18 candidates compared",
-          ">found by 7 of 10 restarts</span>", "started from the over-represented word TGTGAC",
-          ">5%</span>", "chance matches, from how many sites the same rule calls in shuffled",
+          ">seeded by the word TGTGAC; 7 of 10 restarts reached it</span>",
+          "started from the over-represented word TGTGAC", ">5%</span>",
+          "chance matches, from how many sites the same rule calls in shuffled",
           ">posterior&gt;=0.70</span>",
           "sites called where the posterior probability that the window is a site is at least "
           "0.70",
@@ -311,6 +312,14 @@ TEST(HtmlReportTest, KnownMotifsLineUpWithTheMotifByTheirOffset) {
     // The motif without matches says so, as its motifs were compared too.
     EXPECT_NE(Element(page, "id=\"motif-2\"", "</section>").find("No motif of the databases"),
               std::string::npos);
+    // The overview names each motif's best match, or a dash, beside its logo and the curve
+    // of where its sites lie.
+    const std::string overview = Element(page, "<table class=\"overview\">", "</table>");
+    EXPECT_NE(overview.find("<th>best known match</th>"), std::string::npos);
+    EXPECT_NE(overview.find("&lt;em&gt;Crp&lt;/em&gt; (MA0001.1), E 1e-06"), std::string::npos)
+        << overview;
+    EXPECT_NE(overview.find("<td>-</td>"), std::string::npos);
+    EXPECT_EQ(Count(overview, "<svg"), 4); // a logo and a curve for each of the two motifs
 
     const struct {
         const char* id;
