@@ -628,13 +628,14 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
                        "<title>Motif search report</title>\n<style>\n";
     html += kStyle;
     html += "\n</style>\n</head>\n<body>\n<h1>Motif search report</h1>\n";
-    html += RunAndInput(report);
     if (!report.ranking.empty())
         html += Ranking(report);
     html += "<section class=\"found\">\n<h2>Motifs found</h2>\n";
     html += report.motifs.empty() ? "<p class=\"note\">No motif was reported.</p>\n"
                                   : Overview(report, _logos);
     html += "</section>\n";
+    // The overview first, what was run and read after it.
+    html += RunAndInput(report);
     out << html;
 
     for (std::size_t m = 0; m < report.motifs.size(); ++m) {
