@@ -261,6 +261,7 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
                          "where two letters share it, n where no letter stands out");
     html += ExplainedRow("width", std::to_string(motif.Width()),
                          motif.widthChoice ? "fitted by the search; see the next line"
+                         : motif.name      ? "the width of the known motif, as its file gives it"
                                            : "as given on the command line (-w)");
     if (motif.widthChoice)
         html += ExplainedRow("width chosen", MarkupText::Escape(*motif.widthChoice),
