@@ -44,6 +44,18 @@ template <typename Passes> int SequencesWith(const std::vector<ScanHit>& hits, P
     return sequences;
 }
 
+// What scanning one motif needs: its log-odds rows, their exact score distribution over the
+// background, the scanner, and the ratio of input windows to control windows (infinite when
+// the control has none) that turns control sites into expected false sites.
+struct MotifScan {
+    MotifScan(const std::vector<std::array<double, 4>>& probabilities, const ScanInput& input);
+
+    std::vector<std::array<double, 4>> scores;
+    ScoreDistribution background;
+    MotifScanner scanner;
+    double windowRatio;
+};
+
 } // namespace
 
 std::vector<std::array<double, 4>>
@@ -148,18 +160,30 @@ double FisherUpperTail(int withSite, int sequences, int controlWithSite, int con
     return std::min(1.0, std::exp(logSum));
 }
 
+namespace {
+
+MotifScan::MotifScan(const std::vector<std::array<double, 4>>& probabilities,
+                     const ScanInput& input)
+    : scores(ScoreDistribution::LogOdds(ScanProbabilities(probabilities, input.frequencies),
+                                        input.frequencies)),
+      background(scores, input.frequencies), scanner(scores, input.bothStrands) {
+    const double controlWindows =
+        ScannedWindows(*input.control, scanner.Width(), input.bothStrands);
+    windowRatio =
+        controlWindows > 0.0
+            ? ScannedWindows(*input.sequences, scanner.Width(), input.bothStrands) / controlWindows
+            : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
 MotifScanCalls ScanMotif(const std::vector<std::array<double, 4>>& probabilities,
                          const ScanInput& input, const ScanRule& rule) {
-    const std::vector<std::array<double, 4>> scores = ScoreDistribution::LogOdds(
-        ScanProbabilities(probabilities, input.frequencies), input.frequencies);
-    const ScoreDistribution background(scores, input.frequencies);
-    const MotifScanner scanner(scores, input.bothStrands);
+    const MotifScan scan(probabilities, input);
+    const ScoreDistribution& background = scan.background;
+    const MotifScanner& scanner = scan.scanner;
     const int width = scanner.Width();
-    const double controlWindows = ScannedWindows(*input.control, width, input.bothStrands);
-    const double windowRatio =
-        controlWindows > 0.0
-            ? ScannedWindows(*input.sequences, width, input.bothStrands) / controlWindows
-            : std::numeric_limits<double>::infinity();
+    const double windowRatio = scan.windowRatio;
 
     const bool byPValue = rule.by == ScanRule::By::PValue;
     double candidates =
@@ -220,16 +244,11 @@ MotifScanCalls ScanMotifAtScore(const std::vector<std::array<double, 4>>& probab
     MotifScanCalls calls;
     if (!(minScore > -std::numeric_limits<double>::infinity()))
         return calls;
-    const std::vector<std::array<double, 4>> scores = ScoreDistribution::LogOdds(
-        ScanProbabilities(probabilities, input.frequencies), input.frequencies);
-    const ScoreDistribution background(scores, input.frequencies);
-    const MotifScanner scanner(scores, input.bothStrands);
+    const MotifScan scan(probabilities, input);
+    const ScoreDistribution& background = scan.background;
+    const MotifScanner& scanner = scan.scanner;
     const int width = scanner.Width();
-    const double controlWindows = ScannedWindows(*input.control, width, input.bothStrands);
-    const double windowRatio =
-        controlWindows > 0.0
-            ? ScannedWindows(*input.sequences, width, input.bothStrands) / controlWindows
-            : std::numeric_limits<double>::infinity();
+    const double windowRatio = scan.windowRatio;
     std::vector<ScanHit> hits, controlHits;
     scanner.Scan(*input.sequences, minScore, hits);
     scanner.Scan(*input.control, minScore, controlHits);
