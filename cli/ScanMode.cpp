@@ -18,6 +18,8 @@ void Usage(std::ostream& out) {
     out << "                      HOMER file in the sequences (-f); -b is optional, --control"
         << std::endl;
     out << "                      and -s read as above; -o, --gff3, --bed, --html." << std::endl;
+    out << "                      --genome, --peaks, --size and --control-peaks read as above."
+        << std::endl;
     out << "  --fdr <q>           Call sites at this q-value (default " << kDefaultScanFdr << "),"
         << std::endl;
     out << "  --pvalue <p>        or at this p-value alone." << std::endl;
@@ -97,6 +99,10 @@ const Mode& ScanMode() {
         // What scanning reads, its own option first.
         scan.reads = {"--scan",
                       "-f",
+                      "--genome",
+                      "--peaks",
+                      "--size",
+                      "--control-peaks",
                       "-b",
                       "-s",
                       "--control",
