@@ -1,6 +1,7 @@
 #include "GenomeInput.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Diagnostic.h"
 #include "GenomeFasta.h"
@@ -30,7 +31,7 @@ std::string Shown(const std::string& path) {
 // absent, with a message, when the peaks are refused or give no window.
 struct PlannedWindows {
     WindowPlan plan;
-    bool narrowPeak = false;
+    long long onSummits = 0; // windows centred on a narrowPeak summit, the rest on a middle
     WindowSize size;
 };
 
@@ -45,13 +46,18 @@ std::optional<PlannedWindows> PlanWindows(const SearchRequest& request, const Ge
         return std::nullopt;
     }
     PlannedWindows planned;
-    planned.narrowPeak = reading.narrowPeak;
     // The option was checked when read; without it, windows of the default length.
     planned.size = request.windowSize ? WindowPlanner::ParseSize(*request.windowSize).value()
                                       : WindowSize{kDefaultWindowLetters};
     planned.plan = WindowPlanner::Plan(reading.peaks, planned.size, genome.Lengths());
     for (const Diagnostic& problem : WindowPlanner::Problems(planned.plan, name))
         Report(problem);
+    std::unordered_set<int> summitLines;
+    for (const Peak& peak : reading.peaks)
+        if (peak.summit)
+            summitLines.insert(peak.line);
+    for (const GenomeWindow& window : planned.plan.windows)
+        planned.onSummits += summitLines.count(window.line) > 0;
     if (planned.plan.windows.empty()) {
         Report(Level::Error, "no peak of " + name + " gives a window of genome " + genome.Path(),
                "every peak was skipped (see the warnings above); are the peaks of this genome's "
@@ -76,9 +82,14 @@ std::string WhatWasCut(const PlannedWindows& planned, const std::string& peaksPa
                        const std::string& genomePath) {
     const std::size_t count = planned.plan.windows.size();
     std::string text = "cut " + std::to_string(count) + (count == 1 ? " window" : " windows");
+    const long long onMiddles = static_cast<long long>(count) - planned.onSummits;
     if (planned.size.letters)
         text += " of " + std::to_string(*planned.size.letters) + " bp around the " +
-                (planned.narrowPeak ? "summits" : "middles");
+                (onMiddles == 0 ? std::string("summits")
+                 : planned.onSummits == 0
+                     ? std::string("middles")
+                     : "summits (" + std::to_string(planned.onSummits) + " peaks) or middles (" +
+                           std::to_string(onMiddles) + ")");
     else
         text += " as given by the intervals";
     text += " of " + Shown(peaksPath) + " from " + genomePath;
