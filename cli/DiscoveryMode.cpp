@@ -35,6 +35,11 @@ void Usage(std::ostream& out) {
     out << "  --control <file>    Control sequences (FASTA, gzip) in place of shuffled copies;"
         << std::endl;
     out << "                      without -b the background is estimated from them." << std::endl;
+    out << "  --control-peaks <f> With --peaks: control regions of the genome (BED), cut as the"
+        << std::endl;
+    out << "                      peaks are; without a control, windows matched in GC to the"
+        << std::endl;
+    out << "                      peaks are drawn from the genome (seeded by -S)." << std::endl;
     out << "  --threads <n>       Threads for the restarts (default: every core)." << std::endl;
     for (const SiteCallRule& rule : SiteCallRules())
         out << rule.usage << std::endl;
@@ -85,7 +90,8 @@ bool ReadRestartRange(const char* value, PlovaneOptions& options) {
 std::vector<std::string> DiscoveryOptions() {
     std::vector<std::string> options = Options(
         SpecifiedMode().reads, {"--discover", "--threads", "--no-early-stop", "--evalue", "--width",
-                                "--control", "--compare", "--restart-range", "--shard-out"});
+                                "--control", "--control-peaks", "--compare", "--restart-range",
+                                "--shard-out"});
     for (const SiteCallRule& rule : SiteCallRules())
         options.push_back(std::string("--") + rule.option);
     return options;

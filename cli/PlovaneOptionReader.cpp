@@ -13,6 +13,7 @@
 
 #include "Diagnostic.h"
 #include "Discovery.h"
+#include "GenomeInput.h"
 #include "Mode.h"
 #include "OutputTable.h"
 #include "ProgramInfo.h"
@@ -31,6 +32,16 @@ void instructions() {
     std::cout << std::endl;
     std::cout << " Required Arguments" << std::endl;
     std::cout << "  -f <fastaFile>      Sequences in FASTA format" << std::endl;
+    std::cout
+        << "  --genome <fasta>    Or windows cut from a genome FASTA (plain or bgzip; its .fai"
+        << std::endl;
+    std::cout << "                      index is made if missing) around the peaks of" << std::endl;
+    std::cout << "  --peaks <file>      a BED or narrowPeak file, named chrom:start-end."
+              << std::endl;
+    std::cout << "  --size <n|given>    Windows of n letters on each summit (narrowPeak) or middle"
+              << std::endl;
+    std::cout << "                      (BED), or the intervals as given (default "
+              << kDefaultWindowLetters << ")." << std::endl;
     std::cout << "  -b <bgFile>         File containing the background model description"
               << std::endl;
     std::cout << std::string(22, ' ') << std::endl;
@@ -174,6 +185,10 @@ enum LongOption {
     kNoGenomeCoordinates,
     kCompare,
     kEstimate,
+    kGenome,
+    kPeaks,
+    kWindowSize,
+    kControlPeaks,
     kFirstRule = 2000,
     kFirstOutput = 3000,
     kFirstModeOption = 4000,
@@ -212,6 +227,10 @@ const std::vector<struct option>& LongOptions() {
                         {"control", required_argument, nullptr, kControl},
                         {"no-genome-coordinates", no_argument, nullptr, kNoGenomeCoordinates},
                         {"compare", required_argument, nullptr, kCompare},
+                        {"genome", required_argument, nullptr, kGenome},
+                        {"peaks", required_argument, nullptr, kPeaks},
+                        {"size", required_argument, nullptr, kWindowSize},
+                        {"control-peaks", required_argument, nullptr, kControlPeaks},
                     });
         const std::span<const OutputRow> rows = OutputRows();
         for (std::size_t k = 0; k < rows.size(); ++k)
@@ -347,6 +366,21 @@ std::optional<int> ReadLongOption(int option, const char* argument, Options& opt
         break;
     case kNoGenomeCoordinates:
         options.genomeCoordinates = false;
+        break;
+    case kGenome:
+        options.genomeFile = argument;
+        break;
+    case kPeaks:
+        options.peaksFile = argument;
+        break;
+    case kWindowSize:
+        if (!WindowPlanner::ParseSize(argument))
+            return Refuse(std::string("--size (") + argument +
+                          ") should be a whole number of letters (at least 1) or given.");
+        options.windowSize = argument;
+        break;
+    case kControlPeaks:
+        options.controlPeaksFile = argument;
         break;
     case kCompare:
         options.compareFiles.push_back(argument);

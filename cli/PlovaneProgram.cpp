@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "GenomeInput.h"
 #include "Log.h"
 #include "Mode.h"
 #include "PlovaneOptionReader.h"
@@ -75,10 +76,13 @@ int RunSearch(int argc, char** argv) {
     // given.
     const Mode& mode = *options.mode;
     const bool needsBackground = mode.needsBackground;
-    if (!options.fastaFile || (!options.bgFile && needsBackground)) {
+    if (!CheckGenomeOptions(options))
+        return kRefused;
+    const bool hasInput = options.fastaFile || options.peaksFile;
+    if (!hasInput || (!options.bgFile && needsBackground)) {
         // Without any argument the usage says it all; otherwise name what is missing.
         if (argc > 1) {
-            if (!options.fastaFile)
+            if (!hasInput)
                 std::cerr << "Error: no sequence file given (-f <fastaFile>)." << std::endl;
             if (!options.bgFile && needsBackground)
                 std::cerr << "Error: no background model given (-b <bgFile>)." << std::endl;

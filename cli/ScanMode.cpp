@@ -18,6 +18,8 @@ void Usage(std::ostream& out) {
     out << "                      HOMER file in the sequences (-f); -b is optional, --control"
         << std::endl;
     out << "                      and -s read as above; -o, --gff3, --bed, --html." << std::endl;
+    out << "                      --genome, --peaks, --size and --control-peaks read as above."
+        << std::endl;
     out << "                      Each motif's sites are called at the score of its greatest"
         << std::endl;
     out << "                      enrichment, where it is enriched (E <= " << kDefaultScanEValue
@@ -100,6 +102,10 @@ const Mode& ScanMode() {
         // What scanning reads, its own option first.
         scan.reads = {"--scan",
                       "-f",
+                      "--genome",
+                      "--peaks",
+                      "--size",
+                      "--control-peaks",
                       "-b",
                       "-s",
                       "--control",

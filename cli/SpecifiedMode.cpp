@@ -22,6 +22,8 @@ std::vector<std::string> SpecifiedOptions() {
         "-f",        "-b", "-p", "-w", "-n",      "-s",        "-x",
         "-r",        "-M", "-S", "-q", "--quiet", "--verbose", "--no-genome-coordinates",
         "--estimate"};
+    // The sequences cut from a genome around peaks, in place of -f.
+    options.insert(options.end(), {"--genome", "--peaks", "--size"});
     for (const OutputRow& row : OutputRows()) {
         // The shard is of a discovery search; the ranking of known motifs, of a scan.
         if (row.use == OutputUse::Shard || row.section == UsageSection::Scanning)

@@ -15,8 +15,10 @@ namespace {
 // sequence or the search (its shape given with the input's, and completed with the control
 // set's) would not fit in memory with it. Refused while it is read as soon as what has come
 // of it could not fit, as the input is.
-std::optional<std::vector<std::unique_ptr<SequenceObject>>>
-ReadControlSequences(const std::string& path, SearchShape& shape, bool verbose) {
+std::optional<ControlSet> ReadControlSequences(const SearchRequest& request,
+                                               const std::vector<GenomeWindow>& windows,
+                                               std::int64_t seed, SearchShape& shape,
+                                               bool verbose) {
     const long long available = AvailableMemoryBytes();
     ReadingLimits limits;
     limits.fits = [&](long long letters, long long longest) {
@@ -25,10 +27,11 @@ ReadControlSequences(const std::string& path, SearchShape& shape, bool verbose) 
         return TablesFitInMemory(shape.input.letters + letters, SearchMemoryBytes(soFar), available,
                                  shape.threads, true);
     };
-    return ReadControlSet(path, std::move(limits), [&](const SequenceShape& control) {
-        shape.control = control;
-        return SearchFitsInMemory(shape, verbose);
-    });
+    return ReadSearchControl(request, windows, static_cast<std::uint64_t>(seed), std::move(limits),
+                             [&](const SequenceShape& control) {
+                                 shape.control = control;
+                                 return SearchFitsInMemory(shape, verbose);
+                             });
 }
 
 WidthRange WidthRangeOf(const SearchRequest& request) {
@@ -149,15 +152,15 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
     for (const auto& sequence : prepared.sequences)
         prepared.input.push_back(sequence.get());
     SearchShape shape = ShapeOfSearch(request, true, ShapeOf(prepared.sequences));
-    if (request.controlFile) {
-        std::optional<std::vector<std::unique_ptr<SequenceObject>>> control =
-            ReadControlSequences(*request.controlFile, shape, request.verbose);
+    if (HasControlSet(request)) {
+        std::optional<ControlSet> control =
+            ReadControlSequences(request, read->windows, seed, shape, request.verbose);
         if (!control)
             return std::nullopt;
-        prepared.controlSequences = std::move(*control);
+        prepared.controlSequences = std::move(control->sequences);
         for (const auto& sequence : prepared.controlSequences)
             prepared.control.push_back(sequence.get());
-        prepared.controlName = *request.controlFile;
+        prepared.controlName = std::move(control->name);
         // Candidates are searched and tested at this width (within the longest sequence).
         const int width = static_cast<int>(std::min<long long>(shape.width, shape.input.longest));
         if (!ControlCanTest(prepared.control, prepared.controlName, width, prepared.input))

@@ -30,7 +30,8 @@ SearchShape ShapeOfSearch(const SearchRequest& request, bool discovery,
     SearchShape shape;
     shape.discovery = discovery;
     shape.input = input;
-    shape.controlSet = discovery && request.controlFile.has_value();
+    // Windows cut from a genome take their control from it (drawn, or --control-peaks).
+    shape.controlSet = discovery && (request.controlFile.has_value() || request.peaksFile);
     shape.bothStrands = request.strand == both_strands;
     shape.width = request.motifLength;
     if (discovery && !request.motifLengthGiven) {

@@ -61,8 +61,9 @@ ReadingLimits ScanLimits(long long heldLetters) {
 }
 
 // The sequences to scan, empty with a message when the file is refused or holds none.
-Sequences ReadSequences(const std::string& path) {
-    std::optional<Sequences> loaded = LoadSequences(path, ScanLimits(0));
+Sequences ReadSequences(const SearchRequest& request, std::vector<GenomeWindow>& windows) {
+    const std::string path = request.fastaFile ? *request.fastaFile : *request.peaksFile;
+    std::optional<Sequences> loaded = LoadInput(request, ScanLimits(0), false, windows);
     if (!loaded)
         return {};
     Sequences sequences = std::move(*loaded);
@@ -199,23 +200,27 @@ struct ScanData {
 // narrowest: the width of the narrowest motif scanned, which the control must be able to test.
 std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest) {
     ScanData data;
-    data.sequences = ReadSequences(*request.fastaFile);
+    std::vector<GenomeWindow> windows;
+    data.sequences = ReadSequences(request, windows);
     if (data.sequences.empty())
         return std::nullopt;
     const long long letters = Letters(data.sequences);
-    if (request.controlFile) {
-        std::optional<Sequences> control =
-            ReadControlSet(*request.controlFile, ScanLimits(letters));
+    const bool controlSet = HasControlSet(request);
+    if (controlSet) {
+        // A scan draws nothing at random: a control drawn from the genome has a fixed seed,
+        // as the shuffled copies do.
+        std::optional<ControlSet> control = ReadSearchControl(
+            request, windows, ShuffledControl::kScan.seed, ScanLimits(letters), {});
         if (!control)
             return std::nullopt;
-        data.control = std::move(*control);
-        data.controlName = *request.controlFile;
+        data.control = std::move(control->sequences);
+        data.controlName = std::move(control->name);
         if (!ControlCanTest(View(data.control), data.controlName, narrowest, View(data.sequences)))
             return std::nullopt;
     }
     const long long controlLetters =
-        request.controlFile ? Letters(data.control)
-                            : letters * ShuffledControl::Copies(letters, ShuffledControl::kScan);
+        controlSet ? Letters(data.control)
+                   : letters * ShuffledControl::Copies(letters, ShuffledControl::kScan);
     if (!TablesFitInMemory(letters + controlLetters,
                            (letters + controlLetters) * kScanBytesPerLetter,
                            AvailableMemoryBytes()))
@@ -228,7 +233,7 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
     if (!data.background)
         return std::nullopt;
 
-    if (!request.controlFile) {
+    if (!controlSet) {
         const int copies = static_cast<int>(controlLetters / letters);
         data.control = ShuffledControl::Make(View(data.sequences), copies, *data.background,
                                              ShuffledControl::kScan.seed);
@@ -349,7 +354,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                   << ", sites called at "
                   << (rule ? RuleLabel(*rule) : std::string("each motif's most enriched score"))
                   << " against "
-                  << (request.controlFile ? "the control set " + data->controlName
+                  << (HasControlSet(request) ? "the control set " + data->controlName
                                           : std::string("the shuffled copies"))
                   << "." << std::endl;
 

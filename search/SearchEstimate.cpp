@@ -5,6 +5,7 @@
 
 #include "Diagnostic.h"
 #include "FastaIO.h"
+#include "GenomeInput.h"
 #include "LetterCensus.h"
 
 std::optional<SequenceShape> ShapeOfFile(const std::string& path) {
@@ -43,12 +44,25 @@ SearchEnd PrintSearchEstimate(const SearchRequest& request, std::ostream& out) {
                "a scan (--scan) has no estimate");
         return SearchEnd::Refused;
     }
-    const std::optional<SequenceShape> input = ShapeOfFile(*request.fastaFile);
+    const bool fromGenome = InputFromGenome(request);
+    const std::optional<SequenceShape> input = fromGenome
+                                                   ? GenomeWindowsShape(request, *request.peaksFile)
+                                                   : ShapeOfFile(*request.fastaFile);
     if (!input)
         return SearchEnd::Refused;
     SearchShape shape = ShapeOfSearch(request, request.discover, *input);
     if (shape.controlSet) {
-        const std::optional<SequenceShape> control = ShapeOfFile(*request.controlFile);
+        std::optional<SequenceShape> control;
+        if (request.controlFile) {
+            control = ShapeOfFile(*request.controlFile);
+        } else if (request.controlPeaksFile) {
+            control = GenomeWindowsShape(request, *request.controlPeaksFile);
+        } else {
+            // Controls drawn from the genome: so many per window, of the windows' lengths.
+            control = *input;
+            control->sequences *= DrawnControlsPerPeak();
+            control->letters *= DrawnControlsPerPeak();
+        }
         if (!control)
             return SearchEnd::Refused;
         shape.control = *control;

@@ -15,6 +15,7 @@
 #include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
 #include "Diagnostic.h"
+#include "GenomeInput.h"
 #include "Log.h"
 #include "SequenceLoader.h"
 
@@ -53,6 +54,51 @@ std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const 
     if (failure)
         Report(*failure);
     return sequences;
+}
+
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+LoadInput(const SearchRequest& request, ReadingLimits limits, bool echo,
+          std::vector<GenomeWindow>& windows) {
+    windows.clear();
+    if (InputFromGenome(request)) {
+        std::optional<GenomeSequences> cut =
+            CutGenomeWindows(request, *request.peaksFile, limits.fits, echo);
+        if (!cut)
+            return std::nullopt;
+        windows = std::move(cut->windows);
+        return std::move(cut->sequences);
+    }
+    if (echo)
+        return SequenceLoader::Load(*request.fastaFile, SequenceLoader::Echo::EachRecord, limits);
+    return LoadSequences(*request.fastaFile, std::move(limits));
+}
+
+bool HasControlSet(const SearchRequest& request) {
+    return request.controlFile.has_value() || InputFromGenome(request);
+}
+
+std::optional<ControlSet>
+ReadSearchControl(const SearchRequest& request, const std::vector<GenomeWindow>& windows,
+                  std::uint64_t seed, ReadingLimits limits,
+                  const std::function<bool(const SequenceShape&)>& fitsWhole) {
+    ControlSet control;
+    if (request.controlFile) {
+        std::optional<std::vector<std::unique_ptr<SequenceObject>>> read =
+            ReadControlSet(*request.controlFile, std::move(limits), fitsWhole);
+        if (!read)
+            return std::nullopt;
+        control.sequences = std::move(*read);
+        control.name = *request.controlFile;
+        return control;
+    }
+    std::optional<GenomeControl> fromGenome = GenomeControlSet(request, windows, seed);
+    if (!fromGenome)
+        return std::nullopt;
+    if (fitsWhole && !fitsWhole(ShapeOf(fromGenome->sequences)))
+        return std::nullopt;
+    control.sequences = std::move(fromGenome->sequences);
+    control.name = std::move(fromGenome->name);
+    return control;
 }
 
 std::optional<std::vector<std::unique_ptr<SequenceObject>>>
@@ -236,9 +282,7 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
                                  shape.discovery ? shape.threads : 1, true);
     };
     std::optional<std::vector<std::unique_ptr<SequenceObject>>> sequences =
-        specified
-            ? SequenceLoader::Load(*request.fastaFile, SequenceLoader::Echo::EachRecord, limits)
-            : LoadSequences(*request.fastaFile, limits);
+        LoadInput(request, limits, specified, input.windows);
     if (!sequences)
         return std::nullopt;
     input.sequences = std::move(*sequences);

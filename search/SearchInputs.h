@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "MemoryEstimate.h"
 #include "SearchRequest.h"
 #include "SequenceObject.h"
+#include "WindowPlanner.h"
 
 // The input of a search, read and checked the same way in every mode: the sequences first,
 // then the control set (discovery and scans), then the background model (a file, or
@@ -25,6 +27,8 @@ enum class SearchMode { Specified, Discovery };
 struct SearchSequences {
     std::vector<std::unique_ptr<SequenceObject>> sequences;
     SearchRequest settings;
+    // The genome windows the sequences were cut from (--peaks), in their order; else empty.
+    std::vector<GenomeWindow> windows;
 };
 
 // Reads the sequence file and checks that it can be searched: more than one sequence, a
@@ -38,6 +42,30 @@ std::optional<SearchSequences> ReadSearchSequences(const SearchRequest& request,
 // in one line ("Error: cannot open x.fa: no such file or directory").
 std::optional<std::vector<std::unique_ptr<SequenceObject>>> LoadSequences(const std::string& path,
                                                                           ReadingLimits limits);
+
+// The input of a search: the sequence file (-f), read by LoadSequences (echo: the specified
+// search's announcement of every record), or the windows cut from the genome around the
+// peaks (--genome, --peaks), whose windows go to `windows`. Absent, with a message, when
+// refused.
+std::optional<std::vector<std::unique_ptr<SequenceObject>>>
+LoadInput(const SearchRequest& request, ReadingLimits limits, bool echo,
+          std::vector<GenomeWindow>& windows);
+
+// Whether discovery or a scan searches against a control set rather than shuffled copies:
+// one is given (--control), or the input is cut from a genome, which gives it (GenomeInput.h).
+bool HasControlSet(const SearchRequest& request);
+
+// The control set of discovery or a scan when HasControlSet: the file of --control (read by
+// ReadControlSet), or the genome's control for input windows (`windows`; `seed` draws them),
+// with the name messages and the report give it. Absent, with a message, when refused.
+struct ControlSet {
+    std::vector<std::unique_ptr<SequenceObject>> sequences;
+    std::string name;
+};
+std::optional<ControlSet>
+ReadSearchControl(const SearchRequest& request, const std::vector<GenomeWindow>& windows,
+                  std::uint64_t seed, ReadingLimits limits,
+                  const std::function<bool(const SequenceShape&)>& fitsWhole);
 
 // The control set of a discovery or a scan (--control), read as LoadSequences reads: absent,
 // with a message, when it is refused, holds no sequence, or would not fit (`fitsWhole`, asked

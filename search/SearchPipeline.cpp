@@ -17,6 +17,12 @@ std::vector<NamedFile> Inputs(const SearchRequest& request) {
     // Standard input ("-") is no file an output could overwrite.
     if (request.fastaFile && *request.fastaFile != "-")
         inputs.push_back({*request.fastaFile, "sequence file (-f)"});
+    if (request.genomeFile)
+        inputs.push_back({*request.genomeFile, "genome (--genome)"});
+    if (request.peaksFile && *request.peaksFile != "-")
+        inputs.push_back({*request.peaksFile, "peaks file (--peaks)"});
+    if (request.controlPeaksFile && *request.controlPeaksFile != "-")
+        inputs.push_back({*request.controlPeaksFile, "control peaks (--control-peaks)"});
     if (request.bgFile)
         inputs.push_back({*request.bgFile, "background file (-b)"});
     if (request.controlFile && *request.controlFile != "-")
@@ -95,7 +101,9 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine,
                       << " known motifs." << std::endl;
         collector.NameMotifsWith(&*_naming);
     }
-    collector.NameFiles(_request.fastaFile, _request.bgFile);
+    // Windows cut from a genome are named after their peaks file.
+    collector.NameFiles(_request.fastaFile ? _request.fastaFile : _request.peaksFile,
+                        _request.bgFile);
     const std::optional<SearchReport> report =
         engine.search(_request, seed, _shards, std::move(collector));
     if (!report)

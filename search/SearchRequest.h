@@ -17,6 +17,12 @@ constexpr int kSpecifiedRuns = 1;
 // absent take the default of the engine that runs them (discovery's are DiscoverySettings).
 struct SearchRequest {
     std::optional<std::string> fastaFile;
+    // --genome G.fa --peaks P [--size N|given]: the sequences cut from a genome around peaks
+    // in place of -f (GenomeInput.h); --control-peaks: the control as regions of that genome.
+    std::optional<std::string> genomeFile;
+    std::optional<std::string> peaksFile;
+    std::optional<std::string> windowSize; // checked when read: letters, or "given"
+    std::optional<std::string> controlPeaksFile;
     std::optional<std::string> bgFile;
     double prior = 0.5;
     strand_modes strand = both_strands;

@@ -107,9 +107,9 @@ TEST_F(ModeRefusals, ContradictingOptionsAreRefusedNamingBoth) {
          "Error: --scan and --merge are two modes; give one of them."},
         // What scanning reads is listed from its row.
         {{"--scan", motifs, "-f", fasta, "-w", "8"},
-         "Error: -w does not apply to --scan; scanning reads -f, -b, -s, --control, --fdr, "
-         "--pvalue, -o, --gff3, --bed, --html, --enrichment, --no-genome-coordinates, -q and "
-         "--quiet."},
+         "Error: -w does not apply to --scan; scanning reads -f, --genome, --peaks, --size, "
+         "--control-peaks, -b, -s, --control, --fdr, --pvalue, -o, --gff3, --bed, --html, "
+         "--enrichment, --no-genome-coordinates, -q and --quiet."},
         // An option of another mode names the mode that reads it.
         {{"-f", fasta, "--discover", "--pvalue", "0.01"},
          "Error: --pvalue calls the sites of known motifs: add --scan <motifFile>."},

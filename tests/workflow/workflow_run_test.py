@@ -288,6 +288,82 @@ class SampleSheetEndToEnd(WorkflowRun):
         self.assertFalse(os.path.exists(self.path("results", "two", "background.bg")))
 
 
+class GenomeSheetEndToEnd(WorkflowRun):
+    """A sheet whose data set is a peaks file and a genome in place of a FASTA file, beside a
+    FASTA data set: the peaks' windows are cut from the genome and searched against a control
+    drawn from it, with no Dunsoral job for them (Plovane estimates their background) while
+    the FASTA data set gets its model; the sites are on the genome and the split search is
+    the search of one process."""
+
+    PLANTED = "GGGATTACCA"
+
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory()
+        cls.dir = cls._dir.name
+        import random
+        draw = random.Random(11)
+        complement = {"A": "T", "C": "G", "G": "C", "T": "A"}
+        genome = {name: [draw.choice("ACGT") for _ in range(length)]
+                  for name, length in (("chrA", 30000), ("chrB", 20000))}
+        peaks = []
+        cls.planted = []
+        for name, letters in genome.items():
+            for number, summit in enumerate(range(1000, len(letters) - 1000, 1400)):
+                site = cls.PLANTED if number % 2 == 0 else \
+                    "".join(complement[c] for c in reversed(cls.PLANTED))
+                start = summit - 15 + number % 11
+                letters[start:start + len(site)] = list(site)
+                cls.planted.append((name, start))
+                peaks.append("%s\t%d\t%d\tp\t0\t%s\t5\t-1\t-1\t%d\n"
+                             % (name, summit - 150, summit + 150, "+-"[number % 2], 150))
+        with open(os.path.join(cls.dir, "genome.fa"), "w") as out:
+            for name, letters in genome.items():
+                text = "".join(letters)
+                out.write(">%s\n" % name + "".join(text[k:k + 60] + "\n"
+                                                    for k in range(0, len(text), 60)))
+        with open(os.path.join(cls.dir, "peaks.narrowPeak"), "w") as out:
+            out.write("".join(peaks))
+        with open(os.path.join(cls.dir, "sheet.tsv"), "w") as sheet:
+            sheet.write("name\tfasta\tpeaks\tgenome\n")
+            sheet.write("peaks\t\tpeaks.narrowPeak\tgenome.fa\n")
+            sheet.write("crp\t%s\t\t\n" % os.path.join(REPO, "examples", "crp0.fa"))
+        write_config(os.path.join(cls.dir, "config.yaml"), input="sheet.tsv", width="",
+                     order=1)
+        cls.status, cls.output = snakemake(cls.dir, "--cores", "2")
+
+    def test_the_peaks_are_cut_from_the_genome_and_searched_against_it(self):
+        counts = job_counts(self.output)
+        self.assertEqual(counts["background"], 1, counts)  # the FASTA data set's alone
+        self.assertFalse(os.path.exists(self.path("results", "peaks", "background.bg")))
+        rows = summary_rows(self.path("results", "summary.tsv"))
+        found = [row for row in rows if row["dataset"] == "peaks"]
+        self.assertGreaterEqual(len(found), 1, rows)
+        self.assertIn(found[0]["consensus"], (self.PLANTED, "TGGTAATCCC"))
+        self.assertIn("genome.fa", found[0]["control"])
+        # The sites are on the genome: BED lines of its chromosomes, over the planted places.
+        sites = [line.split("\t") for line in
+                 read(self.path("results", "peaks", "sites.bed")).splitlines()
+                 if line and not line.startswith("track")]
+        covered = {(chrom, start) for chrom, start in self.planted
+                   if any(s[0] == chrom and int(s[1]) < start + 10 and start < int(s[2])
+                          for s in sites)}
+        self.assertGreaterEqual(len(covered), len(self.planted) - 2)
+
+    def test_split_search_gives_the_files_of_one_process(self):
+        folder = self.path("single")
+        os.makedirs(folder)
+        done = subprocess.run(
+            [os.path.join(BIN_DIR, "Plovane"), "--discover", "--no-early-stop",
+             "--genome", self.path("genome.fa"), "--peaks", self.path("peaks.narrowPeak"),
+             "-S", str(SEED), "-r", str(RESTARTS), "--threads", "2",
+             "-o", os.path.join(folder, "result.gff"), "--bed", os.path.join(folder, "sites.bed")],
+            capture_output=True, text=True, timeout=600, cwd=self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read(self.path("results", "peaks", "sites.bed")),
+                         read(os.path.join(folder, "sites.bed")))
+
+
 def write_sheet(path, rows):
     with open(path, "w") as sheet:
         sheet.write("name\tfasta\twidth\tcontrol\n")

@@ -103,6 +103,39 @@ class ReadingDataSets(Scratch):
                     datasets.read_datasets("sheet.tsv", 8)
                 self.assertIn(message, str(caught.exception))
 
+    def test_peaks_and_a_genome_in_place_of_a_fasta_file(self):
+        write("a.fa", ">s\nACGT\n")
+        write("g.fa", ">chr1\nACGTACGT\n")
+        write("p.bed", "chr1\t0\t4\n")
+        write("sheet.tsv", "name\tfasta\tpeaks\tgenome\tcontrol\nx\ta.fa\t\t\t\n"
+                           "y\t\tp.bed\tg.fa\t\nz\t\tp.bed\tnone.fa\t\n")
+        found = datasets.read_datasets("sheet.tsv", None)
+        self.assertEqual([(d.name, d.input_words(), d.inputs(), d.missing) for d in found], [
+            ("x", ["-f", "a.fa"], ["a.fa"], None),
+            ("y", ["--genome", "g.fa", "--peaks", "p.bed"], ["g.fa", "p.bed"], None),
+            ("z", ["--genome", "none.fa", "--peaks", "p.bed"], ["none.fa", "p.bed"],
+             "sheet.tsv line 4: no genome FASTA file 'none.fa'")])
+        # Without a fasta column at all.
+        write("sheet.tsv", "name\tpeaks\tgenome\ny\tp.bed\tg.fa\n")
+        self.assertEqual(datasets.read_datasets("sheet.tsv", None)[0].input_words(),
+                         ["--genome", "g.fa", "--peaks", "p.bed"])
+        self.assertEqual(datasets.estimate_command("P", ["--genome", "g.fa", "--peaks", "p.bed"],
+                                                   ["-w", "8"], 2),
+                         ["P", "--discover", "--genome", "g.fa", "--peaks", "p.bed", "-w", "8",
+                          "--threads", "2", "--estimate"])
+        for what, text, message in [
+                ("a FASTA file and peaks", "name\tfasta\tpeaks\tgenome\nx\ta.fa\tp.bed\tg.fa\n",
+                 "line 2: the data set 'x' gives a FASTA file and peaks"),
+                ("peaks without a genome", "name\tfasta\tpeaks\tgenome\nx\t\tp.bed\t\n",
+                 "line 2: the data set 'x' gives peaks alone"),
+                ("a peaks column without a genome column", "name\tpeaks\nx\tp.bed\n",
+                 "line 1: the header names one of 'peaks' and 'genome'")]:
+            with self.subTest(what):
+                write("sheet.tsv", text)
+                with self.assertRaises(datasets.DatasetError) as caught:
+                    datasets.read_datasets("sheet.tsv", None)
+                self.assertIn(message, str(caught.exception))
+
     def test_a_missing_file_fails_its_data_set_alone(self):
         # Listed with why, in its place, so that the others are searched and the summary
         # names it; the rest of the sheet is still checked as a whole.

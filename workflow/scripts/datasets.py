@@ -25,21 +25,36 @@ class DatasetError(Exception):
 
 
 class Dataset:
-    """A data set: its FASTA file, the motif width its search keeps to (None: the search
-    fits each motif's width) and its control sequences (None: shuffled copies of its own).
-    missing says why it cannot be searched at all (a file its sheet names is not there), or
-    is None."""
+    """A data set: its FASTA file, or its peaks file and the genome FASTA the windows around
+    the peaks are cut from (fasta None), the motif width its search keeps to (None: the
+    search fits each motif's width) and its control sequences (None: shuffled copies of its
+    own; for peaks, a control drawn from the genome). missing says why it cannot be searched
+    at all (a file its sheet names is not there), or is None."""
 
-    def __init__(self, name, fasta, width=None, control=None, missing=None):
+    def __init__(self, name, fasta, width=None, control=None, missing=None, peaks=None,
+                 genome=None):
         self.name = name
         self.fasta = fasta
         self.width = width
         self.control = control
         self.missing = missing
+        self.peaks = peaks
+        self.genome = genome
+
+    def inputs(self):
+        """The files its sequences are read from."""
+        return [self.fasta] if self.fasta is not None else [self.genome, self.peaks]
+
+    def input_words(self):
+        """The options that give Plovane its sequences."""
+        if self.fasta is not None:
+            return ["-f", self.fasta]
+        return ["--genome", self.genome, "--peaks", self.peaks]
 
     def __repr__(self):
-        return "Dataset(%r, %r, %r, %r, %r)" % (self.name, self.fasta, self.width, self.control,
-                                                self.missing)
+        return "Dataset(%r, %r, %r, %r, %r, %r, %r)" % (
+            self.name, self.fasta, self.width, self.control, self.missing, self.peaks,
+            self.genome)
 
 
 def check_name(name, where):
@@ -64,22 +79,29 @@ def parse_width(text, where):
 
 
 # The columns of a sample sheet in the order they are read when it has no header line. With
-# a header, its names say which column is which; name and fasta are needed, the others are
-# optional, and so is a cell of them: a blank width or control means none for that data set.
+# a header, its names say which column is which; name and fasta are needed (or peaks and
+# genome in place of fasta: the peaks of a BED or narrowPeak file cut from a genome FASTA),
+# the others are optional, and so is a cell of them: a blank width or control means none for
+# that data set; a blank fasta, a data set of peaks.
 SHEET_COLUMNS = ("name", "fasta", "width", "control")
+GENOME_COLUMNS = ("peaks", "genome")
 REQUIRED_COLUMNS = SHEET_COLUMNS[:2]
 
 
 def header_columns(fields, where):
     columns = [field.strip().lower() for field in fields]
     for column in columns:
-        if column not in SHEET_COLUMNS:
+        if column not in SHEET_COLUMNS + GENOME_COLUMNS:
             raise DatasetError("%s: unknown column %r (known: %s)"
-                               % (where, column, ", ".join(SHEET_COLUMNS)))
+                               % (where, column, ", ".join(SHEET_COLUMNS + GENOME_COLUMNS)))
         if columns.count(column) > 1:
             raise DatasetError("%s: the column %r is named twice" % (where, column))
+    genome = all(column in columns for column in GENOME_COLUMNS)
+    if any(column in columns for column in GENOME_COLUMNS) and not genome:
+        raise DatasetError("%s: the header names one of 'peaks' and 'genome'; the peaks are "
+                           "cut from the genome, give both columns" % where)
     for column in REQUIRED_COLUMNS:
-        if column not in columns:
+        if column not in columns and not (column == "fasta" and genome):
             raise DatasetError("%s: the header names no %r column" % (where, column))
     return columns
 
@@ -115,8 +137,17 @@ def read_sample_sheet(path, default_width):
                                    % (where, len(REQUIRED_COLUMNS), len(columns),
                                       ", ".join(columns), len(fields)))
             cells = dict(zip(columns, (field.strip() for field in fields)))
-            name, fasta = cells["name"], cells["fasta"]
+            name, fasta = cells["name"], cells.get("fasta", "")
+            peaks, genome = cells.get("peaks", ""), cells.get("genome", "")
             check_name(name, where)
+            if fasta and (peaks or genome):
+                raise DatasetError("%s: the data set %r gives a FASTA file and peaks; give its "
+                                   "sequences as one or the other" % (where, name))
+            if not fasta and (peaks or genome) and not (peaks and genome):
+                raise DatasetError("%s: the data set %r gives %s alone; its peaks are cut from "
+                                   "a genome, give both" % (where, name,
+                                                            "peaks" if peaks else "a genome"))
+            from_genome = bool(peaks and genome)
             if name in seen:
                 raise DatasetError("%s: the data set name %r is used on line %d already"
                                    % (where, name, seen[name]))
@@ -124,13 +155,21 @@ def read_sample_sheet(path, default_width):
             width = parse_width(width, where) if width else default_width
             control = cells.get("control", "") or None
             missing = None
-            if not os.path.isfile(fasta):
+            if not from_genome and not os.path.isfile(fasta):
                 missing = "%s: no FASTA file %r" % (where, fasta)
+            elif peaks and not os.path.isfile(peaks):
+                missing = "%s: no peaks file %r" % (where, peaks)
+            elif genome and not os.path.isfile(genome):
+                missing = "%s: no genome FASTA file %r" % (where, genome)
             elif control is not None and not os.path.isfile(control):
                 missing = "%s: no control FASTA file %r" % (where, control)
             seen[name] = number
-            datasets.append(Dataset(name, operand(fasta), width,
-                                    operand(control) if control is not None else None, missing))
+            control = operand(control) if control is not None else None
+            if not from_genome:
+                datasets.append(Dataset(name, operand(fasta), width, control, missing))
+            else:
+                datasets.append(Dataset(name, None, width, control, missing,
+                                        peaks=operand(peaks), genome=operand(genome)))
     if not datasets:
         raise DatasetError("%s: the sample sheet lists no data set" % path)
     return datasets
@@ -209,10 +248,12 @@ class Estimate:
         return "Estimate(%d, %r, %d)" % (self.memory_bytes, self.minutes, self.letters)
 
 
-def estimate_command(plovane, fasta, search_words, threads):
+def estimate_command(plovane, sequences, search_words, threads):
     """The Plovane command that prints the estimate of a data set's discovery search with
-    the options of its jobs (search_words: the words of those options) on `threads`."""
-    return [plovane, "--discover", "-f", fasta] + [str(w) for w in search_words] + \
+    the options of its jobs (search_words: the words of those options) on `threads`.
+    sequences: a FASTA file, or the words that give them (Dataset.input_words)."""
+    words = ["-f", sequences] if isinstance(sequences, str) else list(sequences)
+    return [plovane, "--discover"] + words + [str(w) for w in search_words] + \
         ["--threads", str(threads), "--estimate"]
 
 
