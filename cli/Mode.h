@@ -24,7 +24,7 @@ struct ModeOption {
 // for it, the options it reads, its own rules between options, its usage lines and how it runs.
 // The option reader decides the mode once, from these rows, and refuses every option the mode
 // would not read with a line the rows make; the program then runs the mode's row. A new mode
-// is its own file with its row, and one line in Modes().
+// is its own file with its row, and one line in Modes() (ModeTable.cpp).
 struct Mode {
     // How messages name the mode ("discovery mode").
     std::string_view name;
@@ -58,18 +58,6 @@ struct Mode {
     SearchEnd (*run)(SearchPipeline& search, const SearchRequest& request, std::int64_t seed,
                      const std::string& commandLine) = nullptr;
 };
-
-// The modes, from the plainest: the command line runs the last whose option (or one of whose
-// askedForBy) it gives, the specified search when none.
-std::span<const Mode* const> Modes();
-
-// The mode the options given (in command-line order, as the option table names them) ask for.
-const Mode& ModeAskedFor(const std::vector<std::string>& given);
-
-// Refuses the first option given that the mode does not read, with one line made from the
-// rows: two modes asked for at once, the mode's own doesNotApply, or the askFor of the first
-// mode that reads the option; then the mode's own check. False when refused.
-bool CheckOptionsOfMode(const Mode& mode, const PlovaneOptions& options);
 
 // Helpers for the rows.
 // Every option of a row: the options before, then the more.

@@ -14,7 +14,7 @@
 #include "Diagnostic.h"
 #include "Discovery.h"
 #include "GenomeInput.h"
-#include "Mode.h"
+#include "ModeTable.h"
 #include "OutputTable.h"
 #include "ProgramInfo.h"
 #include "RandomNumber.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Discovery.h"
-#include "Mode.h"
+#include "ModeTable.h"
 #include "ScanCalls.h"
 #include "SearchRequest.h"
 #include "TestSupport.h"
