@@ -108,7 +108,8 @@ TEST_F(ModeRefusals, ContradictingOptionsAreRefusedNamingBoth) {
         // What scanning reads is listed from its row.
         {{"--scan", motifs, "-f", fasta, "-w", "8"},
          "Error: -w does not apply to --scan; scanning reads -f, -b, -s, --control, --fdr, "
-         "--pvalue, -o, --gff3, --bed, --html, --enrichment, --no-genome-coordinates, -q and --quiet."},
+         "--pvalue, -o, --gff3, --bed, --html, --enrichment, --no-genome-coordinates, -q and "
+         "--quiet."},
         // An option of another mode names the mode that reads it.
         {{"-f", fasta, "--discover", "--pvalue", "0.01"},
          "Error: --pvalue calls the sites of known motifs: add --scan <motifFile>."},
@@ -183,8 +184,8 @@ TEST(ModeDefaults, TheReadmeAndTheUsagePrintTheDefaultsOfTheSettings) {
          Text(discovery.calls.value)},
         {"--evalue", R"(\(default ([0-9.]+)\))", R"(--evalue <E> .*\(default ([0-9.]+)\))",
          Text(discovery.maxEValue)},
-        {"--evalue", R"(fdr at most ([0-9.]+))", R"(estimated fdr is at most ([0-9.]+)\.)",
-         Text(discovery.maxFdr)},
+        {"--stop-after", R"(\(default (\d+)\))", R"(--stop-after <K> .*\n.*\(default (\d+)\))",
+         Text(discovery.stopAfter)},
         {"--no-early-stop", R"(even once (\w+) of them)", R"(even once (\w+) found)", "three"},
         {"", R"(`--fdr q` calls the sites whose q-value\s+is at most q \(default ([0-9.]+)\))",
          R"(--fdr <q> +Call sites at this q-value \(default ([0-9.]+)\))", Text(kDefaultScanFdr)},
