@@ -109,7 +109,7 @@ struct DiscoverySettings {
     // The search for more motifs ends after this many candidates in a row that are not
     // significant (each listed, its calls closed, before the next search); a reported motif
     // starts the count again.
-    int stopAfter = 1;
+    int stopAfter = 2;
     // The held-out sequences of a large input are tested against shuffled copies of about
     // this many letters (at least as many copies as the rest of the search uses), so that the
     // significance and false-discovery rate of a motif do not hang on one copy's chance sites.

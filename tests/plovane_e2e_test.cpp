@@ -70,7 +70,7 @@ const std::string kUsage =
     "  --evalue <E>        Report motifs up to this E-value (default 0.05), from a held-out\n"
     "                      test of the sequences with a site against the control.\n"
     "  --stop-after <K>    End the search after K candidates in a row that are not\n"
-    "                      reported (default 1).\n"
+    "                      reported (default 2).\n"
     "  --verbose           Show the sampler's progress for every restart.\n"
     "  --restart-range A-B --shard-out <file>\n"
     "                      Run restarts A to B only and write them to a shard file.\n"
