@@ -222,6 +222,9 @@ TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
         {{"--posterior", "0.6x"}, "Error: --posterior (0.6x) should be a number between 0 and 1."},
         {{"--evalue", "-1"}, "Error: --evalue (-1) should be a positive number."},
         {{"--evalue", "inf"}, "Error: --evalue (inf) should be a positive number."},
+        {{"--stop-after", "0"}, "Error: --stop-after (0) should be a whole number of at least 1."},
+        {{"--stop-after", "2x"},
+         "Error: --stop-after (2x) should be a whole number of at least 1."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-f", fasta, "-b", model, "--discover"};
