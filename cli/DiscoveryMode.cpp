@@ -46,9 +46,12 @@ void Usage(std::ostream& out) {
     out << "  --no-early-stop     Run every restart, even once "
         << CountInWords(defaults.stopAtSupport) << " found the best motif." << std::endl;
     out << "  --evalue <E>        Report motifs up to this E-value (default " << defaults.maxEValue
-        << ")" << std::endl;
-    out << "                      whose estimated fdr is at most " << defaults.maxFdr << "."
+        << "), from a held-out" << std::endl;
+    out << "                      test of the sequences with a site against the control."
         << std::endl;
+    out << "  --stop-after <K>    End the search after K candidates in a row that are not"
+        << std::endl;
+    out << "                      reported (default " << defaults.stopAfter << ")." << std::endl;
     out << "  --verbose           Show the sampler's progress for every restart." << std::endl;
     out << "  --estimate          Print the memory and time the search would take for these"
         << std::endl;
@@ -86,12 +89,24 @@ bool ReadRestartRange(const char* value, PlovaneOptions& options) {
     return true;
 }
 
+// --stop-after K: a whole number, at least 1.
+bool ReadStopAfter(const char* value, PlovaneOptions& options) {
+    const std::optional<int> count = ParseCount(value);
+    if (!count || *count < 1) {
+        Report(Level::Error,
+               std::string("--stop-after (") + value + ") should be a whole number of at least 1.");
+        return false;
+    }
+    options.stopAfter = *count;
+    return true;
+}
+
 // The options of discovery mode beyond those of the specified search.
 std::vector<std::string> DiscoveryOptions() {
-    std::vector<std::string> options = Options(
-        SpecifiedMode().reads, {"--discover", "--threads", "--no-early-stop", "--evalue", "--width",
-                                "--control", "--control-peaks", "--compare", "--restart-range",
-                                "--shard-out"});
+    std::vector<std::string> options =
+        Options(SpecifiedMode().reads,
+                {"--discover", "--threads", "--no-early-stop", "--evalue", "--width", "--control",
+                 "--control-peaks", "--compare", "--restart-range", "--shard-out", "--stop-after"});
     for (const SiteCallRule& rule : SiteCallRules())
         options.push_back(std::string("--") + rule.option);
     return options;
@@ -164,7 +179,8 @@ const Mode& DiscoveryMode() {
         discovery.option = "--discover";
         discovery.askedForBy = {"--restart-range", "--shard-out"};
         discovery.reads = DiscoveryOptions();
-        discovery.ownOptions = {{"restart-range", &ReadRestartRange}};
+        discovery.ownOptions = {{"restart-range", &ReadRestartRange},
+                                {"stop-after", &ReadStopAfter}};
         discovery.askFor = "{} is an option of discovery mode: add --discover.";
         discovery.discovery = true;
         discovery.check = &CheckDiscoveryOptions;

@@ -4,18 +4,22 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 
 #include "BackgroundChain.h"
+#include "BestWindowScores.h"
 #include "CandidateGroups.h"
+#include "CountTests.h"
 #include "Diagnostic.h"
 #include "LowComplexity.h"
 #include "MotifSimilarity.h"
 #include "PWM.h"
 #include "PhaseAdjustment.h"
 #include "SearchProgress.h"
+#include "SequenceEnrichment.h"
 #include "ShuffledControl.h"
 #include "SplitMix64.h"
 #include "ThreadRestartRunner.h"
@@ -28,6 +32,9 @@ constexpr int kRestartNumbersPerMotif = 1000000;
 // Restart numbers of the searches behind the cross-validation start past those of the
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;
+// A threshold of the sequence-level test must be reached by at least this many learning
+// sequences: one passed by a single sequence enriches by chance alone.
+constexpr int kMinLearningHits = 2;
 
 int SequencesWithSites(const std::vector<CalledSite>& sites) {
     std::vector<int> indices;
@@ -424,6 +431,16 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
         return;
     int calls = 0, controlCalls = 0;
     double copies = 1.0;
+    // The sequence-level test. With one hold-out, the threshold is chosen on the learning
+    // sequences against their control, and every held-out sequence is counted at it: the
+    // threshold never saw the sequences it counts, however flattering the learning sequences
+    // are to the motif fitted to them. With five folds, a motif fitted to a few dozen
+    // sequences scores its own sites far above where unseen sites fall, and a threshold
+    // learnt there would pass next to none; the held-out scores of all folds are pooled
+    // instead, and each sequence is counted at a threshold that other held-out sequences
+    // chose (SequenceEnrichment).
+    std::vector<double> inputScores, controlScores;
+    HeldOutSequences sequences;
     for (std::size_t t = 0; t < _tests.size(); ++t) {
         const SequencePart& learning = *_tests[t].learning;
         const SequencePart& held = *_tests[t].heldOut;
@@ -443,7 +460,39 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
         const HeldOutCalls heldOutCalls = _siteCaller->CallHeldOut(learning, held, *tested);
         calls += heldOutCalls.calls;
         controlCalls += heldOutCalls.controlCalls;
+        const ScoringMatrix matrix(tested->probabilities);
+        const std::vector<double> input = BestWindowScores(held.Set(), matrix);
+        const std::vector<double> control = BestWindowScores(held.Control(), matrix);
+        sequences.input += static_cast<long long>(input.size());
+        sequences.control += static_cast<long long>(control.size());
+        if (_tests.size() > 1) {
+            inputScores.insert(inputScores.end(), input.begin(), input.end());
+            controlScores.insert(controlScores.end(), control.begin(), control.end());
+            continue;
+        }
+        const double threshold =
+            BestThreshold(BestWindowScores(learning.Set(), matrix),
+                          BestWindowScores(learning.Control(), matrix), kMinLearningHits);
+        auto reaching = [threshold](const std::vector<double>& scores) {
+            if (threshold == -std::numeric_limits<double>::infinity())
+                return 0LL; // no learning threshold: no sequence has a site
+            return static_cast<long long>(
+                std::count_if(scores.begin(), scores.end(),
+                              [threshold](double score) { return score >= threshold; }));
+        };
+        sequences.inputWithSite = reaching(input);
+        sequences.controlWithSite = reaching(control);
     }
+    if (_tests.size() > 1) {
+        const EnrichmentTest pooled = TestSequenceEnrichment(inputScores, controlScores);
+        sequences.inputWithSite = pooled.heldOutInputHits;
+        sequences.controlWithSite = pooled.heldOutControlHits;
+        sequences.logPValue = pooled.logPValue;
+    } else {
+        sequences.logPValue = LogFisherGreater(sequences.inputWithSite, sequences.input,
+                                               sequences.controlWithSite, sequences.control);
+    }
+    motif.sequenceTest = sequences;
     motif.heldOut = true;
     motif.heldOutCalls = calls;
     motif.heldOutControlCalls = static_cast<double>(controlCalls) / copies;
@@ -512,6 +561,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         _rejected.push_back(std::move(rejected));
     };
     int passedOver = 0;
+    int notSignificant = 0; // in a row, since the last motif reported
     // search: which search for a motif this is (its restarts' seeds depend on it); j: the
     // number the next reported motif gets. Candidates passed over take a search but no number.
     for (int search = 1, j = 1; j <= _settings.motifs; ++search) {
@@ -549,7 +599,11 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
         }
 
         _MeasureOnHeldOut(search, motif);
-        motif.eValue = std::min(1.0, motif.calls.pValue) * motif.candidatesTried;
+        // Judged by the held-out sequences where there are any; a handful of sequences too
+        // few to test is judged by its calls against the control instead.
+        const double pValue =
+            motif.sequenceTest ? std::exp(motif.sequenceTest->logPValue) : motif.calls.pValue;
+        motif.eValue = std::min(1.0, pValue) * motif.candidatesTried;
         std::vector<SiteLocation> called;
         for (const CalledSite& site : motif.calls.sites)
             called.push_back(site.location);
@@ -564,23 +618,44 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
                     << (CrossValidates() ? " in five folds" : " held out") << ": "
                     << motif.heldOutCalls << " sites against " << motif.heldOutControlCalls
                     << (HasControlSet() ? " in as much of the control set" : " per shuffled copy");
+        if (const std::optional<HeldOutSequences>& test = motif.sequenceTest)
+            summary << "; sequences with a site " << test->inputWithSite << "/" << test->input
+                    << " against " << test->controlWithSite << "/" << test->control
+                    << (HasControlSet() ? " of the control set" : " shuffled");
         summary << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue;
         Conclude(log, summary.str());
-        if (motif.eValue > _settings.maxEValue) {
-            reject(search, motif, RejectedCandidate::Reason::NotSignificant, true, nullptr);
+        // Against shuffled copies only, the calls' false-discovery rate is a gate as well:
+        // shuffles do not carry the composition that varies within and between real
+        // sequences (CpG islands, C-rich stretches), and a pattern made of it (the GC box of
+        // every promoter) is enriched over them in sequences too; its many weak calls give it
+        // away. A control set carries that composition itself.
+        const bool weak = motif.eValue > _settings.maxEValue;
+        const bool falseSites =
+            !HasControlSet() && motif.calls.fdr > _settings.maxFdrAgainstShuffles;
+        if (weak || falseSites) {
+            // Listed with its figures, its calls closed, and the search goes on: what it
+            // covered may hide a motif that is there.
+            reject(search, motif,
+                   weak ? RejectedCandidate::Reason::NotSignificant
+                        : RejectedCandidate::Reason::TooManyFalseSites,
+                   true, nullptr);
+            ++notSignificant;
             std::ostringstream rejection;
-            rejection << "Motif " << j << ": not found (the best candidate's E " << motif.eValue
-                      << " is above " << _settings.maxEValue << ")";
+            rejection << "Motif " << j << ": ";
+            if (weak)
+                rejection << "not significant " << ConsensusOf(motif.probabilities) << " (E "
+                          << motif.eValue << " is above " << _settings.maxEValue << ")";
+            else
+                rejection << "too many false sites " << ConsensusOf(motif.probabilities)
+                          << " (estimated fdr " << motif.calls.fdr << " against shuffles is above "
+                          << _settings.maxFdrAgainstShuffles << ")";
+            if (notSignificant >= _settings.stopAfter)
+                rejection << "; " << notSignificant << " in a row end the search";
             Conclude(log, rejection.str());
-            break;
-        }
-        if (motif.calls.fdr > _settings.maxFdr) {
-            reject(search, motif, RejectedCandidate::Reason::TooManyFalseSites, true, nullptr);
-            std::ostringstream rejection;
-            rejection << "Motif " << j << ": not found (the best candidate's estimated fdr "
-                      << motif.calls.fdr << " is above " << _settings.maxFdr << ")";
-            Conclude(log, rejection.str());
-            break;
+            if (notSignificant >= _settings.stopAfter)
+                break;
+            _CloseCalledSites(motif);
+            continue;
         }
         // A significant repeat, pattern holding next to no information, or motif reported
         // already is passed over: its sites are closed and the search goes on.
@@ -607,6 +682,7 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
 
         _CloseCalledSites(motif);
         found.push_back(std::move(motif));
+        notSignificant = 0;
         ++j;
     }
     return found;

@@ -30,17 +30,30 @@
 // (support); the best motif's width is fitted when none was given (WidthFit), and its sites
 // are called with a measured false-discovery rate and a significance. With several motifs,
 // the calls of each are closed before the next is searched; repeats and motifs reported
-// already are passed over, and the first motif that is not significant ends the search.
+// already are passed over, and so is a candidate that is not significant (listed with its
+// E-value): the search ends after DiscoverySettings::stopAfter of those in a row.
 //
 // Significance and false-discovery rate are measured on sequences the search never saw. A
 // motif fitted to an input always finds more sites in it than in its shuffles, even where
 // there is nothing to find; in sequences it never saw, it does not. From 50 sequences on,
 // every fifth sequence is held out of the search: the motif is learnt from the others, and
-// its calls in the held-out sequences, against their shuffled copies (or the half of the
-// control set that ranking did not use), give both figures.
-// Smaller inputs (5 to 49 sequences) cannot spare a fifth: the motif is learnt from all of
-// them, and five further searches, each without one fifth of the sequences, are tested on
-// the fifth they left out, so that every sequence is tested once.
+// the held-out sequences are tested against their shuffled copies (or the half of the
+// control set that ranking did not use). Smaller inputs (5 to 49 sequences) cannot spare a
+// fifth: the motif is learnt from all of them, and five further searches, each without one
+// fifth of the sequences, are tested on the fifth they left out, so that every sequence is
+// tested once.
+//
+// A motif is judged by the sequences it explains, not by its sites: each tested sequence
+// counts by the log-odds of its best open window, and the test asks whether more held-out
+// input than control sequences reach a threshold chosen on other sequences than those it
+// counts, where input and control differ most (the one-sided Fisher exact test of the
+// counts; see _MeasureOnHeldOut for which sequences choose the threshold). Composition
+// that input and control share (CpG islands, C-rich stretches, A/T runs) makes chance sites
+// in both alike and cannot pass for a motif, however many of its calls are chance ones; the
+// sets may differ in size. The E-value is that p-value times the candidates tried. The
+// calls' false-discovery rate, from the posterior calls in the held-out sequences against
+// their control, is measured and reported; it decides nothing with a control set, and
+// against shuffles only turns down motifs of mostly chance calls.
 //
 // Results never depend on the number of threads, nor on what runs the restarts: restart k
 // draws from its own seed, every candidate is refined alone, and all decisions (grouping,
@@ -65,7 +78,7 @@ struct DiscoverySettings {
         restart.subsetLetters = 150000;
         return restart;
     }();
-    // At most this many motifs: the search stops at the first that is not significant.
+    // At most this many motifs.
     int motifs = 5;
     int restarts = 8; // per motif
     // When set, candidates are searched at restart.width and each motif's width is then
@@ -87,13 +100,17 @@ struct DiscoverySettings {
     // Over-represented words of these lengths, this many of each, also start refinements.
     std::vector<int> seedWordLengths{6, 8};
     int seedWordsPerLength = 4;
-    // A motif whose E-value exceeds this is reported as not found: motifs are reported when
+    // A motif whose E-value exceeds this is not reported: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
-    // A motif whose calls are estimated to hold more false sites than this share is not
-    // reported either: significance alone lets a motif with a few true sites among many
-    // chance ones through.
-    double maxFdr = 0.25;
+    // Against shuffled copies of the input (no control set), a motif whose calls are estimated
+    // to hold more false sites than this share is not reported either (see Discovery::Run);
+    // with a control set the false-discovery rate is reported and decides nothing.
+    double maxFdrAgainstShuffles = 0.25;
+    // The search for more motifs ends after this many candidates in a row that are not
+    // significant (each listed, its calls closed, before the next search); a reported motif
+    // starts the count again.
+    int stopAfter = 2;
     // The held-out sequences of a large input are tested against shuffled copies of about
     // this many letters (at least as many copies as the rest of the search uses), so that the
     // significance and false-discovery rate of a motif do not hang on one copy's chance sites.
@@ -101,6 +118,17 @@ struct DiscoverySettings {
     // Candidates passed over (a repeat, too little information, or a motif already reported)
     // before the search for more motifs stops.
     int maxPassedOver = 2;
+};
+
+// The sequence-level test of a motif on held-out sequences: how many of them, and of their
+// control, hold a window scoring at least a threshold chosen on other sequences, and ln p of
+// the one-sided Fisher exact test of those counts.
+struct HeldOutSequences {
+    long long input = 0;
+    long long inputWithSite = 0;
+    long long control = 0;
+    long long controlWithSite = 0;
+    double logPValue = 0.0;
 };
 
 struct DiscoveredMotif {
@@ -118,7 +146,9 @@ struct DiscoveredMotif {
     bool heldOut = false; // significance and fdr measured on held-out sequences
     int heldOutCalls = 0;
     double heldOutControlCalls = 0.0; // per copy
-    SiteRates siteRates;              // posterior rule: fitted sites per position, by part
+    // The sequence-level test the E-value comes from (held-out sequences only; see above).
+    std::optional<HeldOutSequences> sequenceTest;
+    SiteRates siteRates; // posterior rule: fitted sites per position, by part
 };
 
 // A candidate the search turned down: the best candidate of a search for a motif that was not
@@ -127,7 +157,7 @@ struct RejectedCandidate {
     enum class Reason {
         NoSites,           // no site passed the calling rule
         NotSignificant,    // E-value above DiscoverySettings::maxEValue
-        TooManyFalseSites, // estimated fdr above DiscoverySettings::maxFdr
+        TooManyFalseSites, // no control set: fdr above DiscoverySettings::maxFdrAgainstShuffles
         LowComplexity,     // a short repeat, or too little information
         Repeat,            // the same motif as one reported already
     };

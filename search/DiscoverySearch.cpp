@@ -64,6 +64,8 @@ DiscoverySettings SettingsOf(const SearchRequest& request, std::int64_t seed) {
         settings.stopAtSupport = 0;
     if (request.maxEValue)
         settings.maxEValue = *request.maxEValue;
+    if (request.stopAfter)
+        settings.stopAfter = *request.stopAfter;
     return settings;
 }
 

@@ -33,8 +33,9 @@ std::string Plain(RejectedCandidate::Reason reason, const RejectedCandidate& rej
         text << "not significant: its E-value is above " << settings.maxEValue;
         break;
     case RejectedCandidate::Reason::TooManyFalseSites:
-        text << "too many false sites: the estimated false-discovery rate of its sites is above "
-             << settings.maxFdr;
+        text << "too many false sites against shuffles: the estimated false-discovery rate of its "
+                "sites is above "
+             << settings.maxFdrAgainstShuffles;
         break;
     case RejectedCandidate::Reason::LowComplexity:
         text << "low complexity (" << rejected.detail << ")";

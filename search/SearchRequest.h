@@ -45,6 +45,8 @@ struct SearchRequest {
     std::optional<SiteCallChoice> calls;
     bool earlyStop = true;           // --no-early-stop turns it off
     std::optional<double> maxEValue; // --evalue: report motifs up to this E-value
+    // --stop-after: not significant candidates in a row that end the search (absent: default).
+    std::optional<int> stopAfter;
     // --width MIN-MAX: the widths discovery searches when -w is not given (absent: its own).
     std::optional<std::pair<int, int>> widthRange;
     // --control: sequences in place of the shuffled copies of the input.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Discovery.h"
 #include "TestSupport.h"
 
 namespace {
@@ -130,9 +131,16 @@ TEST_F(DiscoveryEndToEnd, FindsAPlantedMotifTheSameOnAnyNumberOfThreads) {
     }
 }
 
+// The words that close a search ended by `count` candidates in a row that were not reported.
+std::string EndOfTheSearch(int count) {
+    return "; " + std::to_string(count) + " in a row end the search";
+}
+
 // Sequences with nothing planted, drawn from the background or shuffled from the planted set
 // (every dinucleotide kept, the motif destroyed): whatever the search settles on is not
-// significant, and it is said so instead of reported.
+// significant, and it is said so instead of reported; the search goes on past it, still
+// looking for a first motif, and ends after --stop-after of them in a row or on one without
+// a call.
 TEST_F(DiscoveryEndToEnd, NothingPlantedReportsNoMotif) {
     for (const char* input : {"tests/data/unplanted_small.fa", "tests/data/shuffled_small.fa"}) {
         SCOPED_TRACE(input);
@@ -155,13 +163,19 @@ TEST_F(DiscoveryEndToEnd, NothingPlantedReportsNoMotif) {
             const RunResult run = testsupport::Run(testsupport::Plovane(), args);
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(ReadFile(dir.File("result.gff")), "#Veldarine GFF File\n");
-            EXPECT_NE(run.err.find("Motif 1: not found"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Motif 1: not significant"), std::string::npos) << run.err;
+            const bool inARow =
+                run.err.find(EndOfTheSearch(DiscoverySettings().stopAfter)) != std::string::npos;
+            const bool noSites =
+                run.err.find("Motif 1: not found (no site passes") != std::string::npos;
+            EXPECT_TRUE(inARow || noSites) << run.err;
+            EXPECT_EQ(run.err.find("Motif 2:"), std::string::npos) << run.err;
         }
     }
 }
 
 // With several motifs wanted, the calls of each are closed and the search goes on until no
-// significant motif is left.
+// significant motif is left: as many candidates in a row not reported as --stop-after says.
 TEST_F(DiscoveryEndToEnd, SeveralMotifsStopWhenNoneIsLeft) {
     const std::string fasta = SourcePath("tests/data/planted_small.fa");
     const std::string model = Background(fasta);
@@ -172,8 +186,25 @@ TEST_F(DiscoveryEndToEnd, SeveralMotifsStopWhenNoneIsLeft) {
     const std::string result = ReadFile(dir.File("result.gff"));
     EXPECT_EQ(std::count(result.begin(), result.end(), '#'), 2) << result; // header, one motif
     EXPECT_NE(result.find("#id: box_1_1_"), std::string::npos);
-    EXPECT_NE(run.err.find("Motif 2: not found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(EndOfTheSearch(DiscoverySettings().stopAfter)), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("Motif 3:"), std::string::npos);
+
+    for (const int stopAfter : {1, 3}) {
+        SCOPED_TRACE(stopAfter);
+        const RunResult shorter = testsupport::Run(
+            testsupport::Plovane(),
+            {"-f", fasta, "-b", model, "-w", "10", "-S", "1", "--discover", "-n", "3",
+             "--stop-after", std::to_string(stopAfter), "-o", dir.File("stopped.gff")});
+        ASSERT_EQ(shorter.status, 0) << shorter.err;
+        EXPECT_EQ(ReadFile(dir.File("stopped.gff")), result);
+        std::size_t weak = 0;
+        for (std::size_t at = shorter.err.find(": not significant "); at != std::string::npos;
+             at = shorter.err.find(": not significant ", at + 1))
+            ++weak;
+        EXPECT_EQ(weak, static_cast<std::size_t>(stopAfter)) << shorter.err;
+        EXPECT_NE(shorter.err.find(EndOfTheSearch(stopAfter)), std::string::npos) << shorter.err;
+    }
 }
 
 TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
@@ -191,6 +222,9 @@ TEST_F(DiscoveryEndToEnd, FaultyDiscoveryOptionsAreRefused) {
         {{"--posterior", "0.6x"}, "Error: --posterior (0.6x) should be a number between 0 and 1."},
         {{"--evalue", "-1"}, "Error: --evalue (-1) should be a positive number."},
         {{"--evalue", "inf"}, "Error: --evalue (inf) should be a positive number."},
+        {{"--stop-after", "0"}, "Error: --stop-after (0) should be a whole number of at least 1."},
+        {{"--stop-after", "2x"},
+         "Error: --stop-after (2x) should be a whole number of at least 1."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-f", fasta, "-b", model, "--discover"};

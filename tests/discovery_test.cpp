@@ -180,11 +180,16 @@ TEST_F(PlantedDiscovery, TurnedDownCandidatesAreListedAsTheLogTellsThem) {
                                     ? Reason::Repeat
                                     : Reason::LowComplexity,
                                 line.substr(from, line.find(' ', from) - from)});
-        } else if (line.find("not found (the best candidate's E") != std::string::npos) {
-            expected.push_back({Reason::NotSignificant, ""});
-        } else if (line.find("not found (the best candidate's estimated fdr") !=
-                   std::string::npos) {
-            expected.push_back({Reason::TooManyFalseSites, ""});
+        } else if (const std::size_t weak = line.find(": not significant ");
+                   weak != std::string::npos) {
+            const std::size_t from = weak + 18;
+            expected.push_back(
+                {Reason::NotSignificant, line.substr(from, line.find(' ', from) - from)});
+        } else if (const std::size_t chance = line.find(": too many false sites ");
+                   chance != std::string::npos) {
+            const std::size_t from = chance + 23;
+            expected.push_back(
+                {Reason::TooManyFalseSites, line.substr(from, line.find(' ', from) - from)});
         } else if (line.find("not found (no site passes") != std::string::npos) {
             expected.push_back({Reason::NoSites, ""});
         }
@@ -207,7 +212,7 @@ TEST_F(PlantedDiscovery, TurnedDownCandidatesAreListedAsTheLogTellsThem) {
             EXPECT_GT(*rejected[k].eValue, _settings.maxEValue);
         }
         if (expected[k].reason == Reason::TooManyFalseSites) {
-            EXPECT_GT(*rejected[k].fdr, _settings.maxFdr);
+            EXPECT_GT(*rejected[k].fdr, _settings.maxFdrAgainstShuffles);
         }
     }
 }

@@ -70,7 +70,7 @@ TEST_F(DiscoveryWithoutPriorKnowledge, FitsAShortCoreAndALongRepeatEachWhole) {
               std::string::npos);
     // The search for a third motif ended on a candidate that was not significant: the report
     // lists it among the candidates turned down.
-    ASSERT_NE(run.err.find("Motif 3: not found (the best candidate's E"), std::string::npos);
+    ASSERT_NE(run.err.find("Motif 3: not significant"), std::string::npos) << run.err;
     const std::size_t rejected = html.find("<section class=\"rejected\">");
     ASSERT_NE(rejected, std::string::npos);
     EXPECT_NE(html.find("<td>not significant: its E-value is above 0.05</td>", rejected),

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "BestWindowScores.h"
 #include "SiteCalls.h"
 #include "discovery_fixture.h"
 
@@ -199,6 +201,47 @@ TEST(SiteCallsTest, PoissonUpperTailAgainstKnownValues) {
         EXPECT_NEAR(PoissonUpperTail(c.observed, c.mean) / std::max(c.expected, 1e-300),
                     c.expected > 0 ? 1.0 : 0.0, 1e-3)
             << c.observed << " " << c.mean;
+}
+
+// What a sequence counts by in the sequence-level test: its best open window, on the strands
+// searched, and minus infinity without one. Motif AAC held at 0.97 per letter on an even
+// background: a window scores ln(0.97/0.25) per letter it shares with AAC, ln(0.01/0.25) per
+// other letter.
+TEST(BestWindowScoresTest, TheBestOpenWindowOnTheStrandsSearched) {
+    const double hit = std::log(0.97 / 0.25), miss = std::log(0.01 / 0.25);
+    const ProbabilityRows aac = {
+        {0.97, 0.01, 0.01, 0.01}, {0.97, 0.01, 0.01, 0.01}, {0.01, 0.97, 0.01, 0.01}};
+    const ScoringMatrix matrix(aac);
+    const BackgroundModel model = OrderZero();
+    // AAC on the input strand; AAC on the reverse strand only (GTT read backwards); no window.
+    const Sequences sequences({"GGAACGG", "GGGTTCC", "AC"});
+    const double none = -std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool bothStrands;
+        bool closeFirstSite;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"both strands", true, false, {3 * hit, 3 * hit, none}},
+        {"the input strand", false, false, {3 * hit, hit + 2 * miss, none}},
+        // Closed for an earlier motif, the site no longer counts: the next best window does.
+        {"a closed site", true, true, {hit + 2 * miss, 3 * hit, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SequenceSet set = sequences.Set(model, 3, c.bothStrands);
+        if (c.closeFirstSite)
+            set.Close(0, true, 2, 1);
+        const std::vector<double> best = BestWindowScores(set, matrix);
+        ASSERT_EQ(best.size(), c.expected.size());
+        for (std::size_t i = 0; i < best.size(); ++i) {
+            if (c.expected[i] == none)
+                EXPECT_EQ(best[i], none) << i;
+            else
+                EXPECT_NEAR(best[i], c.expected[i], 1e-12) << i;
+        }
+    }
 }
 
 } // namespace

@@ -190,7 +190,7 @@ class EndToEnd(WorkflowRun):
                         ("shard", name, "restarts_3-3.log"), ("merge", name + ".log")]:
                 self.assertTrue(os.path.isfile(os.path.join(logs, *log)), log)
             self.assertIn("Restarts 1 to 2 of 3.", read(os.path.join(logs, "shard", name, "restarts_1-2.log")))
-        self.assertIn("Motif 1: not found", read(os.path.join(logs, "merge", "plain.log")))
+        self.assertIn("Motif 1: not significant", read(os.path.join(logs, "merge", "plain.log")))
 
     def test_a_finished_run_stays_finished_and_a_failed_job_is_rerun_alone(self):
         status, output = snakemake(self.dir, "--cores", "2", "-n")
