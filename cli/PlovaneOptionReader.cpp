@@ -32,16 +32,6 @@ void instructions() {
     std::cout << std::endl;
     std::cout << " Required Arguments" << std::endl;
     std::cout << "  -f <fastaFile>      Sequences in FASTA format" << std::endl;
-    std::cout
-        << "  --genome <fasta>    Or windows cut from a genome FASTA (plain or bgzip; its .fai"
-        << std::endl;
-    std::cout << "                      index is made if missing) around the peaks of" << std::endl;
-    std::cout << "  --peaks <file>      a BED or narrowPeak file, named chrom:start-end."
-              << std::endl;
-    std::cout << "  --size <n|given>    Windows of n letters on each summit (narrowPeak) or middle"
-              << std::endl;
-    std::cout << "                      (BED), or the intervals as given (default "
-              << kDefaultWindowLetters << ")." << std::endl;
     std::cout << "  -b <bgFile>         File containing the background model description"
               << std::endl;
     std::cout << std::string(22, ' ') << std::endl;
@@ -70,6 +60,18 @@ void instructions() {
     std::cout << "                      The seed is printed on stderr; give it again to repeat a "
                  "search."
               << std::endl;
+    // The classic text ends here; what came later has sections of its own after it.
+    std::cout << " Sequences from a genome (in place of -f, in every mode)" << std::endl;
+    std::cout
+        << "  --genome <fasta>    Windows cut from a genome FASTA (plain or bgzip; its .fai"
+        << std::endl;
+    std::cout << "                      index is made if missing) around the peaks of" << std::endl;
+    std::cout << "  --peaks <file>      a BED or narrowPeak file, named chrom:start-end."
+              << std::endl;
+    std::cout << "  --size <n|given>    Windows of n letters on each summit (narrowPeak) or middle"
+              << std::endl;
+    std::cout << "                      (BED), or the intervals as given (default "
+              << kDefaultWindowLetters << ")." << std::endl;
     // Each mode's section, in the order of the table of modes.
     for (const Mode* mode : Modes())
         if (mode->usage != nullptr)

@@ -47,7 +47,8 @@ SequenceLoader::Load(const std::string& path, Echo echo, ReadingLimits limits, S
         else if (!AcceptLetters(reader.Census(), reader.Name(), Log::Errors()))
             return std::nullopt;
     }
-    WarnSharedIdentifiers(sequences);
+    // The specified search (which echoes each record) keeps its classic words.
+    WarnSharedIdentifiers(sequences, announce);
     return sequences;
 }
 

@@ -15,5 +15,8 @@
 // shared.
 constexpr int kMaxListedShared = 10;
 
-int WarnSharedIdentifiers(const std::vector<std::string>& identifiers);
-int WarnSharedIdentifiers(const std::vector<std::unique_ptr<SequenceObject>>& sequences);
+// classic: in the words the specified search has always used ("--Warning-- ..."), which its
+// users' logs are compared by; otherwise in the one voice of the other modes.
+int WarnSharedIdentifiers(const std::vector<std::string>& identifiers, bool classic = false);
+int WarnSharedIdentifiers(const std::vector<std::unique_ptr<SequenceObject>>& sequences,
+                          bool classic = false);

@@ -1004,7 +1004,7 @@ TEST_F(HostileInputSampler, EncodingsNamesAndPipes) {
          {},
          kSearch,
          0,
-         {"Warning: 18 sequences share the identifier dup; they are left out of the motif "
+         {"--Warning-- 18 sequences share the identifier dup; they are left out of the motif "
           "together"},
          std::nullopt},
         {"gzip-compressed", gzipped, {}, kSearch, 0, {foundMotif}, "", {}, example},
