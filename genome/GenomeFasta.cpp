@@ -134,7 +134,7 @@ GenomeFasta::Opening GenomeFasta::Open(const std::string& path, const std::strin
                           "compress it with bgzip (BGZF blocks) or give it uncompressed");
         return opening;
     }
-    std::unique_ptr<GenomeFasta> genome(new GenomeFasta());
+    auto genome = std::make_unique<GenomeFasta>(OpenKey{});
     genome->_path = path;
     genome->_indexPath = indexPath.empty() ? path + ".fai" : indexPath;
     const std::string gziPath = path + ".gzi";
@@ -155,12 +155,30 @@ GenomeFasta::Opening GenomeFasta::Open(const std::string& path, const std::strin
                 return opening;
             }
         }
-        if (fai_build3(path.c_str(), genome->_indexPath.c_str(),
-                       bgzip ? gziPath.c_str() : nullptr) != 0) {
-            ::unlink(genome->_indexPath.c_str());
+        // Built under temporary names and moved into place whole, so that a failure or a
+        // second process indexing the same genome never leaves a half-written index, and an
+        // index that was there is never removed.
+        const std::string suffix = ".part-" + std::to_string(::getpid());
+        const std::string indexPart = genome->_indexPath + suffix;
+        const std::string gziPart = gziPath + suffix;
+        const bool built =
+            fai_build3(path.c_str(), indexPart.c_str(), bgzip ? gziPart.c_str() : nullptr) == 0;
+        const bool placed =
+            built &&
+            (!bgzip || Exists(gziPath) || ::rename(gziPart.c_str(), gziPath.c_str()) == 0) &&
+            (Exists(genome->_indexPath) ||
+             ::rename(indexPart.c_str(), genome->_indexPath.c_str()) == 0);
+        ::unlink(indexPart.c_str());
+        ::unlink(gziPart.c_str());
+        if (!built) {
             opening.refused = {Level::Error, "cannot index genome " + path,
                                "it is not a FASTA file whose records each have lines of one "
                                "length (the last shorter), as an index needs"};
+            return opening;
+        }
+        if (!placed) {
+            opening.refused = {Level::Error, "cannot index genome " + path,
+                               "cannot move its index into place: " + SystemReason(errno)};
             return opening;
         }
         genome->_indexMade = true;

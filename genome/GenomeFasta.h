@@ -24,6 +24,11 @@ struct Chromosome {
 // Reading moves the file position of the one htslib reader it holds: one GenomeFasta per
 // thread.
 class GenomeFasta {
+    // Only Open makes a genome: the key to its constructor is private to the class.
+    struct OpenKey {
+        explicit OpenKey() = default;
+    };
+
   public:
     struct Opening;
 
@@ -32,6 +37,7 @@ class GenomeFasta {
     // read, is plain gzip, cannot be indexed, or its index cannot be written.
     static Opening Open(const std::string& path, const std::string& indexPath = {});
 
+    explicit GenomeFasta(const OpenKey&) {}
     ~GenomeFasta();
     GenomeFasta(const GenomeFasta&) = delete;
     GenomeFasta& operator=(const GenomeFasta&) = delete;
@@ -59,8 +65,6 @@ class GenomeFasta {
     std::vector<std::size_t> GenomeOrder(const std::vector<GenomeWindow>& windows) const;
 
   private:
-    GenomeFasta() = default;
-
     struct CloseIndex {
         void operator()(faidx_t* index) const;
     };

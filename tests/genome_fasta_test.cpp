@@ -191,8 +191,12 @@ TEST(GenomeFastaTest, GenomesThatCannotBeIndexedAreRefusedWithTheReason) {
         EXPECT_NE(DiagnosticText(*opening.refused).find(c.message), std::string::npos)
             << DiagnosticText(*opening.refused);
     }
-    // A failed indexing leaves no index behind that a later run would trust.
+    // A failed indexing leaves no index behind that a later run would trust, and no
+    // half-written file under a temporary name either.
     EXPECT_FALSE(std::filesystem::exists(dir.File("ragged.fa.fai")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos)
+            << entry.path();
 }
 
 TEST(GenomeFastaTest, WindowsOfTheSampleGenomeAreTheLettersBedtoolsCuts) {
