@@ -94,6 +94,18 @@ struct SearchReport {
         std::optional<std::string> name;
         std::optional<Enrichment> enrichment;
         std::vector<Site> sites;
+        // Discovery in sequences of one length (peaks cut around summits): where the best
+        // window of each sequence that holds a site of the motif lies, tested for a pile-up at
+        // the centre (see CentralEnrichment).
+        struct Central {
+            long long sequences = 0; // whose best window reaches the motif's weakest site
+            int windowLetters = 0;   // the central window where they pile up most
+            long long inWindow = 0;
+            double expected = 0.0;
+            double logPValue = 0.0;           // corrected for the windows tried
+            std::vector<long long> positions; // best windows by position, in equal bins
+        };
+        std::optional<Central> central;
         // With --compare: the known motifs it resembles, best (lowest E-value) first.
         std::vector<Match> matches;
 

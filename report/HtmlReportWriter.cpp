@@ -82,6 +82,12 @@ std::string CallingRuleInWords(const std::string& label) {
     return "sites called by the rule " + MarkupText::Escape(label);
 }
 
+std::string OneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
 // A small curve of where the best sites lie, left to right along the sequences.
 std::string PositionCurve(const std::vector<long long>& bins) {
     long long highest = 0;
@@ -302,6 +308,19 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
                          std::to_string(*motif.support) + " of " + restarts + " restarts reached it"
                    : "found by " + std::to_string(*motif.support) + " of " + restarts + " restarts",
             meaning);
+    }
+    if (motif.central) {
+        const SearchReport::Motif::Central& central = *motif.central;
+        html += ExplainedRow(
+            "central enrichment",
+            std::to_string(central.inWindow) + " of " + std::to_string(central.sequences) +
+                " best sites within the central " + std::to_string(central.windowLetters) +
+                " bp (" + OneDecimal(central.expected) + " expected); p " +
+                LogProbabilityText(central.logPValue),
+            "in sequences of one length, each sequence's best window of the motif (when it "
+            "scores as well as the weakest called site), tested against a uniform position in "
+            "the central window where they pile up most, the p-value multiplied by the windows "
+            "tried; small means the motif binds where the peaks are centred");
     }
     if (motif.fdr) {
         const std::string against = !motif.control || *motif.control == "shuffled"
@@ -548,7 +567,12 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
                         MarkupText::Significant(best.eValue, 2) + "</td>";
             }
         }
-        html += "<td>" + PositionCurve(SitePositions(report, motif, 20)) + "</td></tr>\n";
+        // Where each sequence's best window lies when that was measured (centred
+        // sequences), else where the called sites lie.
+        html += "<td>" +
+                PositionCurve(motif.central ? motif.central->positions
+                                            : SitePositions(report, motif, 20)) +
+                "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }

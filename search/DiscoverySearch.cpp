@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "GFFWriter.h"
 #include "Log.h"
+#include "MotifCentrality.h"
 #include "PWM.h"
+#include "ScanCalls.h"
+#include "ScanSequences.h"
+#include "ScoreDistribution.h"
 #include "SearchInputs.h"
 
 namespace {
@@ -186,6 +191,44 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
     return prepared;
 }
 
+namespace {
+
+// In sequences of one length (windows cut around peak summits), whether each reported motif's
+// best windows pile up at the centre: a sequence counts when its best window scores at least
+// as well as the motif's weakest called site, scored as a scan scores it.
+void MeasureCentrality(ReportCollector& report, const std::vector<const SequenceObject*>& input,
+                       bool bothStrands) {
+    const SearchReport& seen = report.Report();
+    if (seen.motifs.empty())
+        return;
+    const ScanSequences sequences(input);
+    const std::array<double, 4> frequencies = seen.SearchedFrequencies();
+    for (std::size_t m = 0; m < seen.motifs.size(); ++m) {
+        const SearchReport::Motif& motif = seen.motifs[m];
+        if (motif.sites.empty())
+            continue;
+        const std::vector<std::array<double, 4>> scores = ScoreDistribution::LogOdds(
+            ScanProbabilities(motif.probabilities, frequencies), frequencies);
+        double weakest = std::numeric_limits<double>::infinity();
+        for (const SearchReport::Site& site : motif.sites)
+            weakest = std::min(weakest, ScoreDistribution::ScoreLetters(scores, site.letters));
+        const std::optional<CentralEnrichmentTest> central =
+            MotifCentrality(scores, bothStrands, sequences, weakest);
+        if (!central || central->sites == 0)
+            continue;
+        SearchReport::Motif::Central figures;
+        figures.sequences = central->sites;
+        figures.windowLetters = central->windowLetters;
+        figures.inWindow = central->sitesInWindow;
+        figures.expected = central->expectedInWindow;
+        figures.logPValue = central->logPValue;
+        figures.positions = central->histogram;
+        report.SetCentral(m, std::move(figures));
+    }
+}
+
+} // namespace
+
 std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std::int64_t seed,
                                                const std::vector<Shard>& shards,
                                                ReportCollector report) {
@@ -215,6 +258,7 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
             GFFWriter::MotifIdentifier(1, motif.number, matrix.GetConsensus());
         report.AddDiscoveredMotif(motif, matrix, identifier, background.GetSNF(), width);
     }
+    MeasureCentrality(report, prepared->input, settings.restart.strand == both_strands);
     report.AddRejected(discovery.Rejected(), settings);
     return report.Take();
 }

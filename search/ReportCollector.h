@@ -74,6 +74,10 @@ class ReportCollector {
     // A motif made by the search itself (a scanned motif, its sites the calls). Its sites get
     // the letters around them, as the sites of the other modes do.
     void AddMotif(SearchReport::Motif motif);
+    // Discovery: the central enrichment of motif `index` (in report order).
+    void SetCentral(std::size_t index, SearchReport::Motif::Central central) {
+        _report.motifs[index].central = std::move(central);
+    }
     // Scanning: the known motifs ranked by enrichment, best first.
     void SetRanking(std::vector<SearchReport::KnownMotifRank> ranking) {
         _report.ranking = std::move(ranking);

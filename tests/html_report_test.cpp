@@ -321,6 +321,16 @@ TEST(HtmlReportTest, KnownMotifsLineUpWithTheMotifByTheirOffset) {
     EXPECT_NE(overview.find("<td>-</td>"), std::string::npos);
     EXPECT_EQ(Count(overview, "<svg"), 4); // a logo and a curve for each of the two motifs
 
+    // Measured in centred sequences, a motif's central enrichment is a figure of its own.
+    report.motifs[0].central =
+        SearchReport::Motif::Central{180, 41, 151, 29.39, std::log(2.1e-86), {0, 3, 151, 2}};
+    out.str("");
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    EXPECT_NE(
+        Element(out.str(), "id=\"motif-1\"", "</section>")
+            .find("151 of 180 best sites within the central 41 bp (29.4 expected); p 2.1e-86"),
+        std::string::npos);
+
     const struct {
         const char* id;
         int offset;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KnownMotifEnrichment.h"
+#include "MotifCentrality.h"
 #include "ScoreDistribution.h"
 #include "SequenceObject.h"
 
@@ -132,6 +133,30 @@ TEST(KnownMotifEnrichment, BestWindowOfEachSequenceIsThePlainMaximum) {
                                         scanner.WindowScore(*set.scan, i, best.starts[k], false));
         EXPECT_NEAR(atStart, expected, 1e-9) << i;
     }
+}
+
+// A discovered motif's centrality: its best windows (those reaching a score) placed and
+// tested; sequences of several lengths are no centred windows.
+TEST(MotifCentrality, BestWindowsAtTheCentreAreCentralAndOthersAreNot) {
+    std::mt19937_64 random(4);
+    const std::array<double, 4> even{0.25, 0.25, 0.25, 0.25};
+    const Rows scores = ScoreDistribution::LogOdds(Motif(), even);
+    const double strong = ScoreDistribution::ScoreLetters(scores, "TGACTCA") - 1.0;
+    const Set centred = MakeSet(Sequences(random, 150, 200, 0.5, 96));
+    const Set spread = MakeSet(Sequences(random, 150, 200, 0.5));
+    const std::optional<CentralEnrichmentTest> atCentre =
+        MotifCentrality(scores, true, *centred.scan, strong);
+    ASSERT_TRUE(atCentre);
+    EXPECT_GT(atCentre->sites, 50);
+    EXPECT_LT(atCentre->logPValue, std::log(1e-20));
+    const std::optional<CentralEnrichmentTest> anywhere =
+        MotifCentrality(scores, true, *spread.scan, strong);
+    ASSERT_TRUE(anywhere);
+    EXPECT_GT(anywhere->logPValue, std::log(1e-3));
+
+    std::vector<std::string> mixed = Sequences(random, 20, 200, 0.5, 96);
+    mixed.push_back(std::string(150, 'A'));
+    EXPECT_FALSE(MotifCentrality(scores, true, *MakeSet(mixed).scan, strong));
 }
 
 } // namespace
