@@ -508,6 +508,28 @@ std::string Rejected(const SearchReport& report) {
 }
 
 // An overview of every motif, before the details.
+// A scanned motif without a site is named, not drawn: a database of hundreds of motifs would
+// otherwise fill the page with logos and empty tables of the motifs that are not there.
+bool Drawn(const SearchReport::Motif& motif) {
+    return !(motif.name && motif.sites.empty());
+}
+
+// The scanned motifs without a site, in one line.
+std::string Undrawn(const SearchReport& report) {
+    std::string names;
+    int count = 0;
+    for (const SearchReport::Motif& motif : report.motifs) {
+        if (Drawn(motif))
+            continue;
+        names += (count++ ? ", " : "") + MarkupText::Escape(motif.id);
+    }
+    if (count == 0)
+        return "";
+    return "<p class=\"note\">" + std::to_string(count) +
+           (count == 1 ? " motif has" : " motifs have") + " no site called here: " + names +
+           ".</p>\n";
+}
+
 // Where a motif's sites lie along the sequences, as counts of site middles in `bins` equal
 // parts of each sequence's length.
 std::vector<long long> SitePositions(const SearchReport& report, const SearchReport::Motif& motif,
@@ -545,6 +567,8 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
     frame.compact = true;
     for (std::size_t m = 0; m < report.motifs.size(); ++m) {
         const SearchReport::Motif& motif = report.motifs[m];
+        if (!Drawn(motif))
+            continue;
         html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td>" +
                 logos.Svg(motif.probabilities, motif.id, frame) + "</td><td><code>" +
                 MarkupText::Escape(motif.consensus) + "</code></td><td class=\"number\">" +
@@ -574,7 +598,7 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
                                             : SitePositions(report, motif, 20)) +
                 "</td></tr>\n";
     }
-    return html + "</tbody>\n</table>\n";
+    return html + "</tbody>\n</table>\n" + Undrawn(report);
 }
 
 // Every site must name a sequence of the report and lie inside it.
@@ -665,6 +689,8 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
 
     for (std::size_t m = 0; m < report.motifs.size(); ++m) {
         const SearchReport::Motif& motif = report.motifs[m];
+        if (!Drawn(motif))
+            continue;
         const std::string id = MarkupText::Escape(motif.id);
         html = "<section class=\"motif\" id=\"motif-" + std::to_string(m + 1) + "\" data-motif=\"" +
                id + "\">\n<h2>" + std::to_string(m + 1) + ". " + id + "</h2>\n";

@@ -429,3 +429,26 @@ TEST(HtmlReportTest, TheRankingOfKnownMotifsLeadsTheReport) {
 }
 
 } // namespace
+
+namespace {
+
+// A scanned motif with no site is named in one line, not drawn: a database of hundreds of
+// motifs would fill the page with the motifs that are not there.
+TEST(HtmlReportTest, ScannedMotifsWithoutASiteAreNamedNotDrawn) {
+    SearchReport report = TestReport();
+    SearchReport::Motif absent = report.motifs[1];
+    absent.id = "MA0002.2";
+    absent.name = "RUNX1";
+    absent.sites.clear();
+    absent.siteCount = 0;
+    absent.sequencesWithSites = 0;
+    report.motifs.push_back(absent);
+    std::ostringstream out;
+    ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+    const std::string html = out.str();
+    EXPECT_EQ(html.find("data-motif=\"MA0002.2\""), std::string::npos);
+    EXPECT_NE(html.find("1 motif has no site called here: MA0002.2."), std::string::npos);
+    EXPECT_NE(html.find("id=\"motif-1\""), std::string::npos);
+}
+
+} // namespace
