@@ -11,10 +11,14 @@
 
 // How control windows are drawn from the genome for a set of peak windows.
 struct BackgroundRequest {
-    // Controls per peak. Three: the control's word frequencies then add a third of the
-    // peaks' own sampling variance to an enrichment ratio (1 + 1/3 against 2 with one per
-    // peak), while five would gain little more (1 + 1/5) for two thirds more search time.
-    int perPeak = 3;
+    // Controls per peak. Five, by measurement (tools/genome_control_benchmark.py: 500 peaks
+    // on a made-up isochore genome, three seeds, 1, 2, 3 and 5 per peak): with one, discovery
+    // missed a CTCF site planted in 15% of the peaks in two runs of three; from two on it
+    // found it every time, and five gave the lowest E in every run of discovery and scan
+    // (a site in 8% of the peaks: scan E 9e-4 to 4e-11 with five, up to 0.065 with three),
+    // while unplanted peaks gave no motif at any number. Five cost 5-10% more discovery
+    // time, a third more scan time and 9 MB more than three.
+    int perPeak = 5;
     // How far a control stays from every peak window, in letters; negative: the length of
     // that peak window (a peak's flanks share its composition and often its motif).
     long long margin = -1;
@@ -39,7 +43,7 @@ struct DrawnBackground {
     std::vector<long long> peakBins;    // peaks per GC bin
     std::vector<long long> controlBins; // controls per GC bin
     // What was drawn, one line for standard error and the report:
-    //   drew 600 control windows of 200 bp from the genome, matched in GC to the 200 peaks
+    //   drew 1000 control windows of 200 bp from the genome, matched in GC to the 200 peaks
     //   (20 bins)
     std::string summary;
     Status refused; // no control could be drawn, or the genome could not be read

@@ -99,6 +99,7 @@ TEST(MatchedBackgroundTest, ControlsFollowThePeaksGcAwayFromPeaksAndNRuns) {
         peaks.push_back(Window("chrA", start, start + (k % 5 == 0 ? 150 : 200)));
     }
     BackgroundRequest request;
+    request.perPeak = 3; // the fixture's genome is sized for three per peak
     request.seed = 7;
     const DrawnBackground drawn = MatchedBackground::Draw(genome, peaks, request);
     ASSERT_FALSE(drawn.refused) << DiagnosticText(*drawn.refused);
@@ -198,8 +199,10 @@ TEST(MatchedBackgroundTest, ABinTheGenomeLacksIsFilledFromTheNearestBins) {
     WriteFile(dir.File("g.fa"), Fasta({{"chr1", chr1}}));
     GenomeFasta::Opening opening = GenomeFasta::Open(dir.File("g.fa"));
     ASSERT_TRUE(opening.genome);
+    BackgroundRequest three;
+    three.perPeak = 3;
     const DrawnBackground drawn =
-        MatchedBackground::Draw(*opening.genome, {Window("chr1", 20000, 20200)}, {});
+        MatchedBackground::Draw(*opening.genome, {Window("chr1", 20000, 20200)}, three);
     ASSERT_FALSE(drawn.refused);
     EXPECT_EQ(drawn.peakBins[19], 1);
     EXPECT_EQ(drawn.controls.size(), 3u);
@@ -222,6 +225,7 @@ TEST(MatchedBackgroundTest, AGenomeWithoutRoomGivesFewerControlsOrNone) {
     // One peak in the middle of chr1, margins of 100: only [0,300) and [700,1000) remain,
     // room for two controls of three (the record of N holds none).
     BackgroundRequest request;
+    request.perPeak = 3;
     request.margin = 100;
     request.gcBins = 1;
     const DrawnBackground few =

@@ -326,13 +326,13 @@ TEST_F(GenomeInputTest, SearchesOnPeaksPlaceEverySiteOnTheGenome) {
                                std::to_string(peaks + 1) + ", chromosome chrZ"),
                   std::string::npos)
             << run.err;
-        EXPECT_NE(run.err.find("Note: control: drew " + std::to_string(3 * peaks) +
+        EXPECT_NE(run.err.find("Note: control: drew " + std::to_string(5 * peaks) +
                                " control windows of 100 bp from the genome, matched in GC to the " +
                                std::to_string(peaks) + " peaks"),
                   std::string::npos)
             << run.err;
         EXPECT_NE(ReadFile(dir.File(mode + ".txt"))
-                      .find(dir.File("genome.fa") + " (" + std::to_string(3 * peaks) +
+                      .find(dir.File("genome.fa") + " (" + std::to_string(5 * peaks) +
                             " windows matched in GC to the peaks)"),
                   std::string::npos);
         const std::vector<Placed> sites = ExpectSitesOnGenome(
@@ -399,14 +399,14 @@ TEST_F(GenomeInputTest, SameMotifsAndSitesAsWindowsCutByHand) {
     }
 }
 
-// --estimate counts the windows the peaks give and the control drawn for them (three per
+// --estimate counts the windows the peaks give and the control drawn for them (five per
 // window), without cutting a letter.
 TEST_F(GenomeInputTest, EstimateCountsTheWindowsAndTheDrawnControl) {
     const RunResult estimate =
         Plovane({"--discover", "--estimate", "--genome", dir.File("genome.fa"), "--peaks",
                  dir.File("peaks.narrowPeak"), "--size", "50", "--threads", "1"});
     ASSERT_EQ(estimate.status, 0) << estimate.err;
-    EXPECT_NE(estimate.out.find("letters\t" + std::to_string(genome.planted.size() * 50 * 4)),
+    EXPECT_NE(estimate.out.find("letters\t" + std::to_string(genome.planted.size() * 50 * 6)),
               std::string::npos)
         << estimate.out;
 }
