@@ -45,21 +45,6 @@ std::string RandomLetters(std::size_t length, unsigned seed, int gcPercent = 50)
     return letters;
 }
 
-std::string PathOf(const std::string& program) {
-    const RunResult found = testsupport::Run("/bin/sh", {"-c", "command -v \"$0\"", program});
-    return found.status == 0 ? found.out.substr(0, found.out.find('\n')) : "";
-}
-
-std::string Reversed(const std::string& letters) {
-    std::string reversed(letters.rbegin(), letters.rend());
-    for (char& c : reversed) {
-        const std::string from = "ACGTacgtNn";
-        const std::string to = "TGCAtgcaNn";
-        c = to[from.find(c)];
-    }
-    return reversed;
-}
-
 GenomeWindow Window(const std::string& chromosome, long long start, long long end,
                     bool reverse = false) {
     GenomeWindow window;
@@ -82,7 +67,7 @@ TEST(GenomeFastaTest, LettersOfWindowsComeFromThePlainOrBgzipGenome) {
     const std::string text = Fasta(records, 70);
     WriteFile(dir.File("plain.fa"), text);
     std::vector<std::string> genomes{dir.File("plain.fa")};
-    if (const std::string bgzip = PathOf("bgzip"); !bgzip.empty()) {
+    if (const std::string bgzip = testsupport::ProgramPath("bgzip"); !bgzip.empty()) {
         WriteFile(dir.File("packed.fa"), text);
         ASSERT_EQ(testsupport::Run(bgzip, {dir.File("packed.fa")}).status, 0);
         genomes.push_back(dir.File("packed.fa.gz"));
@@ -108,7 +93,7 @@ TEST(GenomeFastaTest, LettersOfWindowsComeFromThePlainOrBgzipGenome) {
                                                                         : records[2].letters;
             std::string expected = record.substr(window.start, window.Length());
             if (window.reverse)
-                expected = Reversed(expected);
+                expected = testsupport::ReverseComplement(expected);
             std::string letters;
             ASSERT_FALSE(genome.Letters(window, letters));
             EXPECT_EQ(letters, expected);
@@ -139,7 +124,8 @@ TEST(GenomeFastaTest, SequencesCarryTheirWindowsNames) {
     ASSERT_FALSE(opening.genome->Sequences(windows, sequences));
     ASSERT_EQ(sequences.size(), 2u);
     EXPECT_EQ(sequences[0]->GetID(), "chr1:300-340(-)");
-    EXPECT_EQ(sequences[0]->GetSequenceString(plus_strand), Reversed(chr1.substr(300, 40)));
+    EXPECT_EQ(sequences[0]->GetSequenceString(plus_strand),
+              testsupport::ReverseComplement(chr1.substr(300, 40)));
     EXPECT_EQ(sequences[1]->GetID(), "chr1:10-30");
     EXPECT_EQ(sequences[1]->GetSequenceString(plus_strand), chr1.substr(10, 20));
     const std::optional<GenomeInterval> back = GenomeCoordinates::Parse(sequences[0]->GetID());
@@ -201,7 +187,7 @@ TEST(GenomeFastaTest, GenomesThatCannotBeIndexedAreRefusedWithTheReason) {
 
 TEST(GenomeFastaTest, WindowsOfTheSampleGenomeAreTheLettersBedtoolsCuts) {
     const std::string sample = "/work/shared/data/dev/hg38_sample_genome.fa";
-    const std::string bedtools = PathOf("bedtools");
+    const std::string bedtools = testsupport::ProgramPath("bedtools");
     if (bedtools.empty() || !std::filesystem::exists(sample))
         GTEST_SKIP() << "needs bedtools (installed by the test command) and the sample genome";
     TempDir dir;

@@ -30,21 +30,6 @@ RunResult Plovane(const std::vector<std::string>& args) {
     return testsupport::Run(testsupport::Plovane(), args);
 }
 
-std::string PathOf(const std::string& program) {
-    const RunResult found = testsupport::Run("/bin/sh", {"-c", "command -v \"$0\"", program});
-    return found.status == 0 ? found.out.substr(0, found.out.find('\n')) : "";
-}
-
-std::string ReverseComplement(const std::string& letters) {
-    std::string reversed(letters.rbegin(), letters.rend());
-    for (char& c : reversed) {
-        const std::string from = "ACGTacgtNn";
-        const std::string to = "TGCAtgcaNn";
-        c = to[from.find(c)];
-    }
-    return reversed;
-}
-
 std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -102,7 +87,7 @@ struct PlantedGenome {
         const std::string letters =
             Letters(chromosome)
                 .substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-        return reverse ? ReverseComplement(letters) : letters;
+        return reverse ? testsupport::ReverseComplement(letters) : letters;
     }
 };
 
@@ -135,7 +120,7 @@ PlantedGenome MakeGenome() {
             const long long start = summit - 20 + (number * 7) % 25;
             const char strand = "+-."[number % 3];
             const std::string site =
-                number % 2 == 0 ? std::string(kMotif) : ReverseComplement(kMotif);
+                number % 2 == 0 ? std::string(kMotif) : testsupport::ReverseComplement(kMotif);
             letters.replace(static_cast<std::size_t>(start), site.size(), site);
             genome.planted.push_back({name, start, summit, strand});
             const long long peakStart = summit - 180;
@@ -238,7 +223,7 @@ std::vector<Placed> ExpectSitesOnGenome(const PlantedGenome& genome, const std::
     }
     EXPECT_EQ(std::set<Placed>(bed.begin(), bed.end()), fromGff3);
 
-    const std::string bedtools = PathOf("bedtools");
+    const std::string bedtools = testsupport::ProgramPath("bedtools");
     if (bedtools.empty())
         return bed;
     std::map<Placed, std::string> reported;

@@ -154,3 +154,17 @@ std::vector<std::string> testsupport::Fields(const std::string& line) {
         fields.push_back(field);
     return fields;
 }
+
+std::string testsupport::ProgramPath(const std::string& program) {
+    const RunResult found = Run("/bin/sh", {"-c", "command -v \"$0\"", program});
+    return found.status == 0 ? found.out.substr(0, found.out.find('\n')) : "";
+}
+
+std::string testsupport::ReverseComplement(const std::string& letters) {
+    std::string reversed(letters.rbegin(), letters.rend());
+    const std::string from = "ACGTacgtNn";
+    const std::string to = "TGCAtgcaNn";
+    for (char& c : reversed)
+        c = to[from.find(c)];
+    return reversed;
+}

@@ -34,6 +34,11 @@ void WriteFile(const std::filesystem::path& path, const std::string& content);
 std::vector<std::string> Lines(const std::string& text);
 // The tab-separated fields of a line (of a result file, GFF3, BED or a table).
 std::vector<std::string> Fields(const std::string& line);
+// The path of a program on PATH; empty when it is not installed (tests that hand their files
+// to an independent tool skip that check then).
+std::string ProgramPath(const std::string& program);
+// The reverse complement of letters (A, C, G, T in either case, N), case kept.
+std::string ReverseComplement(const std::string& letters);
 
 // A fresh folder removed when the object goes out of scope.
 class TempDir {
