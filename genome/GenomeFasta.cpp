@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,25 +47,102 @@ std::string WhyNotWritable(const std::string& path) {
     return {};
 }
 
-// The records an index lists: name, then length, in the first two tab-separated columns.
-// Read from the file itself, as htslib gives lengths only as int.
-std::optional<std::vector<Chromosome>> IndexRecords(const std::string& indexPath) {
+// A record as an index lists it: name, length, then where its letters start in the file and
+// how its lines are laid out (letters and bytes per line).
+struct IndexRecord {
+    Chromosome chromosome;
+    long long offset = 0;
+    long long lineLetters = 0;
+    long long lineBytes = 0;
+};
+
+// The records of an index, from the file itself, as htslib gives lengths only as int.
+std::optional<std::vector<IndexRecord>> IndexRecords(const std::string& indexPath) {
     std::ifstream input(indexPath);
     if (!input)
         return std::nullopt;
-    std::vector<Chromosome> chromosomes;
+    std::vector<IndexRecord> records;
     std::string line;
     while (std::getline(input, line)) {
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0)
             return std::nullopt;
-        char* end = nullptr;
-        const long long length = std::strtoll(line.c_str() + tab + 1, &end, 10);
-        if (end == line.c_str() + tab + 1 || *end != '\t' || length < 0)
-            return std::nullopt;
-        chromosomes.push_back({line.substr(0, tab), length});
+        long long numbers[4] = {};
+        const char* at = line.c_str() + tab + 1;
+        for (long long& number : numbers) {
+            char* end = nullptr;
+            number = std::strtoll(at, &end, 10);
+            if (end == at || number < 0 || (*end != '\t' && *end != '\0'))
+                return std::nullopt;
+            at = *end == '\t' ? end + 1 : end;
+        }
+        IndexRecord record;
+        record.chromosome = {line.substr(0, tab), numbers[0]};
+        record.offset = numbers[1];
+        record.lineLetters = numbers[2];
+        record.lineBytes = numbers[3];
+        records.push_back(std::move(record));
     }
-    return chromosomes;
+    return records;
+}
+
+// Why an index does not describe this uncompressed genome, or empty when it does. An index
+// left from an earlier version of the file (edited, regenerated, or another assembly under
+// the same name) would hand out the letters of wrong places without a word, so every record
+// is checked where the index puts it: its header line ('>' and its name) ends right before
+// its letters, and its letters end within the file.
+std::string IndexMismatch(const std::string& path, const std::vector<IndexRecord>& records) {
+    struct stat info {};
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return "it cannot be read: " + SystemReason(errno);
+    }
+    const long long size = static_cast<long long>(info.st_size);
+    // Only the end of each header line is read (one small read per record, so that an
+    // assembly of many thousand contigs opens at once); a header with a description longer
+    // than this is checked for its line end only.
+    constexpr long long kHeaderBytesRead = 256;
+    std::string before;
+    std::string why;
+    for (const IndexRecord& record : records) {
+        const std::string& name = record.chromosome.name;
+        const long long length = record.chromosome.length;
+        bool fits = record.lineLetters > 0 && record.lineBytes >= record.lineLetters;
+        if (fits) {
+            const long long lines = length / record.lineLetters;
+            const long long rest = length % record.lineLetters;
+            fits = record.offset + lines * record.lineBytes + rest <= size &&
+                   record.offset >= static_cast<long long>(name.size()) + 2;
+        }
+        if (fits) {
+            const long long back = std::min(record.offset, kHeaderBytesRead);
+            before.assign(static_cast<std::size_t>(back), '\0');
+            fits = ::pread(descriptor, before.data(), static_cast<std::size_t>(back),
+                           static_cast<off_t>(record.offset - back)) == back &&
+                   before.back() == '\n';
+            const std::size_t lineEnd = before.size() - 1;
+            const std::size_t newline =
+                lineEnd == 0 ? std::string::npos : before.find_last_of('\n', lineEnd - 1);
+            const bool wholeHeader = newline != std::string::npos || back == record.offset;
+            if (fits && wholeHeader) {
+                const std::size_t header = newline == std::string::npos ? 0 : newline + 1;
+                const std::string_view line(before.data() + header, lineEnd - header);
+                const std::string_view title = line.substr(0, line.find_first_of(" \t\r"));
+                fits =
+                    title.size() == name.size() + 1 && title[0] == '>' && title.substr(1) == name;
+            }
+        }
+        if (!fits) {
+            why = "its index lists " + name +
+                  " where the genome does not hold it (the index was made for another version "
+                  "of the file); remove the index to have it made again";
+            break;
+        }
+    }
+    ::close(descriptor);
+    return why;
 }
 
 std::array<char, 256> ComplementTable() {
@@ -185,7 +263,7 @@ GenomeFasta::Opening GenomeFasta::Open(const std::string& path, const std::strin
     }
     genome->_index.reset(
         fai_load3(path.c_str(), genome->_indexPath.c_str(), bgzip ? gziPath.c_str() : nullptr, 0));
-    std::optional<std::vector<Chromosome>> records = IndexRecords(genome->_indexPath);
+    std::optional<std::vector<IndexRecord>> records = IndexRecords(genome->_indexPath);
     if (!genome->_index || !records) {
         opening.refused = Refusal(path, "its index " + genome->_indexPath +
                                             " cannot be read; remove it to have it made again");
@@ -195,7 +273,17 @@ GenomeFasta::Opening GenomeFasta::Open(const std::string& path, const std::strin
         opening.refused = Refusal(path, "it holds no sequence");
         return opening;
     }
-    genome->_chromosomes = std::move(*records);
+    // The offsets of a bgzip file's index count uncompressed bytes, checked only by reading
+    // through the blocks; a plain file is checked record by record.
+    if (!bgzip) {
+        const std::string mismatch = IndexMismatch(path, *records);
+        if (!mismatch.empty()) {
+            opening.refused = Refusal(path, mismatch);
+            return opening;
+        }
+    }
+    for (IndexRecord& record : *records)
+        genome->_chromosomes.push_back(std::move(record.chromosome));
     opening.genome = std::move(genome);
     return opening;
 }

@@ -34,7 +34,8 @@ class GenomeFasta {
 
     // Opens a genome, making its index (path.fai, and path.gzi for bgzip) when missing.
     // `indexPath` puts the .fai elsewhere. Refused, with the reason, when the file cannot be
-    // read, is plain gzip, cannot be indexed, or its index cannot be written.
+    // read, is plain gzip, cannot be indexed, its index cannot be written, or (for a plain
+    // file) the index it has was made for another version of the file.
     static Opening Open(const std::string& path, const std::string& indexPath = {});
 
     explicit GenomeFasta(const OpenKey&) {}

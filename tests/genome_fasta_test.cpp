@@ -185,6 +185,54 @@ TEST(GenomeFastaTest, GenomesThatCannotBeIndexedAreRefusedWithTheReason) {
             << entry.path();
 }
 
+// An index left from an earlier version of the genome (a record edited, renamed, or the file
+// cut short) must never hand out the letters of wrong places: the genome is refused and the
+// index left as it was, for the user to remove. Unchanged, or with only its description
+// edited in place, the genome opens with that index.
+TEST(GenomeFastaTest, AnIndexMadeForAnotherVersionOfTheGenomeIsRefused) {
+    TempDir dir;
+    const std::vector<Record> records{{"chr1", RandomLetters(500, 7)},
+                                      {"chr2", RandomLetters(300, 8)}};
+    const std::string genome = dir.File("g.fa");
+    WriteFile(genome, Fasta(records));
+    ASSERT_TRUE(GenomeFasta::Open(genome).genome);
+    std::string index;
+    {
+        std::ifstream in(genome + ".fai");
+        index.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        bool opens;
+    };
+    const std::string longerFirst = RandomLetters(560, 9);
+    const std::vector<Case> cases{
+        {"unchanged", Fasta(records), true},
+        {"the description edited, as long", Fasta(records).replace(6, 7, "made-up"), true},
+        {"the first record grown", Fasta({{"chr1", longerFirst}, records[1]}), false},
+        {"a record renamed", Fasta({records[0], {"chrX", records[1].letters}}), false},
+        {"the file cut short", Fasta(records).substr(0, 400), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(genome, c.text);
+        WriteFile(genome + ".fai", index);
+        const GenomeFasta::Opening opening = GenomeFasta::Open(genome);
+        EXPECT_EQ(static_cast<bool>(opening.genome), c.opens);
+        if (c.opens)
+            continue;
+        ASSERT_TRUE(opening.refused);
+        EXPECT_NE(DiagnosticText(*opening.refused)
+                      .find("where the genome does not hold it (the index was made for another "
+                            "version of the file); remove the index to have it made again"),
+                  std::string::npos)
+            << DiagnosticText(*opening.refused);
+        std::ifstream in(genome + ".fai");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), index);
+    }
+}
+
 TEST(GenomeFastaTest, WindowsOfTheSampleGenomeAreTheLettersBedtoolsCuts) {
     const std::string sample = "/work/shared/data/dev/hg38_sample_genome.fa";
     const std::string bedtools = testsupport::ProgramPath("bedtools");
