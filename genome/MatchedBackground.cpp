@@ -1,6 +1,7 @@
 #include "MatchedBackground.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -66,7 +67,34 @@ std::string Plural(long long count, const char* one, const char* many) {
     return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
 } // namespace
+
+bool MatchedBackground::IsAssembledChromosome(std::string_view name) {
+    std::string lowered = Lowered(name);
+    if (lowered.rfind("chr", 0) == 0)
+        lowered.erase(0, 3);
+    // The organelle genomes: their composition and copy number are nothing like the nuclear
+    // background that peaks lie in.
+    for (const char* organelle :
+         {"m", "mt", "mito", "mitochondrion", "pt", "chloroplast", "plastid"})
+        if (lowered == organelle)
+            return false;
+    // Unplaced and unlocalised pieces, alternate haplotypes, patches and decoys: repeats
+    // collapsed from elsewhere, or second copies of assembled sequence.
+    if (lowered == "un" || lowered.rfind("un_", 0) == 0)
+        return false;
+    for (const char* piece : {"_random", "_alt", "_fix", "_hap", "_decoy", "ebv", "hla-"})
+        if (lowered.find(piece) != std::string::npos)
+            return false;
+    return true;
+}
 
 int MatchedBackground::GcBin(std::string_view letters, int bins) {
     long long gc = 0;
@@ -131,6 +159,22 @@ DrawnBackground MatchedBackground::Draw(const GenomeFasta& genome,
     SplitMix64 random(request.seed);
     Taken taken;
     const std::vector<Chromosome>& chromosomes = genome.Chromosomes();
+    // Controls come from the assembled chromosomes, and from any other record a peak lies on
+    // (a study of the mitochondrion, or of an unplaced contig, is matched where it looks);
+    // from every record of a genome that names none as assembled (a draft of pieces).
+    std::vector<bool> drawnFrom(chromosomes.size(), true);
+    const bool anyAssembled =
+        std::any_of(chromosomes.begin(), chromosomes.end(), [](const Chromosome& chromosome) {
+            return IsAssembledChromosome(chromosome.name);
+        });
+    if (request.assembledChromosomesOnly && anyAssembled) {
+        std::unordered_map<std::string, bool> holdsPeak;
+        for (const GenomeWindow& peak : peaks)
+            holdsPeak[peak.chromosome] = true;
+        for (std::size_t k = 0; k < chromosomes.size(); ++k)
+            drawnFrom[k] = IsAssembledChromosome(chromosomes[k].name) ||
+                           holdsPeak.count(chromosomes[k].name) > 0;
+    }
     for (auto& [length, wanted] : need) {
         // Every start a window of this length can take, over the records long enough, as one
         // line of positions; a draw picks a point on it.
@@ -138,7 +182,7 @@ DrawnBackground MatchedBackground::Draw(const GenomeFasta& genome,
         std::vector<std::size_t> record;
         long long starts = 0;
         for (std::size_t k = 0; k < chromosomes.size(); ++k)
-            if (chromosomes[k].length >= length) {
+            if (drawnFrom[k] && chromosomes[k].length >= length) {
                 firstStart.push_back(starts);
                 record.push_back(k);
                 starts += chromosomes[k].length - length + 1;

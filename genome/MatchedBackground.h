@@ -32,6 +32,9 @@ struct BackgroundRequest {
     // still short and fills them from their neighbours; it gives up sooner after
     // drawsPerControl * gcBins draws in a row that take nothing.
     long long drawsPerControl = 200;
+    // Controls only from assembled chromosomes (MatchedBackground::IsAssembledChromosome) and
+    // the records peaks lie on.
+    bool assembledChromosomesOnly = true;
 };
 
 struct DrawnBackground {
@@ -55,6 +58,12 @@ struct DrawnBackground {
 // from a SplitMix64 seeded by the request, so the same request draws the same controls.
 class MatchedBackground {
   public:
+    // False for the records a background is not drawn from unless peaks lie there: the
+    // organelle genomes (chrM, MT, chloroplast) and the pieces assemblies name as unplaced,
+    // unlocalised, alternate, patch or decoy (chrUn_*, *_random, *_alt, *_fix, *_hap*,
+    // *_decoy, chrEBV, HLA-*), with or without the "chr" prefix, in any case.
+    static bool IsAssembledChromosome(std::string_view name);
+
     static DrawnBackground Draw(const GenomeFasta& genome, const std::vector<GenomeWindow>& peaks,
                                 const BackgroundRequest& request);
 

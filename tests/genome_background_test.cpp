@@ -245,4 +245,63 @@ TEST(MatchedBackgroundTest, AGenomeWithoutRoomGivesFewerControlsOrNone) {
                   ": no window of the peaks' lengths lies away from the peaks without N runs");
 }
 
+// Controls come from the assembled chromosomes: never from the mitochondrion, unplaced or
+// alternate pieces, unless a peak lies there (then that record is as good a match as any);
+// and a genome of nothing but such pieces still gives a background.
+TEST(MatchedBackgroundTest, ControlsComeFromAssembledChromosomesAndTheRecordsOfPeaks) {
+    for (const auto& [name, assembled] :
+         std::vector<std::pair<std::string, bool>>{{"chr1", true},
+                                                   {"2", true},
+                                                   {"chrX", true},
+                                                   {"scaffold_12", true},
+                                                   {"chrM", false},
+                                                   {"MT", false},
+                                                   {"chrMT", false},
+                                                   {"Pt", false},
+                                                   {"chrUn_KI270302v1", false},
+                                                   {"chrUn", false},
+                                                   {"chr1_KI270706v1_random", false},
+                                                   {"chr6_GL000250v2_alt", false},
+                                                   {"chr1_KN196472v1_fix", false},
+                                                   {"chr6_cox_hap2", false},
+                                                   {"chrEBV", false},
+                                                   {"HLA-A*01:01:01:01", false},
+                                                   {"chrUnicorn", true}})
+        EXPECT_EQ(MatchedBackground::IsAssembledChromosome(name), assembled) << name;
+
+    TempDir dir;
+    WriteFile(dir.File("g.fa"), Fasta({{"chr1", Isochores(20000, 5)},
+                                       {"chrM", Isochores(16000, 6)},
+                                       {"chrUn_KI270302v1", Isochores(20000, 7)},
+                                       {"chr2_KI270716v1_random", Isochores(20000, 8)}}));
+    GenomeFasta::Opening opening = GenomeFasta::Open(dir.File("g.fa"));
+    ASSERT_TRUE(opening.genome);
+    BackgroundRequest request;
+    request.gcBins = 1;
+    request.perPeak = 20;
+    auto recordsDrawnFrom = [&](const std::vector<GenomeWindow>& peaks) {
+        const DrawnBackground drawn = MatchedBackground::Draw(*opening.genome, peaks, request);
+        EXPECT_FALSE(drawn.refused);
+        std::vector<std::string> records;
+        for (const GenomeWindow& control : drawn.controls)
+            if (std::find(records.begin(), records.end(), control.chromosome) == records.end())
+                records.push_back(control.chromosome);
+        std::sort(records.begin(), records.end());
+        return records;
+    };
+    EXPECT_EQ(recordsDrawnFrom({Window("chr1", 1000, 1200)}), std::vector<std::string>{"chr1"});
+    EXPECT_EQ(recordsDrawnFrom({Window("chr1", 1000, 1200), Window("chrM", 500, 700)}),
+              (std::vector<std::string>{"chr1", "chrM"}));
+
+    WriteFile(dir.File("pieces.fa"),
+              Fasta({{"chrUn_a", Isochores(20000, 9)}, {"chrUn_b", Isochores(20000, 10)}}));
+    GenomeFasta::Opening pieces = GenomeFasta::Open(dir.File("pieces.fa"));
+    ASSERT_TRUE(pieces.genome);
+    const DrawnBackground drawn =
+        MatchedBackground::Draw(*pieces.genome, {Window("chrUn_a", 1000, 1200)}, request);
+    EXPECT_EQ(drawn.controls.size(), 20u);
+    EXPECT_TRUE(std::any_of(drawn.controls.begin(), drawn.controls.end(),
+                            [](const GenomeWindow& w) { return w.chromosome == "chrUn_b"; }));
+}
+
 } // namespace
