@@ -162,23 +162,13 @@ double NiceStep(double span, int parts) {
 // Histogram of site centres relative to sequence centres, in bases, as an SVG with both axes
 // marked.
 std::string Histogram(const SearchReport& report, const SearchReport::Motif& motif) {
-    const int width = motif.Width();
-    std::vector<double> offsets;
-    double reach = 0.0;
-    for (const SearchReport::Site& site : motif.sites) {
-        const int length = report.sequenceLengths[site.sequence];
-        offsets.push_back(report.InputStart(site, width) + width / 2.0 - length / 2.0);
-        reach = std::max(reach, length / 2.0);
-    }
-    if (offsets.empty())
+    const SearchReport::Motif::Spread spread =
+        motif.spread ? *motif.spread : HtmlReportWriter::Spread(report, motif);
+    if (spread.sites == 0)
         return "<p class=\"note\">No sites, no positions to show.</p>\n";
-    reach = std::max(reach, 1.0);
+    const double reach = spread.reach;
     constexpr int bins = HtmlReportWriter::kHistogramBins;
-    std::vector<int> counts(bins, 0);
-    for (double offset : offsets) {
-        const int bin = static_cast<int>(std::floor((offset + reach) / (2.0 * reach) * bins));
-        ++counts[static_cast<std::size_t>(std::clamp(bin, 0, bins - 1))];
-    }
+    const std::vector<int>& counts = spread.centres;
     const int highest = *std::max_element(counts.begin(), counts.end());
     // The y axis runs to a whole number of steps of whole sites.
     const double countStep = std::max(1.0, std::ceil(NiceStep(highest, 4)));
@@ -427,10 +417,11 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
                 "background's letter frequencies) scores at least as well under the motif. It "
                 "holds for one window: among the many windows of the sequences, a p-value of "
                 "1e-4 is expected several times by chance.</p>\n";
-    if (motif.sites.size() > shown)
+    const std::size_t sites =
+        motif.spread ? static_cast<std::size_t>(motif.spread->sites) : motif.sites.size();
+    if (sites > shown)
         html += "<p class=\"note\">The first " + std::to_string(shown) + " of " +
-                std::to_string(motif.sites.size()) +
-                " sites are shown; the result file lists them all.</p>\n";
+                std::to_string(sites) + " sites are shown; the result file lists them all.</p>\n";
     return html;
 }
 
@@ -595,7 +586,9 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
         // sequences), else where the called sites lie.
         html += "<td>" +
                 PositionCurve(motif.central ? motif.central->positions
-                                            : SitePositions(report, motif, 20)) +
+                              : motif.spread
+                                  ? motif.spread->positions
+                                  : SitePositions(report, motif, HtmlReportWriter::kPositionBins)) +
                 "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n" + Undrawn(report);
@@ -668,6 +661,30 @@ std::string RunAndInput(const SearchReport& report) {
 }
 
 } // namespace
+
+SearchReport::Motif::Spread HtmlReportWriter::Spread(const SearchReport& report,
+                                                     const SearchReport::Motif& motif) {
+    SearchReport::Motif::Spread spread;
+    spread.sites = static_cast<int>(motif.sites.size());
+    const int width = motif.Width();
+    std::vector<double> offsets;
+    double reach = 0.0;
+    for (const SearchReport::Site& site : motif.sites) {
+        const int length = report.sequenceLengths[site.sequence];
+        offsets.push_back(report.InputStart(site, width) + width / 2.0 - length / 2.0);
+        reach = std::max(reach, length / 2.0);
+    }
+    reach = std::max(reach, 1.0);
+    spread.reach = reach;
+    constexpr int bins = kHistogramBins;
+    spread.centres.assign(bins, 0);
+    for (double offset : offsets) {
+        const int bin = static_cast<int>(std::floor((offset + reach) / (2.0 * reach) * bins));
+        ++spread.centres[static_cast<std::size_t>(std::clamp(bin, 0, bins - 1))];
+    }
+    spread.positions = SitePositions(report, motif, kPositionBins);
+    return spread;
+}
 
 bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) const {
     if (!SitesPlaced(report))

@@ -31,6 +31,8 @@ class HtmlReportWriter {
     static constexpr int kSitesShown = 100;
     static constexpr int kHistogramBins = 20;
     static constexpr int kMatchesShown = 3;
+    // Bins of the overview's curve of where a motif's sites lie.
+    static constexpr int kPositionBins = 20;
 
     HtmlReportWriter() = default;
     explicit HtmlReportWriter(LogoWriter logos) : _logos(std::move(logos)) {}
@@ -38,6 +40,11 @@ class HtmlReportWriter {
     // false (with a message) when a site names no sequence of the report, or when the stream
     // failed.
     bool Write(const SearchReport& report, std::ostream& out) const;
+
+    // How many sites a motif has and where they lie, as the page draws them: what a report
+    // of a motif needs of its sites beyond the first kSitesShown.
+    static SearchReport::Motif::Spread Spread(const SearchReport& report,
+                                              const SearchReport::Motif& motif);
 
   private:
     LogoWriter _logos;

@@ -31,6 +31,14 @@ enum class UsageSection { Discovery, Scanning, Formats, Results };
 // cannot hold, or when the stream failed.
 using ReportFormat = bool (*)(const SearchReport& report, std::ostream& out);
 
+// What a format of the whole report reads of it, so that a search keeps no more of its motifs
+// to the end than its outputs read.
+enum class ReportReads {
+    EverySite,  // every motif with every site
+    FirstSites, // every motif's figures and first sites, with where all its sites lie
+    Ranking,    // the ranking of known motifs only
+};
+
 struct OutputRow {
     char shortOption;       // 'o' for -o, or 0
     const char* longOption; // "meme" for --meme, or null
@@ -39,6 +47,7 @@ struct OutputRow {
     UsageSection section;
     const char* usage;   // its line(s) of the usage text; null: on the line of the row before
     ReportFormat format; // OutputUse::Report only
+    ReportReads reads;   // OutputUse::Report only
 };
 
 std::span<const OutputRow> OutputRows();

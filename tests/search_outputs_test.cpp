@@ -93,7 +93,9 @@ TEST(ReportFileOutputTest, APathThatTakesNoFileIsRefusedWithTheCause) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         CaptureStream err(std::cerr);
-        ReportFileOutput output(c.path, [](const SearchReport&, std::ostream&) { return true; });
+        ReportFileOutput output(
+            c.path, [](const SearchReport&, std::ostream&) { return true; },
+            ReportReads::EverySite);
         EXPECT_FALSE(output.Open());
         EXPECT_EQ(err.Text(), "Error: cannot open " + c.path + " for writing: " + c.cause + "\n");
     }
