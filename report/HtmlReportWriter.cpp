@@ -74,8 +74,8 @@ std::string CallingRuleInWords(const std::string& label) {
     if (label.rfind(score, 0) == 0)
         return "sites called where the window scores at least " +
                MarkupText::Escape(label.substr(score.size())) +
-               ", the score at which the sequences with a site are most enriched over the "
-               "control";
+               ": the score at which the sequences with a site are most enriched over the "
+               "control, or that of a window p-value of 1e-4 where it is lower";
     if (label.rfind("not enriched", 0) == 0)
         return "no site called: the motif is " + MarkupText::Escape(label) +
                ", so any threshold would call chance windows";
@@ -499,10 +499,56 @@ std::string Rejected(const SearchReport& report) {
 }
 
 // An overview of every motif, before the details.
-// A scanned motif without a site is named, not drawn: a database of hundreds of motifs would
+// A scanned motif without a site is named, not listed: a database of hundreds of motifs would
 // otherwise fill the page with logos and empty tables of the motifs that are not there.
-bool Drawn(const SearchReport::Motif& motif) {
+bool Listed(const SearchReport::Motif& motif) {
     return !(motif.name && motif.sites.empty());
+}
+
+// The motifs drawn in full (logo, figures, sites), in the order of their sections: every
+// motif a search found, in report order; of a scan, the kScannedMotifsDrawn motifs with sites
+// that rank highest, best first (in report order when the report holds no ranking). A scan
+// of a whole collection calls sites of a hundred motifs or more, mostly of one family: the
+// first of them say what the input holds, and every site is in the result file.
+std::vector<std::size_t> DrawnInFull(const SearchReport& report) {
+    std::vector<std::size_t> drawn;
+    std::vector<std::size_t> scanned;
+    for (std::size_t m = 0; m < report.motifs.size(); ++m) {
+        const SearchReport::Motif& motif = report.motifs[m];
+        if (!motif.name)
+            drawn.push_back(m);
+        else if (Listed(motif))
+            scanned.push_back(m);
+    }
+    std::vector<std::size_t> rankOf(report.motifs.size(), report.ranking.size());
+    for (std::size_t m : scanned)
+        for (std::size_t r = 0; r < report.ranking.size(); ++r)
+            if (report.ranking[r].id == report.motifs[m].id) {
+                rankOf[m] = r;
+                break;
+            }
+    std::stable_sort(scanned.begin(), scanned.end(),
+                     [&rankOf](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });
+    const auto shown = static_cast<std::size_t>(HtmlReportWriter::kScannedMotifsDrawn);
+    drawn.insert(drawn.end(), scanned.begin(), scanned.begin() + std::min(shown, scanned.size()));
+    return drawn;
+}
+
+// The scanned motifs with sites that are a line of the overview only.
+std::string ListedOnly(const SearchReport& report, const std::vector<char>& inFull) {
+    int listed = 0;
+    int drawn = 0;
+    for (std::size_t m = 0; m < report.motifs.size(); ++m) {
+        if (!report.motifs[m].name || !Listed(report.motifs[m]))
+            continue;
+        ++(inFull[m] ? drawn : listed);
+    }
+    if (listed == 0)
+        return "";
+    return "<p class=\"note\">The logo, figures and sites of the " + std::to_string(drawn) +
+           " motifs with sites that rank highest are drawn below; the other " +
+           std::to_string(listed) + " are a line each above, and the result file lists every " +
+           "site.</p>\n";
 }
 
 // The scanned motifs without a site, in one line.
@@ -510,7 +556,7 @@ std::string Undrawn(const SearchReport& report) {
     std::string names;
     int count = 0;
     for (const SearchReport::Motif& motif : report.motifs) {
-        if (Drawn(motif))
+        if (Listed(motif))
             continue;
         names += (count++ ? ", " : "") + MarkupText::Escape(motif.id);
     }
@@ -541,7 +587,8 @@ std::vector<long long> SitePositions(const SearchReport& report, const SearchRep
 
 // The first table: each motif at a glance, its logo, figures, best known match and where its
 // sites lie.
-std::string Overview(const SearchReport& report, const LogoWriter& logos) {
+std::string Overview(const SearchReport& report, const LogoWriter& logos,
+                     const std::vector<char>& inFull) {
     std::string html =
         "<table class=\"overview\">\n<thead><tr><th>motif</th><th>logo</th>"
         "<th>consensus</th><th>width</th><th>sites</th><th>sequences with sites</th>";
@@ -558,14 +605,21 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
     frame.compact = true;
     for (std::size_t m = 0; m < report.motifs.size(); ++m) {
         const SearchReport::Motif& motif = report.motifs[m];
-        if (!Drawn(motif))
+        if (!Listed(motif))
             continue;
-        html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td>" +
-                logos.Svg(motif.probabilities, motif.id, frame) + "</td><td><code>" +
-                MarkupText::Escape(motif.consensus) + "</code></td><td class=\"number\">" +
-                std::to_string(motif.Width()) + "</td><td class=\"number\">" +
-                std::to_string(motif.siteCount) + "</td><td class=\"number\">" +
-                std::to_string(motif.sequencesWithSites) + " of " +
+        // A known motif is named by its file above its logo (drawn for those drawn in full).
+        const std::string named =
+            motif.name
+                ? "<div>" + MarkupText::Escape(motif.id) +
+                      (*motif.name == motif.id ? "" : " " + MarkupText::Escape(*motif.name)) +
+                      "</div>"
+                : std::string();
+        html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td>" + named +
+                (inFull[m] ? logos.Svg(motif.probabilities, motif.id, frame) : std::string()) +
+                "</td><td><code>" + MarkupText::Escape(motif.consensus) +
+                "</code></td><td class=\"number\">" + std::to_string(motif.Width()) +
+                "</td><td class=\"number\">" + std::to_string(motif.siteCount) +
+                "</td><td class=\"number\">" + std::to_string(motif.sequencesWithSites) + " of " +
                 std::to_string(report.sequenceIds.size()) + "</td>";
         if (discovery)
             html += "<td class=\"number\">" +
@@ -591,7 +645,7 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
                                   : SitePositions(report, motif, HtmlReportWriter::kPositionBins)) +
                 "</td></tr>\n";
     }
-    return html + "</tbody>\n</table>\n" + Undrawn(report);
+    return html + "</tbody>\n</table>\n" + ListedOnly(report, inFull) + Undrawn(report);
 }
 
 // Every site must name a sequence of the report and lie inside it.
@@ -694,27 +748,31 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
                        "<title>Motif search report</title>\n<style>\n";
     html += kStyle;
     html += "\n</style>\n</head>\n<body>\n<h1>Motif search report</h1>\n";
+    const std::vector<std::size_t> drawn = DrawnInFull(report);
+    std::vector<char> inFull(report.motifs.size(), 0);
+    for (std::size_t m : drawn)
+        inFull[m] = 1;
     if (!report.ranking.empty())
         html += Ranking(report);
     html += "<section class=\"found\">\n<h2>Motifs found</h2>\n";
     html += report.motifs.empty() ? "<p class=\"note\">No motif was reported.</p>\n"
-                                  : Overview(report, _logos);
+                                  : Overview(report, _logos, inFull);
     html += "</section>\n";
     // The overview first, what was run and read after it.
     html += RunAndInput(report);
     out << html;
 
-    for (std::size_t m = 0; m < report.motifs.size(); ++m) {
+    for (std::size_t m : drawn) {
         const SearchReport::Motif& motif = report.motifs[m];
-        if (!Drawn(motif))
-            continue;
         const std::string id = MarkupText::Escape(motif.id);
         html = "<section class=\"motif\" id=\"motif-" + std::to_string(m + 1) + "\" data-motif=\"" +
                id + "\">\n<h2>" + std::to_string(m + 1) + ". " + id + "</h2>\n";
         html += Summary(report, motif);
         html += "<div class=\"motif-head\">\n<div class=\"logos\">\n";
         html += _logos.Svg(motif, false);
-        html += _logos.Svg(motif, true);
+        // A known motif is drawn as its file gives it; a motif found here, on both strands.
+        if (!motif.name)
+            html += _logos.Svg(motif, true);
         html += "</div>\n" + Matches(report, motif, _logos) + "</div>\n";
         html += Figures(report, motif);
         html += "<h3>Sites</h3>\n<p>Starts are 1-based positions of a site's leftmost letter on "
