@@ -37,6 +37,15 @@ enum class ReportReads {
     EverySite,  // every motif with every site
     FirstSites, // every motif's figures and first sites, with where all its sites lie
     Ranking,    // the ranking of known motifs only
+    // Nothing at the end: written motif by motif as the search reports them (motifFormat).
+    MotifByMotif,
+};
+
+// A format written motif by motif: the start of the file, then each motif as the search
+// reports it; false (with a message) for a motif the format cannot hold.
+struct MotifFormat {
+    void (*begin)(std::ostream& out);
+    bool (*motif)(const SearchReport& report, const SearchReport::Motif& motif, std::ostream& out);
 };
 
 struct OutputRow {
@@ -45,9 +54,10 @@ struct OutputRow {
     const char* role;       // how messages name the output: "result file (-o)"
     OutputUse use;
     UsageSection section;
-    const char* usage;   // its line(s) of the usage text; null: on the line of the row before
-    ReportFormat format; // OutputUse::Report only
-    ReportReads reads;   // OutputUse::Report only
+    const char* usage;       // its line(s) of the usage text; null: on the line of the row before
+    ReportFormat format;     // OutputUse::Report only
+    ReportReads reads;       // OutputUse::Report only
+    MotifFormat motifFormat; // ReportReads::MotifByMotif only
 };
 
 std::span<const OutputRow> OutputRows();

@@ -4,6 +4,7 @@
 #include "MatrixFileOutput.h"
 #include "ReportFileOutput.h"
 #include "ResultFileOutput.h"
+#include "StreamedFileOutput.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ std::unique_ptr<SearchOutput> OutputOf(const OutputRow& row,
     case OutputUse::Result:
         return std::make_unique<ResultFileOutput>(path);
     case OutputUse::Report:
+        if (row.reads == ReportReads::MotifByMotif)
+            return std::make_unique<StreamedFileOutput>(*path, row.motifFormat);
         return std::make_unique<ReportFileOutput>(*path, row.format, row.reads);
     case OutputUse::Logos:
         return std::make_unique<LogoFolderOutput>(*path);
