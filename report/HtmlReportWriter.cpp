@@ -507,7 +507,8 @@ bool Listed(const SearchReport::Motif& motif) {
 
 // The motifs drawn in full (logo, figures, sites), in the order of their sections: every
 // motif a search found, in report order; of a scan, the kScannedMotifsDrawn motifs with sites
-// that rank highest, best first (in report order when the report holds no ranking). A scan
+// that rank highest, best first (without a ranking, those whose calls are the most enriched
+// over the control, ties in report order). A scan
 // of a whole collection calls sites of a hundred motifs or more, mostly of one family: the
 // first of them say what the input holds, and every site is in the result file.
 std::vector<std::size_t> DrawnInFull(const SearchReport& report) {
@@ -520,13 +521,20 @@ std::vector<std::size_t> DrawnInFull(const SearchReport& report) {
         else if (Listed(motif))
             scanned.push_back(m);
     }
-    std::vector<std::size_t> rankOf(report.motifs.size(), report.ranking.size());
-    for (std::size_t m : scanned)
+    // By rank; without a ranking, by the enrichment of the sequences with a site called.
+    std::vector<double> rankOf(report.motifs.size(), 2.0 + report.ranking.size());
+    for (std::size_t m : scanned) {
+        if (report.ranking.empty()) {
+            if (report.motifs[m].enrichment)
+                rankOf[m] = report.motifs[m].enrichment->pValue;
+            continue;
+        }
         for (std::size_t r = 0; r < report.ranking.size(); ++r)
             if (report.ranking[r].id == report.motifs[m].id) {
-                rankOf[m] = r;
+                rankOf[m] = static_cast<double>(r);
                 break;
             }
+    }
     std::stable_sort(scanned.begin(), scanned.end(),
                      [&rankOf](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });
     const auto shown = static_cast<std::size_t>(HtmlReportWriter::kScannedMotifsDrawn);

@@ -13,13 +13,13 @@
 // - a scan's ranking of the known motifs by enrichment, first;
 // - an overview of the motifs found (of a scan, those with sites; the others named in a line);
 // - per motif, in report order (of a scan, the kScannedMotifsDrawn motifs with sites ranked
-//   highest, best first): a one-line summary; its logo and, for a motif found by the search,
-//   that of its reverse complement; beside them the best kMatchesShown known motifs it resembles
-//   (with --compare), each logo lined up with the motif's by the match's offset; its figures (width
-//   and how it was chosen, a scanned motif's name and enrichment, sites and the threshold that
-//   called them, E-value, support, false-discovery rate, cs, ic, ll), each with a line on what it
-//   means; a table of its sites (sequence, strand, 1-based start on the input strand, the letters
-//   with their flanks, weight
+//   highest, or without a ranking those whose calls are most enriched, best first): a one-line
+//   summary; its logo and, for a motif found by the search, that of its reverse complement; beside
+//   them the best kMatchesShown known motifs it resembles (with --compare), each logo lined up with
+//   the motif's by the match's offset; its figures (width and how it was chosen, a scanned motif's
+//   name and enrichment, sites and the threshold that called them, E-value, support,
+//   false-discovery rate, cs, ic, ll), each with a line on what it means; a table of its sites
+//   (sequence, strand, 1-based start on the input strand, the letters with their flanks, weight
 //   (">1.79769e+308" for a weight too large for a double), the site's p-value in discovery
 //   mode and its p- and q-value when scanned; the first kSitesShown, with a note when there are
 //   more); and a histogram of where the site centres lie relative to the centres of their sequences

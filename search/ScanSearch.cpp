@@ -133,13 +133,9 @@ std::string EnrichmentLine(const std::string& id, const std::string& name,
 // Rows of the ranking shown on standard error (all are in the table).
 constexpr std::size_t kRankingLines = 5;
 
-// The ranking is measured for the enrichment table and for the report, which it leads.
-bool RankingAsked(const SearchRequest& request) {
+bool Asked(const SearchRequest& request, const std::string& longOption) {
     for (const OutputRow& row : OutputRows())
-        if (row.longOption != nullptr &&
-            (std::string(row.longOption) == "enrichment" ||
-             std::string(row.longOption) == "html") &&
-            request.outputs[row])
+        if (row.longOption != nullptr && row.longOption == longOption && request.outputs[row])
             return true;
     return false;
 }
@@ -364,7 +360,10 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                                    : std::string("the shuffled copies"))
         << "." << std::endl;
 
-    const bool ranking = RankingAsked(request);
+    // The ranking is measured for the enrichment table; the report leads with it when the
+    // default rule has measured it anyway (under --pvalue or --fdr it would cost a second
+    // scan of every motif).
+    const bool ranking = Asked(request, "enrichment") || (!rule && Asked(request, "html"));
     std::vector<SearchReport::KnownMotifRank> rows;
     const std::vector<std::string> ids = UniqueIds(*motifs);
     for (std::size_t m = 0; m < motifs->size(); ++m) {
