@@ -22,8 +22,10 @@ void Usage(std::ostream& out) {
         << std::endl;
     out << "                      Each motif's sites are called at the score of its greatest"
         << std::endl;
-    out << "                      enrichment, where it is enriched (E <= " << kDefaultScanEValue
-        << ");" << std::endl;
+    static_assert(kDefaultScanWindowPValue == 1e-4, "the usage text names the window p-value");
+    out << "                      enrichment or at window p-value 1e-4, the looser," << std::endl;
+    out << "                      where it is enriched (E <= " << kDefaultScanEValue << ");"
+        << std::endl;
     out << "  --fdr <q>           or at this q-value against the control," << std::endl;
     out << "  --pvalue <p>        or at this p-value alone." << std::endl;
     PrintOutputUsage(UsageSection::Scanning, out);

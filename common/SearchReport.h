@@ -106,6 +106,18 @@ struct SearchReport {
             std::vector<long long> positions; // best windows by position, in equal bins
         };
         std::optional<Central> central;
+        // A scanned motif of a report that keeps only its first sites: how many sites it has
+        // and where all of them lie, as the report draws them (HtmlReportWriter::Spread).
+        struct Spread {
+            int sites = 0;
+            // Site centres relative to their sequence's centre, in equal bins from -reach
+            // to +reach (reach: half the longest sequence holding a site).
+            double reach = 0.0;
+            std::vector<int> centres;
+            // Site middles in equal parts of each sequence's length.
+            std::vector<long long> positions;
+        };
+        std::optional<Spread> spread;
         // With --compare: the known motifs it resembles, best (lowest E-value) first.
         std::vector<Match> matches;
 

@@ -25,23 +25,35 @@ bool BedWriter::Write(const SearchReport& report, std::ostream& out) const {
     if (!ReportCheck::Sites(report, "BedWriter"))
         return false;
     const GenomeCoordinates coordinates(report);
-    for (const SearchReport::Motif& motif : report.motifs) {
-        const int width = motif.Width();
-        const std::string name = FormatText::Token(motif.id);
-        double largest = 0.0;
-        for (const SearchReport::Site& site : motif.sites)
-            if (std::isfinite(site.score))
-                largest = std::max(largest, site.score);
-        std::string text;
-        for (const SearchReport::Site& site : motif.sites) {
-            const SitePlacement place = coordinates.Place(site, width);
-            text += FormatText::Token(place.reference) + "\t" + std::to_string(place.start) + "\t" +
-                    std::to_string(place.end) + "\t" + name + "\t" +
-                    std::to_string(Scaled(site.score, largest)) + "\t" +
-                    (place.forward ? "+" : "-") + "\n";
-        }
-        out << text;
-    }
+    for (const SearchReport::Motif& motif : report.motifs)
+        _Lines(coordinates, motif, out);
     out.flush();
     return static_cast<bool>(out);
+}
+
+bool BedWriter::WriteMotif(const SearchReport& report, const SearchReport::Motif& motif,
+                           std::ostream& out) const {
+    if (!ReportCheck::MotifSites(report, motif, "BedWriter"))
+        return false;
+    _Lines(GenomeCoordinates(report), motif, out);
+    return static_cast<bool>(out);
+}
+
+void BedWriter::_Lines(const GenomeCoordinates& coordinates, const SearchReport::Motif& motif,
+                       std::ostream& out) {
+    const int width = motif.Width();
+    const std::string name = FormatText::Token(motif.id);
+    double largest = 0.0;
+    for (const SearchReport::Site& site : motif.sites)
+        if (std::isfinite(site.score))
+            largest = std::max(largest, site.score);
+    std::string text;
+    for (const SearchReport::Site& site : motif.sites) {
+        const SitePlacement place = coordinates.Place(site, width);
+        text += FormatText::Token(place.reference) + "\t" + std::to_string(place.start) + "\t" +
+                std::to_string(place.end) + "\t" + name + "\t" +
+                std::to_string(Scaled(site.score, largest)) + "\t" + (place.forward ? "+" : "-") +
+                "\n";
+    }
+    out << text;
 }

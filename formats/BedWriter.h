@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "GenomeCoordinates.h"
 #include "SearchReport.h"
 
 // Writes the sites of the reported motifs as BED6, one tab-separated line per site:
@@ -21,4 +22,13 @@ class BedWriter {
     // Writes every site; false (with a message) for a damaged report, or when the stream
     // failed.
     bool Write(const SearchReport& report, std::ostream& out) const;
+    // The same file written motif by motif, as a search reports them: the sites of one motif
+    // (false, with a message, for a motif whose sites do not lie in the report's sequences,
+    // and nothing of it written).
+    bool WriteMotif(const SearchReport& report, const SearchReport::Motif& motif,
+                    std::ostream& out) const;
+
+  private:
+    static void _Lines(const GenomeCoordinates& coordinates, const SearchReport::Motif& motif,
+                       std::ostream& out);
 };

@@ -64,35 +64,51 @@ std::string Gff3Writer::EscapeAttribute(const std::string& text) {
 bool Gff3Writer::Write(const SearchReport& report, std::ostream& out) const {
     if (!ReportCheck::Sites(report, "Gff3Writer"))
         return false;
-    out << "##gff-version 3\n";
-    const std::string source = EscapeColumn(_source);
+    WriteHeader(out);
     const GenomeCoordinates coordinates(report);
-    for (const SearchReport::Motif& motif : report.motifs) {
-        const int width = motif.Width();
-        const std::string name = EscapeAttribute(motif.id);
-        int rank = 0;
-        for (const SearchReport::Site& site : motif.sites) {
-            const SitePlacement place = coordinates.Place(site, width);
-            // A weight past the largest double (a long motif against a background that makes
-            // its letters rare) is held as infinity: no number a reader could take for it,
-            // so the site goes without one, as GFF3 writes a missing score.
-            const bool weighed = std::isfinite(site.score);
-            const std::string weight = weighed ? FormatText::Number(site.score) : ".";
-            std::string line = EscapeSequenceId(place.reference);
-            line += "\t" + source + "\tsequence_motif\t" + std::to_string(place.start + 1) + "\t" +
-                    std::to_string(place.end) + "\t" + weight + "\t" + (place.forward ? "+" : "-") +
-                    "\t.\t";
-            line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
-                    ";site=" + EscapeAttribute(site.letters) +
-                    (weighed ? ";weight=" + weight : std::string());
-            if (site.pValue)
-                line += ";pvalue=" + FormatText::Significant(*site.pValue, 3);
-            if (site.qValue)
-                line += ";qvalue=" + FormatText::Significant(*site.qValue, 3);
-            line += "\n";
-            out << line;
-        }
-    }
+    for (const SearchReport::Motif& motif : report.motifs)
+        _Lines(coordinates, motif, out);
     out.flush();
     return static_cast<bool>(out);
+}
+
+void Gff3Writer::WriteHeader(std::ostream& out) const {
+    out << "##gff-version 3\n";
+}
+
+bool Gff3Writer::WriteMotif(const SearchReport& report, const SearchReport::Motif& motif,
+                            std::ostream& out) const {
+    if (!ReportCheck::MotifSites(report, motif, "Gff3Writer"))
+        return false;
+    _Lines(GenomeCoordinates(report), motif, out);
+    return static_cast<bool>(out);
+}
+
+void Gff3Writer::_Lines(const GenomeCoordinates& coordinates, const SearchReport::Motif& motif,
+                        std::ostream& out) const {
+    const std::string source = EscapeColumn(_source);
+    const int width = motif.Width();
+    const std::string name = EscapeAttribute(motif.id);
+    int rank = 0;
+    for (const SearchReport::Site& site : motif.sites) {
+        const SitePlacement place = coordinates.Place(site, width);
+        // A weight past the largest double (a long motif against a background that makes
+        // its letters rare) is held as infinity: no number a reader could take for it,
+        // so the site goes without one, as GFF3 writes a missing score.
+        const bool weighed = std::isfinite(site.score);
+        const std::string weight = weighed ? FormatText::Number(site.score) : ".";
+        std::string line = EscapeSequenceId(place.reference);
+        line += "\t" + source + "\tsequence_motif\t" + std::to_string(place.start + 1) + "\t" +
+                std::to_string(place.end) + "\t" + weight + "\t" + (place.forward ? "+" : "-") +
+                "\t.\t";
+        line += "ID=" + name + "." + std::to_string(++rank) + ";Name=" + name +
+                ";site=" + EscapeAttribute(site.letters) +
+                (weighed ? ";weight=" + weight : std::string());
+        if (site.pValue)
+            line += ";pvalue=" + FormatText::Significant(*site.pValue, 3);
+        if (site.qValue)
+            line += ";qvalue=" + FormatText::Significant(*site.qValue, 3);
+        line += "\n";
+        out << line;
+    }
 }

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "GenomeCoordinates.h"
 #include "SearchReport.h"
 
 // Writes the sites of the reported motifs as GFF3 for genome browsers:
@@ -32,6 +33,12 @@ class Gff3Writer {
     // Writes the header and every site; false (with a message) for a damaged report, or
     // when the stream failed.
     bool Write(const SearchReport& report, std::ostream& out) const;
+    // The same file written motif by motif, as a search reports them: the header, then the
+    // sites of each motif (false, with a message, for a motif whose sites do not lie in the
+    // report's sequences, and nothing of it written).
+    void WriteHeader(std::ostream& out) const;
+    bool WriteMotif(const SearchReport& report, const SearchReport::Motif& motif,
+                    std::ostream& out) const;
 
     // The three escapings described above.
     static std::string EscapeSequenceId(const std::string& text);
@@ -39,5 +46,8 @@ class Gff3Writer {
     static std::string EscapeAttribute(const std::string& text);
 
   private:
+    void _Lines(const GenomeCoordinates& coordinates, const SearchReport::Motif& motif,
+                std::ostream& out) const;
+
     std::string _source;
 };

@@ -13,4 +13,8 @@ class ReportCheck {
     // Every site names a sequence of the report and lies inside it, and its letters are as
     // long as its motif.
     static bool Sites(const SearchReport& report, const char* writer);
+    // The same for the sites of one motif of the report, for a writer that writes motif by
+    // motif as a search reports them.
+    static bool MotifSites(const SearchReport& report, const SearchReport::Motif& motif,
+                           const char* writer);
 };

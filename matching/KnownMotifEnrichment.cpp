@@ -1,5 +1,6 @@
 #include "KnownMotifEnrichment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,8 +53,11 @@ MeasureKnownMotifEnrichment(const std::vector<std::array<double, 4>>& probabilit
 
     KnownMotifEnrichment enrichment;
     enrichment.test = TestSequenceEnrichment(inputBest.scores, controlBest.scores);
-    if (enrichment.test.threshold != kMinusInfinity)
+    if (enrichment.test.threshold != kMinusInfinity) {
         enrichment.thresholdPValue = background.PValue(enrichment.test.threshold);
+        enrichment.callScore =
+            std::min(enrichment.test.threshold, background.ScoreAtPValue(kDefaultScanWindowPValue));
+    }
 
     const int length = CommonLength(*input.sequences);
     enrichment.centred = length >= scanner.Width() && scanner.Width() > 0;

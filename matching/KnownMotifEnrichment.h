@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "CentralEnrichment.h"
@@ -27,6 +28,10 @@ struct KnownMotifEnrichment {
     // The window p-value of the chosen threshold (1 when no sequence reached the weighed
     // windows).
     double thresholdPValue = 1.0;
+    // The score the motif's sites are called at by default when it is enriched: the chosen
+    // threshold, or the score of a window p-value of kDefaultScanWindowPValue where that is
+    // lower (minus infinity when no sequence reached the weighed windows).
+    double callScore = -std::numeric_limits<double>::infinity();
     bool centred = false; // the central test was made: every input sequence has one length
     CentralEnrichmentTest central;
 };

@@ -39,10 +39,15 @@ struct ScanRule {
     double level = 0.05;
 };
 
-// When no rule is given, a motif's sites are called at the score of its greatest enrichment
-// when its E-value (KnownMotifEnrichment's held-out p-value times the motifs scanned) is at
-// most this, and not at all otherwise.
+// When no rule is given, a motif's sites are called at the score of its greatest enrichment,
+// or at that of kDefaultScanWindowPValue where it is lower, when its E-value
+// (KnownMotifEnrichment's held-out p-value times the motifs scanned) is at most this, and not
+// at all otherwise.
 constexpr double kDefaultScanEValue = 0.05;
+// An enriched motif's sites are called down to windows of this p-value at least, where the
+// score of its greatest enrichment is stricter: that score is chosen to tell input from
+// control sequences, and a motif judged present has sites below it too.
+constexpr double kDefaultScanWindowPValue = 1e-4;
 // Windows with a p-value up to this are weighed for q-values (more when the calls reach it).
 constexpr double kScanCandidatePValue = 1e-3;
 // Share of the background's frequencies mixed into a motif's probabilities.

@@ -74,8 +74,8 @@ std::string CallingRuleInWords(const std::string& label) {
     if (label.rfind(score, 0) == 0)
         return "sites called where the window scores at least " +
                MarkupText::Escape(label.substr(score.size())) +
-               ", the score at which the sequences with a site are most enriched over the "
-               "control";
+               ": the score at which the sequences with a site are most enriched over the "
+               "control, or that of a window p-value of 1e-4 where it is lower";
     if (label.rfind("not enriched", 0) == 0)
         return "no site called: the motif is " + MarkupText::Escape(label) +
                ", so any threshold would call chance windows";
@@ -162,23 +162,13 @@ double NiceStep(double span, int parts) {
 // Histogram of site centres relative to sequence centres, in bases, as an SVG with both axes
 // marked.
 std::string Histogram(const SearchReport& report, const SearchReport::Motif& motif) {
-    const int width = motif.Width();
-    std::vector<double> offsets;
-    double reach = 0.0;
-    for (const SearchReport::Site& site : motif.sites) {
-        const int length = report.sequenceLengths[site.sequence];
-        offsets.push_back(report.InputStart(site, width) + width / 2.0 - length / 2.0);
-        reach = std::max(reach, length / 2.0);
-    }
-    if (offsets.empty())
+    const SearchReport::Motif::Spread spread =
+        motif.spread ? *motif.spread : HtmlReportWriter::Spread(report, motif);
+    if (spread.sites == 0)
         return "<p class=\"note\">No sites, no positions to show.</p>\n";
-    reach = std::max(reach, 1.0);
+    const double reach = spread.reach;
     constexpr int bins = HtmlReportWriter::kHistogramBins;
-    std::vector<int> counts(bins, 0);
-    for (double offset : offsets) {
-        const int bin = static_cast<int>(std::floor((offset + reach) / (2.0 * reach) * bins));
-        ++counts[static_cast<std::size_t>(std::clamp(bin, 0, bins - 1))];
-    }
+    const std::vector<int>& counts = spread.centres;
     const int highest = *std::max_element(counts.begin(), counts.end());
     // The y axis runs to a whole number of steps of whole sites.
     const double countStep = std::max(1.0, std::ceil(NiceStep(highest, 4)));
@@ -427,10 +417,11 @@ std::string Sites(const SearchReport& report, const SearchReport::Motif& motif) 
                 "background's letter frequencies) scores at least as well under the motif. It "
                 "holds for one window: among the many windows of the sequences, a p-value of "
                 "1e-4 is expected several times by chance.</p>\n";
-    if (motif.sites.size() > shown)
+    const std::size_t sites =
+        motif.spread ? static_cast<std::size_t>(motif.spread->sites) : motif.sites.size();
+    if (sites > shown)
         html += "<p class=\"note\">The first " + std::to_string(shown) + " of " +
-                std::to_string(motif.sites.size()) +
-                " sites are shown; the result file lists them all.</p>\n";
+                std::to_string(sites) + " sites are shown; the result file lists them all.</p>\n";
     return html;
 }
 
@@ -508,10 +499,64 @@ std::string Rejected(const SearchReport& report) {
 }
 
 // An overview of every motif, before the details.
-// A scanned motif without a site is named, not drawn: a database of hundreds of motifs would
+// A scanned motif without a site is named, not listed: a database of hundreds of motifs would
 // otherwise fill the page with logos and empty tables of the motifs that are not there.
-bool Drawn(const SearchReport::Motif& motif) {
+bool Listed(const SearchReport::Motif& motif) {
     return !(motif.name && motif.sites.empty());
+}
+
+// The motifs drawn in full (logo, figures, sites), in the order of their sections: every
+// motif a search found, in report order; of a scan, the kScannedMotifsDrawn motifs with sites
+// that rank highest, best first (without a ranking, those whose calls are the most enriched
+// over the control, ties in report order). A scan
+// of a whole collection calls sites of a hundred motifs or more, mostly of one family: the
+// first of them say what the input holds, and every site is in the result file.
+std::vector<std::size_t> DrawnInFull(const SearchReport& report) {
+    std::vector<std::size_t> drawn;
+    std::vector<std::size_t> scanned;
+    for (std::size_t m = 0; m < report.motifs.size(); ++m) {
+        const SearchReport::Motif& motif = report.motifs[m];
+        if (!motif.name)
+            drawn.push_back(m);
+        else if (Listed(motif))
+            scanned.push_back(m);
+    }
+    // By rank; without a ranking, by the enrichment of the sequences with a site called.
+    std::vector<double> rankOf(report.motifs.size(), 2.0 + report.ranking.size());
+    for (std::size_t m : scanned) {
+        if (report.ranking.empty()) {
+            if (report.motifs[m].enrichment)
+                rankOf[m] = report.motifs[m].enrichment->pValue;
+            continue;
+        }
+        for (std::size_t r = 0; r < report.ranking.size(); ++r)
+            if (report.ranking[r].id == report.motifs[m].id) {
+                rankOf[m] = static_cast<double>(r);
+                break;
+            }
+    }
+    std::stable_sort(scanned.begin(), scanned.end(),
+                     [&rankOf](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });
+    const auto shown = static_cast<std::size_t>(HtmlReportWriter::kScannedMotifsDrawn);
+    drawn.insert(drawn.end(), scanned.begin(), scanned.begin() + std::min(shown, scanned.size()));
+    return drawn;
+}
+
+// The scanned motifs with sites that are a line of the overview only.
+std::string ListedOnly(const SearchReport& report, const std::vector<char>& inFull) {
+    int listed = 0;
+    int drawn = 0;
+    for (std::size_t m = 0; m < report.motifs.size(); ++m) {
+        if (!report.motifs[m].name || !Listed(report.motifs[m]))
+            continue;
+        ++(inFull[m] ? drawn : listed);
+    }
+    if (listed == 0)
+        return "";
+    return "<p class=\"note\">The logo, figures and sites of the " + std::to_string(drawn) +
+           " motifs with sites that rank highest are drawn below; the other " +
+           std::to_string(listed) + " are a line each above, and the result file lists every " +
+           "site.</p>\n";
 }
 
 // The scanned motifs without a site, in one line.
@@ -519,7 +564,7 @@ std::string Undrawn(const SearchReport& report) {
     std::string names;
     int count = 0;
     for (const SearchReport::Motif& motif : report.motifs) {
-        if (Drawn(motif))
+        if (Listed(motif))
             continue;
         names += (count++ ? ", " : "") + MarkupText::Escape(motif.id);
     }
@@ -550,7 +595,8 @@ std::vector<long long> SitePositions(const SearchReport& report, const SearchRep
 
 // The first table: each motif at a glance, its logo, figures, best known match and where its
 // sites lie.
-std::string Overview(const SearchReport& report, const LogoWriter& logos) {
+std::string Overview(const SearchReport& report, const LogoWriter& logos,
+                     const std::vector<char>& inFull) {
     std::string html =
         "<table class=\"overview\">\n<thead><tr><th>motif</th><th>logo</th>"
         "<th>consensus</th><th>width</th><th>sites</th><th>sequences with sites</th>";
@@ -567,14 +613,21 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
     frame.compact = true;
     for (std::size_t m = 0; m < report.motifs.size(); ++m) {
         const SearchReport::Motif& motif = report.motifs[m];
-        if (!Drawn(motif))
+        if (!Listed(motif))
             continue;
-        html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td>" +
-                logos.Svg(motif.probabilities, motif.id, frame) + "</td><td><code>" +
-                MarkupText::Escape(motif.consensus) + "</code></td><td class=\"number\">" +
-                std::to_string(motif.Width()) + "</td><td class=\"number\">" +
-                std::to_string(motif.siteCount) + "</td><td class=\"number\">" +
-                std::to_string(motif.sequencesWithSites) + " of " +
+        // A known motif is named by its file above its logo (drawn for those drawn in full).
+        const std::string named =
+            motif.name
+                ? "<div>" + MarkupText::Escape(motif.id) +
+                      (*motif.name == motif.id ? "" : " " + MarkupText::Escape(*motif.name)) +
+                      "</div>"
+                : std::string();
+        html += "<tr><td class=\"number\">" + std::to_string(m + 1) + "</td><td>" + named +
+                (inFull[m] ? logos.Svg(motif.probabilities, motif.id, frame) : std::string()) +
+                "</td><td><code>" + MarkupText::Escape(motif.consensus) +
+                "</code></td><td class=\"number\">" + std::to_string(motif.Width()) +
+                "</td><td class=\"number\">" + std::to_string(motif.siteCount) +
+                "</td><td class=\"number\">" + std::to_string(motif.sequencesWithSites) + " of " +
                 std::to_string(report.sequenceIds.size()) + "</td>";
         if (discovery)
             html += "<td class=\"number\">" +
@@ -595,10 +648,12 @@ std::string Overview(const SearchReport& report, const LogoWriter& logos) {
         // sequences), else where the called sites lie.
         html += "<td>" +
                 PositionCurve(motif.central ? motif.central->positions
-                                            : SitePositions(report, motif, 20)) +
+                              : motif.spread
+                                  ? motif.spread->positions
+                                  : SitePositions(report, motif, HtmlReportWriter::kPositionBins)) +
                 "</td></tr>\n";
     }
-    return html + "</tbody>\n</table>\n" + Undrawn(report);
+    return html + "</tbody>\n</table>\n" + ListedOnly(report, inFull) + Undrawn(report);
 }
 
 // Every site must name a sequence of the report and lie inside it.
@@ -669,6 +724,30 @@ std::string RunAndInput(const SearchReport& report) {
 
 } // namespace
 
+SearchReport::Motif::Spread HtmlReportWriter::Spread(const SearchReport& report,
+                                                     const SearchReport::Motif& motif) {
+    SearchReport::Motif::Spread spread;
+    spread.sites = static_cast<int>(motif.sites.size());
+    const int width = motif.Width();
+    std::vector<double> offsets;
+    double reach = 0.0;
+    for (const SearchReport::Site& site : motif.sites) {
+        const int length = report.sequenceLengths[site.sequence];
+        offsets.push_back(report.InputStart(site, width) + width / 2.0 - length / 2.0);
+        reach = std::max(reach, length / 2.0);
+    }
+    reach = std::max(reach, 1.0);
+    spread.reach = reach;
+    constexpr int bins = kHistogramBins;
+    spread.centres.assign(bins, 0);
+    for (double offset : offsets) {
+        const int bin = static_cast<int>(std::floor((offset + reach) / (2.0 * reach) * bins));
+        ++spread.centres[static_cast<std::size_t>(std::clamp(bin, 0, bins - 1))];
+    }
+    spread.positions = SitePositions(report, motif, kPositionBins);
+    return spread;
+}
+
 bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) const {
     if (!SitesPlaced(report))
         return false;
@@ -677,27 +756,31 @@ bool HtmlReportWriter::Write(const SearchReport& report, std::ostream& out) cons
                        "<title>Motif search report</title>\n<style>\n";
     html += kStyle;
     html += "\n</style>\n</head>\n<body>\n<h1>Motif search report</h1>\n";
+    const std::vector<std::size_t> drawn = DrawnInFull(report);
+    std::vector<char> inFull(report.motifs.size(), 0);
+    for (std::size_t m : drawn)
+        inFull[m] = 1;
     if (!report.ranking.empty())
         html += Ranking(report);
     html += "<section class=\"found\">\n<h2>Motifs found</h2>\n";
     html += report.motifs.empty() ? "<p class=\"note\">No motif was reported.</p>\n"
-                                  : Overview(report, _logos);
+                                  : Overview(report, _logos, inFull);
     html += "</section>\n";
     // The overview first, what was run and read after it.
     html += RunAndInput(report);
     out << html;
 
-    for (std::size_t m = 0; m < report.motifs.size(); ++m) {
+    for (std::size_t m : drawn) {
         const SearchReport::Motif& motif = report.motifs[m];
-        if (!Drawn(motif))
-            continue;
         const std::string id = MarkupText::Escape(motif.id);
         html = "<section class=\"motif\" id=\"motif-" + std::to_string(m + 1) + "\" data-motif=\"" +
                id + "\">\n<h2>" + std::to_string(m + 1) + ". " + id + "</h2>\n";
         html += Summary(report, motif);
         html += "<div class=\"motif-head\">\n<div class=\"logos\">\n";
         html += _logos.Svg(motif, false);
-        html += _logos.Svg(motif, true);
+        // A known motif is drawn as its file gives it; a motif found here, on both strands.
+        if (!motif.name)
+            html += _logos.Svg(motif, true);
         html += "</div>\n" + Matches(report, motif, _logos) + "</div>\n";
         html += Figures(report, motif);
         html += "<h3>Sites</h3>\n<p>Starts are 1-based positions of a site's leftmost letter on "

@@ -28,6 +28,8 @@ class LogoFolderOutput : public SearchOutput {
     bool Open() override;
     bool Finish(const SearchReport& report) override;
     bool NeedsEveryMotif() const override { return true; }
+    // Logos are drawn from the motifs' probabilities alone.
+    bool NeedsEverySite() const override { return false; }
 
     // True for exactly the names of the logo files of the motif identifiers a search gives
     // (GFFWriter::MotifIdentifier): the files Finish may replace or remove.

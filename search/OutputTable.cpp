@@ -45,6 +45,15 @@ bool WriteGff3(const SearchReport& report, std::ostream& out) {
 bool WriteBed(const SearchReport& report, std::ostream& out) {
     return BedWriter().Write(report, out);
 }
+void Gff3Begin(std::ostream& out) {
+    Gff3Writer().WriteHeader(out);
+}
+bool Gff3Motif(const SearchReport& report, const SearchReport::Motif& motif, std::ostream& out) {
+    return Gff3Writer().WriteMotif(report, motif, out);
+}
+bool BedMotif(const SearchReport& report, const SearchReport::Motif& motif, std::ostream& out) {
+    return BedWriter().WriteMotif(report, motif, out);
+}
 // The report's logos are drawn against the background the motifs were searched with.
 bool WriteHtml(const SearchReport& report, std::ostream& out) {
     const LogoWriter logos(LogoWriter::Reference::Background, report.backgroundFrequencies);
@@ -53,37 +62,107 @@ bool WriteHtml(const SearchReport& report, std::ostream& out) {
 
 using enum OutputUse;
 using enum UsageSection;
+using enum ReportReads;
 
 // In the order messages check them and the usage text lists them.
 const OutputRow kRows[] = {
-    {'o', nullptr, "result file (-o)", Result, Results,
-     "  -o <outFile>        Output file to write results (default stdout).", nullptr},
-    {'m', nullptr, "matrix file (-m)", Matrix, Results,
-     "  -m <matrixFile>     Output file to write retrieved motif models.", nullptr},
-    {0, "meme", "MEME file (--meme)", Report, Formats,
-     "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format.", WriteMeme},
-    {0, "jaspar", "JASPAR file (--jaspar)", Report, Formats, nullptr, WriteJaspar},
-    {0, "transfac", "TRANSFAC file (--transfac)", Report, Formats, nullptr, WriteTransfac},
-    {0, "homer", "HOMER file (--homer)", Report, Formats, nullptr, WriteHomer},
-    {0, "gff3", "GFF3 file (--gff3)", Report, Formats,
-     "  --gff3, --bed <file>  The sites, for genome browsers.", WriteGff3},
-    {0, "bed", "BED file (--bed)", Report, Formats, nullptr, WriteBed},
-    {0, "html", "report (--html)", Report, Formats,
-     "  --html <file>       A self-contained report; --logo <folder>: SVG logos.", WriteHtml},
-    {0, "logo", "logo folder (--logo)", Logos, Formats, nullptr, nullptr},
-    {0, "matches", "table of matches (--matches)", Report, Formats,
+    {'o',
+     nullptr,
+     "result file (-o)",
+     Result,
+     Results,
+     "  -o <outFile>        Output file to write results (default stdout).",
+     nullptr,
+     EverySite,
+     {}},
+    {'m',
+     nullptr,
+     "matrix file (-m)",
+     Matrix,
+     Results,
+     "  -m <matrixFile>     Output file to write retrieved motif models.",
+     nullptr,
+     EverySite,
+     {}},
+    {0,
+     "meme",
+     "MEME file (--meme)",
+     Report,
+     Formats,
+     "  --meme, --jaspar, --transfac, --homer <file>   The motifs in that format.",
+     WriteMeme,
+     FirstSites,
+     {}},
+    {0, "jaspar", "JASPAR file (--jaspar)", Report, Formats, nullptr, WriteJaspar, FirstSites, {}},
+    {0,
+     "transfac",
+     "TRANSFAC file (--transfac)",
+     Report,
+     Formats,
+     nullptr,
+     WriteTransfac,
+     FirstSites,
+     {}},
+    {0, "homer", "HOMER file (--homer)", Report, Formats, nullptr, WriteHomer, EverySite, {}},
+    {0,
+     "gff3",
+     "GFF3 file (--gff3)",
+     Report,
+     Formats,
+     "  --gff3, --bed <file>  The sites, for genome browsers.",
+     WriteGff3,
+     MotifByMotif,
+     {Gff3Begin, Gff3Motif}},
+    {0,
+     "bed",
+     "BED file (--bed)",
+     Report,
+     Formats,
+     nullptr,
+     WriteBed,
+     MotifByMotif,
+     {nullptr, BedMotif}},
+    {0,
+     "html",
+     "report (--html)",
+     Report,
+     Formats,
+     "  --html <file>       A self-contained report; --logo <folder>: SVG logos.",
+     WriteHtml,
+     FirstSites,
+     {}},
+    {0, "logo", "logo folder (--logo)", Logos, Formats, nullptr, nullptr, EverySite, {}},
+    {0,
+     "matches",
+     "table of matches (--matches)",
+     Report,
+     Formats,
      "  --compare <motifs>  Name each motif after the known motifs it resembles (a MEME,\n"
      "                      JASPAR, TRANSFAC or HOMER file; may be given again);\n"
      "                      --matches <file>: every match as a table.",
-     WriteMatches},
-    {0, "enrichment", "enrichment table (--enrichment)", Report, Scanning,
+     WriteMatches,
+     FirstSites,
+     {}},
+    {0,
+     "enrichment",
+     "enrichment table (--enrichment)",
+     Report,
+     Scanning,
      "  --enrichment <file> Every motif ranked by the enrichment of sequences with a site\n"
      "                      over the control (threshold chosen per motif), as a table.",
-     WriteEnrichment},
-    {0, "shard-out", "shard file (--shard-out)", Shard, Discovery,
+     WriteEnrichment,
+     Ranking,
+     {}},
+    {0,
+     "shard-out",
+     "shard file (--shard-out)",
+     Shard,
+     Discovery,
      "  --restart-range A-B --shard-out <file>\n"
      "                      Run restarts A to B only and write them to a shard file.",
-     nullptr},
+     nullptr,
+     EverySite,
+     {}},
 };
 
 bool IsCharacterDevice(const std::string& path) {

@@ -31,14 +31,33 @@ enum class UsageSection { Discovery, Scanning, Formats, Results };
 // cannot hold, or when the stream failed.
 using ReportFormat = bool (*)(const SearchReport& report, std::ostream& out);
 
+// What a format of the whole report reads of it, so that a search keeps no more of its motifs
+// to the end than its outputs read.
+enum class ReportReads {
+    EverySite,  // every motif with every site
+    FirstSites, // every motif's figures and first sites, with where all its sites lie
+    Ranking,    // the ranking of known motifs only
+    // Nothing at the end: written motif by motif as the search reports them (motifFormat).
+    MotifByMotif,
+};
+
+// A format written motif by motif: the start of the file, then each motif as the search
+// reports it; false (with a message) for a motif the format cannot hold.
+struct MotifFormat {
+    void (*begin)(std::ostream& out);
+    bool (*motif)(const SearchReport& report, const SearchReport::Motif& motif, std::ostream& out);
+};
+
 struct OutputRow {
     char shortOption;       // 'o' for -o, or 0
     const char* longOption; // "meme" for --meme, or null
     const char* role;       // how messages name the output: "result file (-o)"
     OutputUse use;
     UsageSection section;
-    const char* usage;   // its line(s) of the usage text; null: on the line of the row before
-    ReportFormat format; // OutputUse::Report only
+    const char* usage;       // its line(s) of the usage text; null: on the line of the row before
+    ReportFormat format;     // OutputUse::Report only
+    ReportReads reads;       // OutputUse::Report only
+    MotifFormat motifFormat; // ReportReads::MotifByMotif only
 };
 
 std::span<const OutputRow> OutputRows();

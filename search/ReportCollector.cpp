@@ -6,6 +6,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "HtmlReportWriter.h"
 #include "InstanceMap.h"
 #include "Log.h"
 #include "ProgramInfo.h"
@@ -50,8 +51,8 @@ std::string Plain(RejectedCandidate::Reason reason, const RejectedCandidate& rej
 } // namespace
 
 ReportCollector::ReportCollector(std::string commandLine, std::int64_t seed,
-                                 ReportListener* listener, bool keepMotifs)
-    : _listener(listener), _keepMotifs(keepMotifs) {
+                                 ReportListener* listener, bool keepMotifs, bool keepEverySite)
+    : _listener(listener), _keepMotifs(keepMotifs), _keepEverySite(keepEverySite) {
     _report.programVersion = kVersion;
     _report.startedAt = LocalTimeNow();
     _report.commandLine = std::move(commandLine);
@@ -126,6 +127,17 @@ void ReportCollector::AddMotif(SearchReport::Motif motif) {
     for (SearchReport::Site& site : motif.sites)
         _ReadAround(site, width);
     _Add(std::move(motif));
+    // The outputs written as the search goes have had every site; those written at the end
+    // read the first ones and where all of them lie.
+    if (_keepMotifs && !_keepEverySite) {
+        SearchReport::Motif& kept = _report.motifs.back();
+        kept.spread = HtmlReportWriter::Spread(_report, kept);
+        const auto shown = static_cast<std::size_t>(HtmlReportWriter::kSitesShown);
+        if (kept.sites.size() > shown) {
+            kept.sites.resize(shown);
+            kept.sites.shrink_to_fit();
+        }
+    }
 }
 
 void ReportCollector::AddSpecifiedMotif(PlovaneRun& run, PWM& matrix, const std::string& identifier,

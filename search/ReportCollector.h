@@ -31,8 +31,11 @@ class ReportCollector {
     // With keepMotifs false, a motif is handed to the listener and then let go: a search of
     // many runs whose outputs are all written as it goes holds no site beyond its motif.
     // The report is stamped with the program's version and the local time of construction.
+    // With keepEverySite false, a motif made by the search itself (AddMotif) is kept with
+    // its first HtmlReportWriter::kSitesShown sites and where all of them lie: a scan of many
+    // motifs then holds no more sites than its report shows.
     ReportCollector(std::string commandLine, std::int64_t seed, ReportListener* listener,
-                    bool keepMotifs = true);
+                    bool keepMotifs = true, bool keepEverySite = true);
 
     // The files the search reads, as the command line names them.
     void NameFiles(std::optional<std::string> sequenceFile,
@@ -98,6 +101,7 @@ class ReportCollector {
     SearchReport _report;
     ReportListener* _listener;
     bool _keepMotifs;
+    bool _keepEverySite;
     std::vector<const SequenceObject*> _sequences;
     // The sequences' indices in the order of their addresses: a site names its sequence by
     // address. A sorted table rather than a hash map, as it is held through the search beside

@@ -133,10 +133,9 @@ std::string EnrichmentLine(const std::string& id, const std::string& name,
 // Rows of the ranking shown on standard error (all are in the table).
 constexpr std::size_t kRankingLines = 5;
 
-bool EnrichmentAsked(const SearchRequest& request) {
+bool Asked(const SearchRequest& request, const std::string& longOption) {
     for (const OutputRow& row : OutputRows())
-        if (row.longOption != nullptr && std::string(row.longOption) == "enrichment" &&
-            request.outputs[row])
+        if (row.longOption != nullptr && row.longOption == longOption && request.outputs[row])
             return true;
     return false;
 }
@@ -274,7 +273,7 @@ std::string ScoreLabel(const KnownMotifEnrichment& measured, double eValue) {
         return "no window weighed";
     if (eValue > kDefaultScanEValue)
         return "not enriched (E " + Figure("%.2g", eValue) + ")";
-    return "score>=" + Figure("%.3f", measured.test.threshold);
+    return "score>=" + Figure("%.3f", measured.callScore);
 }
 
 SearchReport::Motif ReportedMotif(const KnownMotif& known, const std::string& id,
@@ -350,15 +349,21 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     int longestControl = 0;
     for (const auto& sequence : data->control)
         longestControl = std::max(longestControl, sequence->Length());
-    Log::Stream() << "Scanning " << (bothStrands ? "both strands" : "the input strand")
-                  << ", sites called at "
-                  << (rule ? RuleLabel(*rule) : std::string("each motif's most enriched score"))
-                  << " against "
-                  << (HasControlSet(request) ? "the control set " + data->controlName
-                                          : std::string("the shuffled copies"))
-                  << "." << std::endl;
+    Log::Stream()
+        << "Scanning " << (bothStrands ? "both strands" : "the input strand")
+        << ", sites called at "
+        << (rule ? RuleLabel(*rule)
+                 : std::string(
+                       "each enriched motif's most enriched score or window p 1e-4, the looser"))
+        << " against "
+        << (HasControlSet(request) ? "the control set " + data->controlName
+                                   : std::string("the shuffled copies"))
+        << "." << std::endl;
 
-    const bool ranking = EnrichmentAsked(request);
+    // The ranking is measured for the enrichment table; the report leads with it when the
+    // default rule has measured it anyway (under --pvalue or --fdr it would cost a second
+    // scan of every motif).
+    const bool ranking = Asked(request, "enrichment") || (!rule && Asked(request, "html"));
     std::vector<SearchReport::KnownMotifRank> rows;
     const std::vector<std::string> ids = UniqueIds(*motifs);
     for (std::size_t m = 0; m < motifs->size(); ++m) {
@@ -379,7 +384,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         if (rule) {
             calls = ScanMotif(known.probabilities, scanInput, *rule);
         } else if (EValueOf(*measured, motifs->size()) <= kDefaultScanEValue) {
-            calls = ScanMotifAtScore(known.probabilities, scanInput, measured->test.threshold);
+            calls = ScanMotifAtScore(known.probabilities, scanInput, measured->callScore);
             // The threshold was chosen on these sequences: the honest figure is the test of
             // the sequences held out of each choice.
             calls.enrichmentPValue = std::exp(measured->test.logPValue);

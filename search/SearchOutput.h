@@ -22,4 +22,8 @@ class SearchOutput {
     // True when Finish writes from every motif of the report; an output written motif by
     // motif as they come needs none of them kept.
     virtual bool NeedsEveryMotif() const { return false; }
+    // True when Finish reads every site of the motifs it needs. An output that reads only
+    // their figures and first sites lets a scan of many motifs keep, of each, the first sites
+    // and where all of them lie (SearchReport::Motif::spread).
+    virtual bool NeedsEverySite() const { return NeedsEveryMotif(); }
 };

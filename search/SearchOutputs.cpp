@@ -4,6 +4,7 @@
 #include "MatrixFileOutput.h"
 #include "ReportFileOutput.h"
 #include "ResultFileOutput.h"
+#include "StreamedFileOutput.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ std::unique_ptr<SearchOutput> OutputOf(const OutputRow& row,
     case OutputUse::Result:
         return std::make_unique<ResultFileOutput>(path);
     case OutputUse::Report:
-        return std::make_unique<ReportFileOutput>(*path, row.format);
+        if (row.reads == ReportReads::MotifByMotif)
+            return std::make_unique<StreamedFileOutput>(*path, row.motifFormat);
+        return std::make_unique<ReportFileOutput>(*path, row.format, row.reads);
     case OutputUse::Logos:
         return std::make_unique<LogoFolderOutput>(*path);
     case OutputUse::Shard:
@@ -53,6 +56,13 @@ void SearchOutputs::MotifAdded(const SearchReport& report, const SearchReport::M
 bool SearchOutputs::NeedEveryMotif() const {
     for (const auto& output : _outputs)
         if (output->NeedsEveryMotif())
+            return true;
+    return false;
+}
+
+bool SearchOutputs::NeedEverySite() const {
+    for (const auto& output : _outputs)
+        if (output->NeedsEverySite())
             return true;
     return false;
 }

@@ -27,6 +27,8 @@ class SearchOutputs final : public ReportListener {
     // True when some output is written from every motif at the end: only then does the
     // report keep its motifs (with all their sites) to the end of the search.
     bool NeedEveryMotif() const;
+    // True when some output written at the end reads every site of every motif.
+    bool NeedEverySite() const;
 
   private:
     std::vector<std::unique_ptr<SearchOutput>> _outputs;

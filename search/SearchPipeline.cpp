@@ -94,7 +94,8 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine,
         return SearchEnd::Refused;
     if (engine.drawsAtRandom)
         Log::Stream() << "Random seed: " << seed << std::endl;
-    ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif());
+    ReportCollector collector(commandLine, seed, &outputs, outputs.NeedEveryMotif(),
+                              outputs.NeedEverySite());
     collector.PlaceInGenome(_request.genomeCoordinates);
     if (_naming) {
         Log::Stream() << "Motifs are compared with " << _naming->DatabaseMotifs()

@@ -452,3 +452,66 @@ TEST(HtmlReportTest, ScannedMotifsWithoutASiteAreNamedNotDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// A scan of a collection calls sites of many motifs: the ones ranked highest are drawn in
+// full, best first, each known motif once as its file gives it; every other motif with sites
+// is a line of the overview, named, without a logo. Without a ranking (sites called by a
+// p-value), the motifs whose calls are most enriched over the control come first.
+TEST(HtmlReportTest, AScanDrawsTheMotifsWithSitesRankedHighestAndListsTheOthers) {
+    for (const bool ranked : {true, false}) {
+        SCOPED_TRACE(ranked ? "ranked" : "by the enrichment of the calls");
+        SearchReport report = TestReport();
+        const SearchReport::Motif found = report.motifs[1];
+        report.motifs.clear();
+        report.rejected.clear();
+        const int withSites = HtmlReportWriter::kScannedMotifsDrawn + 3;
+        for (int k = 0; k < withSites; ++k) {
+            SearchReport::Motif scanned = found;
+            scanned.id = "MA" + std::to_string(1000 + k);
+            scanned.name = "F" + std::to_string(k);
+            // The calls of the last motif of the file most enriched.
+            scanned.enrichment = SearchReport::Enrichment{3, 0, 3, 1.0 / (k + 1)};
+            report.motifs.push_back(scanned);
+            // Ranked in the reverse of file order: the last motif of the file first.
+            SearchReport::KnownMotifRank row;
+            row.id = scanned.id;
+            row.name = *scanned.name;
+            if (ranked)
+                report.ranking.insert(report.ranking.begin(), row);
+        }
+        std::ostringstream out;
+        ASSERT_TRUE(HtmlReportWriter().Write(report, out));
+        const std::string html = out.str();
+
+        EXPECT_EQ(Count(html, "<section class=\"motif\""), HtmlReportWriter::kScannedMotifsDrawn);
+        const std::string best = "MA" + std::to_string(1000 + withSites - 1);
+        EXPECT_EQ(html.find("<section class=\"motif\""),
+                  html.find("<section class=\"motif\" id=\"motif-" + std::to_string(withSites) +
+                            "\" data-motif=\"" + best + "\">"));
+        // The three ranked lowest: a line each, named, not drawn.
+        const std::string overview = Element(html, "<table class=\"overview\">", "</table>");
+        for (int k = 0; k < 3; ++k) {
+            const std::string id = "MA" + std::to_string(1000 + k);
+            SCOPED_TRACE(id);
+            EXPECT_EQ(html.find("data-motif=\"" + id + "\""), std::string::npos);
+            const std::string row =
+                Element(overview, "<div>" + id + " F" + std::to_string(k), "</tr>");
+            ASSERT_FALSE(row.empty());
+            EXPECT_EQ(row.find("class=\"logo\""), std::string::npos);
+        }
+        EXPECT_EQ(Count(overview, "class=\"logo\""), HtmlReportWriter::kScannedMotifsDrawn);
+        // One logo per drawn motif in its section: no reverse complement of a known motif.
+        const std::string section = Element(html, "<section class=\"motif\"", "</section>");
+        EXPECT_EQ(Count(section, "class=\"logo\""), 1);
+        EXPECT_NE(
+            html.find("The logo, figures and sites of the " +
+                      std::to_string(HtmlReportWriter::kScannedMotifsDrawn) +
+                      " motifs with sites that rank highest are drawn below; the other 3 are a "
+                      "line each above"),
+            std::string::npos);
+    }
+}
+
+} // namespace

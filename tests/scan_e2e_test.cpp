@@ -323,12 +323,9 @@ TEST_F(ScanProgram, StrandsAndCallingRules) {
         bool reverseSites;     // sites on the reverse strand called
     };
     const std::vector<Case> cases = {
-        {{"-s", "0"}, "score>=", false},
-        {{"-s", "1"}, "score>=", true},
-        {{"--fdr", "0.05"}, "q<=0.05", true},
-        {{"--fdr", "0.2"}, "q<=0.2", true},
-        {{"--pvalue", "1e-5"}, "p<=1e-05", true},
-        {{"--control", "CONTROL"}, "score>=", true},
+        {{"-s", "0"}, "score>=", false},          {{"-s", "1"}, "score>=", true},
+        {{"--fdr", "0.05"}, "q<=0.05", true},     {{"--fdr", "0.2"}, "q<=0.2", true},
+        {{"--pvalue", "1e-5"}, "p<=1e-05", true}, {{"--control", "CONTROL"}, "score>=", true},
     };
     WriteFile(dir.File("control.fa"), Fasta(MakePlanted(12, 200, 300, {}, 0.0)));
     for (const Case& c : cases) {
@@ -457,8 +454,10 @@ Accuracy Measure(const std::vector<Call>& calls, const PlantedSet& set,
 }
 
 // Three motifs of moderate strength planted in 30% of 300 sequences, scanned together with
-// twelve motifs that are not there, as a user scans a collection.
-TEST(ScanAccuracy, DefaultCallsKeepPrecisionHighWhereAFixedPValueDoesNot) {
+// twelve motifs that are not there, as a user scans a collection. The default finds every
+// planted site p < 1e-4 finds (an enriched motif is called at least down to that p-value),
+// and calls nothing of the motifs that are not there, which p < 1e-4 calls by chance.
+TEST(ScanAccuracy, DefaultCallsFindWhatAFixedPValueFindsAndKeepPrecisionHigh) {
     const std::vector<std::string> consensi = {"TGACGTCATTGC", "CAGGAAGTGACT", "GATAAGGCTTAC"};
     std::vector<Matrix> motifs;
     std::vector<std::pair<std::string, Matrix>> file;
@@ -494,9 +493,10 @@ TEST(ScanAccuracy, DefaultCallsKeepPrecisionHighWhereAFixedPValueDoesNot) {
     RecordProperty("default_precision", std::to_string(byDefault.Precision()));
     RecordProperty("p1e-4_recall", std::to_string(byPValue.Recall()));
     RecordProperty("p1e-4_precision", std::to_string(byPValue.Precision()));
-    EXPECT_GE(byDefault.Precision(), 0.85) << byDefault.correct << "/" << byDefault.calls;
-    EXPECT_GE(byDefault.Recall(), 0.4) << byDefault.found << "/" << byDefault.planted;
-    EXPECT_GT(byDefault.Precision(), byPValue.Precision());
+    EXPECT_GE(byDefault.Recall(), byPValue.Recall()) << byDefault.found << "/" << byDefault.planted;
+    EXPECT_GE(byDefault.Recall(), 0.7) << byDefault.found << "/" << byDefault.planted;
+    EXPECT_GE(byDefault.Precision(), 0.65) << byDefault.correct << "/" << byDefault.calls;
+    EXPECT_GT(byDefault.Precision(), byPValue.Precision() + 0.2);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "ReportFileOutput.h"
 #include "ResultFileOutput.h"
 #include "SearchReport.h"
+#include "StreamedFileOutput.h"
 #include "TestSupport.h"
 
 namespace {
@@ -92,16 +93,67 @@ TEST(ReportFileOutputTest, APathThatTakesNoFileIsRefusedWithTheCause) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        CaptureStream err(std::cerr);
-        ReportFileOutput output(c.path, [](const SearchReport&, std::ostream&) { return true; });
-        EXPECT_FALSE(output.Open());
-        EXPECT_EQ(err.Text(), "Error: cannot open " + c.path + " for writing: " + c.cause + "\n");
+        for (const bool streamed : {false, true}) {
+            CaptureStream err(std::cerr);
+            std::unique_ptr<SearchOutput> output;
+            if (streamed)
+                output =
+                    std::make_unique<StreamedFileOutput>(c.path, MotifFormat{nullptr, nullptr});
+            else
+                output = std::make_unique<ReportFileOutput>(
+                    c.path, [](const SearchReport&, std::ostream&) { return true; },
+                    ReportReads::EverySite);
+            EXPECT_FALSE(output->Open());
+            EXPECT_EQ(err.Text(),
+                      "Error: cannot open " + c.path + " for writing: " + c.cause + "\n");
+        }
     }
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"folder"});
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+}
+
+// The site files written motif by motif, as a search reports them, hold what their writers
+// write from the whole report; a motif the format cannot hold leaves the earlier file as it was.
+TEST(StreamedFileOutputTest, HoldsWhatTheWholeReportGivesOrLeavesTheEarlierFile) {
+    SearchReport report = DiscoveryReport();
+    SearchReport::Motif second = report.motifs.front();
+    second.id = "box_1_2_TGAC";
+    second.sites = {{1, true, 36, 2.5, "TGAC"}, {0, false, 46, 0.5, "TGAC"}};
+    report.motifs.push_back(second);
+    SearchReport damaged = report;
+    damaged.motifs.back().sites.back().start = 47; // past the end of its 50 letters
+    TempDir dir;
+    for (const OutputRow& row : OutputRows()) {
+        if (row.reads != ReportReads::MotifByMotif)
+            continue;
+        SCOPED_TRACE(row.role);
+        std::ostringstream whole;
+        ASSERT_TRUE(row.format(report, whole));
+        for (const SearchReport* written : {&report, &damaged}) {
+            const std::string path = dir.File("sites");
+            WriteFile(path, "earlier\n");
+            CaptureStream err(std::cerr);
+            CaptureStream log(Log::Errors());
+            StreamedFileOutput output(path, row.motifFormat);
+            ASSERT_TRUE(output.Open());
+            for (const SearchReport::Motif& motif : written->motifs)
+                output.MotifAdded(*written, motif);
+            const bool finished = output.Finish(*written);
+            if (written == &report) {
+                EXPECT_TRUE(finished);
+                EXPECT_EQ(ReadFile(path), whole.str());
+                EXPECT_EQ(err.Text() + log.Text(), "");
+            } else {
+                EXPECT_FALSE(finished);
+                EXPECT_EQ(ReadFile(path), "earlier\n");
+                EXPECT_NE((err.Text() + log.Text()).find("a site of motif box_1_2_TGAC"),
+                          std::string::npos);
+            }
+        }
+    }
 }
 
 TEST(OutputTableTest, EveryRowNamesItsOwnOptionOnce) {
