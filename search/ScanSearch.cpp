@@ -239,7 +239,7 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
                                              ShuffledControl::kScan.seed);
         data.controlName = "shuffled";
         Log::Stream() << "Control: " << copies << " shuffled " << (copies == 1 ? "copy" : "copies")
-                      << " of the input." << std::endl;
+                      << " of the input, " << ShuffledControl::Description() << "." << std::endl;
     }
     return data;
 }
@@ -355,7 +355,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                   << (rule ? RuleLabel(*rule) : std::string("each motif's most enriched score"))
                   << " against "
                   << (HasControlSet(request) ? "the control set " + data->controlName
-                                          : std::string("the shuffled copies"))
+                                             : std::string("the shuffled copies"))
                   << "." << std::endl;
 
     const bool ranking = EnrichmentAsked(request);
