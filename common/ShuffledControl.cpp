@@ -24,9 +24,13 @@ int ShuffledControl::KeptWordLength(const BackgroundModel& background) {
     return std::clamp(order + 1, kShortestKeptWord, kLongestKeptWord);
 }
 
+std::string ShuffledControl::Description() {
+    return "in windows of " + std::to_string(kWindowLetters) + " letters";
+}
+
 std::vector<std::unique_ptr<SequenceObject>>
 ShuffledControl::Make(const std::vector<const SequenceObject*>& sequences, int copies,
                       const BackgroundModel& background, std::uint64_t seed) {
-    KmerShuffle shuffle(KeptWordLength(background), seed);
+    KmerShuffle shuffle(KeptWordLength(background), seed, kWindowLetters);
     return shuffle.ShuffledCopies(sequences, copies);
 }

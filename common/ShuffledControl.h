@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BackgroundModel.h"
@@ -16,6 +17,10 @@
 //               at least as many copies as the whole input has, at most 50;
 //   scan        about 1,000,000 letters, 1 to 50 copies: enough control sites at the calling
 //               threshold of a small input for a q-value that does not jump with the shuffles.
+//
+// Every sequence is shuffled in windows of about kWindowLetters letters, each window on its
+// own (KmerShuffle), so that composition that varies along a sequence (a CpG island in one
+// part, an A/T-rich stretch in another) stays where it is in the copies too.
 //
 // The seeds are fixed and apart from the search seed, so that a search is repeated exactly
 // and the control of an input never depends on the seed of the search.
@@ -32,6 +37,17 @@ class ShuffledControl {
     static constexpr int kMostHeldOutCopies = 50;
     static constexpr std::uint64_t kHeldOutSeed = 0x5eedc0de2027ULL;
     static constexpr Rule kScan{1000000.0, 50, 0x5ca11ed5eedULL};
+
+    // Letters per shuffled window. Chosen on unplanted and planted human promoters: shuffles
+    // of whole sequences leave 338 of 879 known profiles enriched at p < 0.05 on promoters
+    // with nothing planted, windows of 100 letters 278 with the planted factor ranked as
+    // well as before; windows of 50 and 25 letters (240, 176) rank the planted factor lower,
+    // and still shorter windows leave so little to rearrange that the copies keep the sites
+    // (12 letters: 41 enriched, but the planted factor itself ranked 3rd to 96th).
+    static constexpr int kWindowLetters = 100;
+
+    // How the copies are made, for the logs and reports: "in windows of 100 letters".
+    static std::string Description();
 
     // Copies of an input of this many letters that make about rule.letters, between
     // fewestCopies and rule.mostCopies; the most for an input without letters.

@@ -624,31 +624,19 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
                     << (HasControlSet() ? " of the control set" : " shuffled");
         summary << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue;
         Conclude(log, summary.str());
-        // Against shuffled copies only, the calls' false-discovery rate is a gate as well:
-        // shuffles do not carry the composition that varies within and between real
-        // sequences (CpG islands, C-rich stretches), and a pattern made of it (the GC box of
-        // every promoter) is enriched over them in sequences too; its many weak calls give it
-        // away. A control set carries that composition itself.
-        const bool weak = motif.eValue > _settings.maxEValue;
-        const bool falseSites =
-            !HasControlSet() && motif.calls.fdr > _settings.maxFdrAgainstShuffles;
-        if (weak || falseSites) {
+        // The E-value alone decides; the calls' false-discovery rate is reported, no gate: a
+        // true motif of a few letters (ACAATG) makes many chance calls too. The shuffles,
+        // made in windows, keep the composition that varies along a sequence; what they do
+        // not keep is sequence (the GC and CCAAT boxes of promoters), which a control set
+        // of like sequences carries.
+        if (motif.eValue > _settings.maxEValue) {
             // Listed with its figures, its calls closed, and the search goes on: what it
             // covered may hide a motif that is there.
-            reject(search, motif,
-                   weak ? RejectedCandidate::Reason::NotSignificant
-                        : RejectedCandidate::Reason::TooManyFalseSites,
-                   true, nullptr);
+            reject(search, motif, RejectedCandidate::Reason::NotSignificant, true, nullptr);
             ++notSignificant;
             std::ostringstream rejection;
-            rejection << "Motif " << j << ": ";
-            if (weak)
-                rejection << "not significant " << ConsensusOf(motif.probabilities) << " (E "
-                          << motif.eValue << " is above " << _settings.maxEValue << ")";
-            else
-                rejection << "too many false sites " << ConsensusOf(motif.probabilities)
-                          << " (estimated fdr " << motif.calls.fdr << " against shuffles is above "
-                          << _settings.maxFdrAgainstShuffles << ")";
+            rejection << "Motif " << j << ": not significant " << ConsensusOf(motif.probabilities)
+                      << " (E " << motif.eValue << " is above " << _settings.maxEValue << ")";
             if (notSignificant >= _settings.stopAfter)
                 rejection << "; " << notSignificant << " in a row end the search";
             Conclude(log, rejection.str());

@@ -103,10 +103,6 @@ struct DiscoverySettings {
     // A motif whose E-value exceeds this is not reported: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
-    // Against shuffled copies of the input (no control set), a motif whose calls are estimated
-    // to hold more false sites than this share is not reported either (see Discovery::Run);
-    // with a control set the false-discovery rate is reported and decides nothing.
-    double maxFdrAgainstShuffles = 0.25;
     // The search for more motifs ends after this many candidates in a row that are not
     // significant (each listed, its calls closed, before the next search); a reported motif
     // starts the count again.
@@ -155,11 +151,10 @@ struct DiscoveredMotif {
 // reported, with the figures that decided it.
 struct RejectedCandidate {
     enum class Reason {
-        NoSites,           // no site passed the calling rule
-        NotSignificant,    // E-value above DiscoverySettings::maxEValue
-        TooManyFalseSites, // no control set: fdr above DiscoverySettings::maxFdrAgainstShuffles
-        LowComplexity,     // a short repeat, or too little information
-        Repeat,            // the same motif as one reported already
+        NoSites,        // no site passed the calling rule
+        NotSignificant, // E-value above DiscoverySettings::maxEValue
+        LowComplexity,  // a short repeat, or too little information
+        Repeat,         // the same motif as one reported already
     };
     int search = 0; // which search for a motif, from 1
     std::string consensus;

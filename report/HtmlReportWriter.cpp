@@ -13,6 +13,7 @@
 #include "Diagnostic.h"
 #include "LogProbabilityText.h"
 #include "MarkupText.h"
+#include "ShuffledControl.h"
 
 namespace {
 
@@ -703,10 +704,11 @@ std::string RunAndInput(const SearchReport& report) {
         html += Row("background", MarkupText::Escape(*report.backgroundSource));
     html += Row("background order", std::to_string(report.backgroundOrder));
     if (report.control)
-        html += Row("control", *report.control == "shuffled"
-                                   ? std::string("shuffled copies of the input (each sequence "
-                                                 "shuffled keeping its short words)")
-                                   : MarkupText::Escape(*report.control));
+        html +=
+            Row("control", *report.control == "shuffled"
+                               ? "shuffled copies of the input (each sequence shuffled " +
+                                     ShuffledControl::Description() + ", keeping its short words)"
+                               : MarkupText::Escape(*report.control));
     std::string frequencies;
     for (int c = 0; c < 4; ++c)
         frequencies += std::string(c ? " " : "") + kLetters[c] + " " +

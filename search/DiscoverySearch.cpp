@@ -13,6 +13,7 @@
 #include "ScanSequences.h"
 #include "ScoreDistribution.h"
 #include "SearchInputs.h"
+#include "ShuffledControl.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ void AnnounceDiscovery(const Discovery& discovery, const DiscoverySettings& sett
     if (discovery.HasControlSet())
         log << "the control set " << control << " as control; ";
     else
-        log << discovery.ControlCopyCount() << " shuffled copies as control; ";
+        log << discovery.ControlCopyCount() << " shuffled copies ("
+            << ShuffledControl::Description() << ") as control; ";
     if (discovery.CrossValidates())
         log << "motifs tested by five further searches, each on four fifths of the input."
             << std::endl;

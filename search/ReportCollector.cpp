@@ -33,11 +33,6 @@ std::string Plain(RejectedCandidate::Reason reason, const RejectedCandidate& rej
     case RejectedCandidate::Reason::NotSignificant:
         text << "not significant: its E-value is above " << settings.maxEValue;
         break;
-    case RejectedCandidate::Reason::TooManyFalseSites:
-        text << "too many false sites against shuffles: the estimated false-discovery rate of its "
-                "sites is above "
-             << settings.maxFdrAgainstShuffles;
-        break;
     case RejectedCandidate::Reason::LowComplexity:
         text << "low complexity (" << rejected.detail << ")";
         break;

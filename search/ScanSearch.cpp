@@ -238,7 +238,7 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
                                              ShuffledControl::kScan.seed);
         data.controlName = "shuffled";
         Log::Stream() << "Control: " << copies << " shuffled " << (copies == 1 ? "copy" : "copies")
-                      << " of the input." << std::endl;
+                      << " of the input, " << ShuffledControl::Description() << "." << std::endl;
     }
     return data;
 }

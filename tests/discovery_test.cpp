@@ -185,11 +185,6 @@ TEST_F(PlantedDiscovery, TurnedDownCandidatesAreListedAsTheLogTellsThem) {
             const std::size_t from = weak + 18;
             expected.push_back(
                 {Reason::NotSignificant, line.substr(from, line.find(' ', from) - from)});
-        } else if (const std::size_t chance = line.find(": too many false sites ");
-                   chance != std::string::npos) {
-            const std::size_t from = chance + 23;
-            expected.push_back(
-                {Reason::TooManyFalseSites, line.substr(from, line.find(' ', from) - from)});
         } else if (line.find("not found (no site passes") != std::string::npos) {
             expected.push_back({Reason::NoSites, ""});
         }
@@ -210,9 +205,6 @@ TEST_F(PlantedDiscovery, TurnedDownCandidatesAreListedAsTheLogTellsThem) {
         EXPECT_EQ(rejected[k].eValue.has_value(), expected[k].reason != Reason::NoSites);
         if (expected[k].reason == Reason::NotSignificant) {
             EXPECT_GT(*rejected[k].eValue, _settings.maxEValue);
-        }
-        if (expected[k].reason == Reason::TooManyFalseSites) {
-            EXPECT_GT(*rejected[k].fdr, _settings.maxFdrAgainstShuffles);
         }
     }
 }

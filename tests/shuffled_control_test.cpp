@@ -73,4 +73,35 @@ TEST(ShuffledControlTest, SameSeedSameControlOtherSeedOtherControl) {
     EXPECT_NE(a, c);
 }
 
+// The copies keep the composition of each stretch of a sequence, not only of the whole: of a
+// sequence that is A/T-rich in one half and G/C-rich in the other, every window of the
+// control's length holds the same letters in each copy as in the original, while the copy
+// as a whole is rearranged.
+TEST(ShuffledControlTest, CopiesKeepTheCompositionOfEachWindow) {
+    const int window = ShuffledControl::kWindowLetters;
+    std::string text;
+    std::uint32_t state = 7;
+    for (int i = 0; i < 4 * window; ++i) {
+        state = state * 1664525u + 1013904223u;
+        text += (i < 2 * window ? "AATTATTAGC" : "GGCCGCCGAT")[(state >> 16) % 10];
+    }
+    const SequenceObject sequence(text);
+    const auto copies = ShuffledControl::Make({&sequence}, 2, Uniform(2), 11);
+    ASSERT_EQ(copies.size(), 2u);
+    auto letters = [](const std::string& part) {
+        std::array<int, 4> counts{};
+        for (char c : part)
+            ++counts[std::string("ACGT").find(c)];
+        return counts;
+    };
+    for (const auto& copy : copies) {
+        const std::string shuffled = copy->GetSubSequenceString(plus_strand, 0, copy->Length());
+        ASSERT_EQ(shuffled.size(), text.size());
+        EXPECT_NE(shuffled, text);
+        for (int begin = 0; begin < 4 * window; begin += window)
+            EXPECT_EQ(letters(shuffled.substr(begin, window)), letters(text.substr(begin, window)))
+                << "window at " << begin;
+    }
+}
+
 } // namespace
