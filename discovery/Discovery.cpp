@@ -343,9 +343,10 @@ void Discovery::HoldPartsFor(const RestartJob& job) {
 std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search, int fold,
                                                            std::ostream* log) const {
     const SequencePart& learning = *_LearningPart(fold);
-    const std::vector<WordSeed> seeds = OverRepresentedWords(
-        learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength,
-        HasControlSet() ? &learning.Control() : nullptr);
+    // Seeds are tested against the learning part's own control: the control set's sequences
+    // when given, else the shuffled copies of the learning sequences.
+    const std::vector<WordSeed> seeds =
+        OverRepresentedWords(learning.Set(), learning.Control(), _settings.wordSeeds);
     const int total = static_cast<int>(seeds.size()) + _settings.restarts;
 
     // Word seeds come first in the order of decisions, then the restarts. Restarts merged from

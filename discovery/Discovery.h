@@ -97,9 +97,8 @@ struct DiscoverySettings {
     SiteCallChoice calls{"posterior", 0.7};
     // Stop restarting once the best motif was found by this many restarts (0: never).
     int stopAtSupport = 3;
-    // Over-represented words of these lengths, this many of each, also start refinements.
-    std::vector<int> seedWordLengths{6, 8};
-    int seedWordsPerLength = 4;
+    // Words held by more input sequences than control sequences also start refinements.
+    WordSeedSettings wordSeeds;
     // A motif whose E-value exceeds this is not reported: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
