@@ -45,9 +45,13 @@ int GroupThatStops(const CandidateGroups& groups, const std::vector<RestartCandi
 
 const RestartCandidate* Best(const std::vector<RestartCandidate>& candidates) {
     const RestartCandidate* best = nullptr;
-    for (const RestartCandidate& candidate : candidates)
-        if (candidate.found && (best == nullptr || candidate.excess > best->excess))
+    for (const RestartCandidate& candidate : candidates) {
+        if (!candidate.found)
+            continue;
+        if (best == nullptr || candidate.separation < best->separation ||
+            (candidate.separation == best->separation && candidate.excess > best->excess))
             best = &candidate;
+    }
     return best;
 }
 

@@ -41,7 +41,8 @@ int BestGroup(const CandidateGroups& groups, const std::vector<RestartCandidate>
 int GroupThatStops(const CandidateGroups& groups, const std::vector<RestartCandidate>& candidates,
                    int total, int stopAtSupport, bool restartsGiven);
 
-// The found candidate with the largest excess (the first of equals); null when none found.
+// The found candidate that separates input from control best (the smallest separation;
+// between equals the largest excess, then the first); null when none found.
 const RestartCandidate* Best(const std::vector<RestartCandidate>& candidates);
 
 struct Support {

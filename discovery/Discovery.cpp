@@ -254,6 +254,24 @@ void Discovery::_MeasureAgainstControl(RestartCandidate& candidate,
     candidate.excess = candidate.refined.logLikelihoodRatio - candidate.controlLogLikelihoodRatio;
 }
 
+void Discovery::_MeasureSeparation(RestartCandidate& candidate, const SequencePart& part) const {
+    const ScoringMatrix matrix(candidate.refined.probabilities);
+    const std::vector<double> input = BestWindowScores(part.Set(), matrix);
+    const std::vector<double> control = BestWindowScores(part.Control(), matrix);
+    const double threshold = BestThreshold(input, control, kMinLearningHits);
+    candidate.separation = 0.0;
+    if (threshold == -std::numeric_limits<double>::infinity())
+        return; // no threshold reached by enough sequences: nothing separates
+    auto reaching = [threshold](const std::vector<double>& scores) {
+        return static_cast<long long>(
+            std::count_if(scores.begin(), scores.end(),
+                          [threshold](double score) { return score >= threshold; }));
+    };
+    candidate.separation =
+        LogFisherGreater(reaching(input), static_cast<long long>(input.size()), reaching(control),
+                         static_cast<long long>(control.size()));
+}
+
 RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome, const SequencePart& part) const {
     RestartCandidate candidate;
     candidate.restart = std::move(outcome);
@@ -343,9 +361,10 @@ void Discovery::HoldPartsFor(const RestartJob& job) {
 std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search, int fold,
                                                            std::ostream* log) const {
     const SequencePart& learning = *_LearningPart(fold);
-    const std::vector<WordSeed> seeds = OverRepresentedWords(
-        learning.Set(), *_background, _settings.seedWordLengths, _settings.seedWordsPerLength,
-        HasControlSet() ? &learning.Control() : nullptr);
+    // Seeds are tested against the learning part's own control: the control set's sequences
+    // when given, else the shuffled copies of the learning sequences.
+    const std::vector<WordSeed> seeds =
+        OverRepresentedWords(learning.Set(), learning.Control(), _settings.wordSeeds);
     const int total = static_cast<int>(seeds.size()) + _settings.restarts;
 
     // Word seeds come first in the order of decisions, then the restarts. Restarts merged from
@@ -398,6 +417,10 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
                  [&](int, RestartCandidate candidate) { return decide(std::move(candidate)); });
     for (int restart = 1; given && goOn && restart <= _settings.restarts; ++restart)
         decide(_givenRestarts[restart - 1]);
+    // Each group's best member, by its excess, stands for the group's motif; the motif
+    // reported is the one that tells the sequences from the control best (see Best).
+    for (int member : groups.bestMember)
+        _MeasureSeparation(candidates[member], learning);
     return candidates;
 }
 

@@ -97,9 +97,8 @@ struct DiscoverySettings {
     SiteCallChoice calls{"posterior", 0.7};
     // Stop restarting once the best motif was found by this many restarts (0: never).
     int stopAtSupport = 3;
-    // Over-represented words of these lengths, this many of each, also start refinements.
-    std::vector<int> seedWordLengths{6, 8};
-    int seedWordsPerLength = 4;
+    // Words held by more input sequences than control sequences also start refinements.
+    WordSeedSettings wordSeeds;
     // A motif whose E-value exceeds this is not reported: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
@@ -238,6 +237,8 @@ class Discovery final : public RestartContext {
     RestartCandidate _RefineRestart(RestartOutcome outcome, const SequencePart& part) const;
     RestartCandidate _RefineSeed(const RestartJob& job, const SequencePart& part) const;
     void _MeasureAgainstControl(RestartCandidate& candidate, const SequencePart& part) const;
+    // Sets the candidate's separation of the part's sequences from its control's.
+    void _MeasureSeparation(RestartCandidate& candidate, const SequencePart& part) const;
     bool _CallSites(const RefinedMotif& refined, DiscoveredMotif& motif) const;
     // Rebuilds every part at this width, keeping earlier motifs' sites closed.
     void _BuildParts(int width);

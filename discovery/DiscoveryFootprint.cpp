@@ -39,10 +39,13 @@ constexpr long long kRefinementBytesPerLongestLetter = 16;
 // Site calls by posterior: nine tables of doubles over the letters or windows of one
 // sequence, the running sums and the taken letters, and the candidates (81 measured).
 constexpr long long kCallBytesPerLongestLetter = 96;
-// A word seed holds its matrix (32 bytes a column), its word and its score, in a vector
-// that doubles as it grows.
-constexpr long long kWordSeedBytesPerColumn = 32;
-constexpr long long kWordSeedBytes = 192;
+// Word seeds count, for one shape of word at a time, which sequences of the input and of its
+// control hold each word: a list entry per distinct word of a sequence (at most one a letter,
+// 4 bytes, and 4 more for the words of the set while its lists are made), and four tables
+// of 4 bytes a word (both sets' list starts, the last sequence each word was seen in, the
+// next free entry of each list).
+constexpr long long kWordSeedBytesPerLetter = 12;
+constexpr long long kWordSeedBytesPerWord = 16;
 
 // What Discovery does with the sizes of its input: how it tests it (a hold-out or folds,
 // by the number of sequences), and the sample a width is fitted on.
@@ -57,28 +60,27 @@ constexpr long long kWidthFitLetters = kWidthFitSampleLetters;
 // restarts; 4 here.
 constexpr double kNanosecondsPerDiscoveryLetter = 4000.0;
 
-// Word seeds of lengths 6 and 8 made at once (all of them, before the best are kept): at
-// most one word (or pair with its reverse complement) per five places, since each needs
-// five occurrences.
-long long WordSeedBytes(const SearchShape& shape) {
-    long long bytes = 0;
-    for (int k : DiscoverySettings().seedWordLengths) {
-        if (k > shape.width || k < 1 || k > 12)
-            continue;
-        const long long words = 1LL << (2 * k);
-        const long long palindromes = k % 2 == 0 ? 1LL << k : 0;
-        const long long seeds = shape.bothStrands ? (words + palindromes) / 2 : words;
-        bytes += std::min(seeds, shape.input.letters / 5) *
-                 (kWordSeedBytesPerColumn * shape.width + kWordSeedBytes);
-    }
-    return bytes;
+// Word seeds, one shape of word after another: the largest shape's tables and the lists of
+// the input and its control.
+long long WordSeedBytes(const SearchShape& shape, long long controlLetters) {
+    const WordSeedSettings settings = DiscoverySettings().wordSeeds;
+    int letters = 0;
+    for (int k : settings.lengths)
+        if (k >= 1 && k <= std::min(shape.width, 12))
+            letters = std::max(letters, k);
+    if (settings.gappedHalf >= 1 && 2 * settings.gappedHalf <= 12 &&
+        2 * settings.gappedHalf + 1 <= shape.width)
+        letters = std::max(letters, 2 * settings.gappedHalf);
+    if (letters == 0)
+        return 0;
+    return (1LL << (2 * letters)) * kWordSeedBytesPerWord +
+           (shape.input.letters + controlLetters) * kWordSeedBytesPerLetter;
 }
 
 } // namespace
 
 long long DiscoveryFootprint::RestartThreads(const SearchShape& shape) {
-    const int seeds = static_cast<int>(DiscoverySettings().seedWordLengths.size()) *
-                      DiscoverySettings().seedWordsPerLength;
+    const int seeds = DiscoverySettings().wordSeeds.seeds;
     return std::max(1, std::min(shape.threads, shape.restarts + seeds));
 }
 
@@ -104,6 +106,7 @@ long long DiscoveryFootprint::Bytes(const SearchShape& shape) {
         objectLetters = N * (1 + copies);
         objects = n * (1 + copies);
     }
+    const long long controlLetters = objectLetters - N; // the control the word seeds count in
     long long setLetters = parts * objectLetters;
     long long sets = parts * objects;
     if (!shape.controlSet && n >= kMinSequencesToHoldOut) {
@@ -140,8 +143,8 @@ long long DiscoveryFootprint::Bytes(const SearchShape& shape) {
         input.longest * kThreadBytesPerLongestLetter +
         std::min(input.longest * kKeptBytesPerLongestLetter, kMostKeptBytes) + kScratchBytes +
         longest * kRefinementBytesPerLongestLetter;
-    long long phase =
-        std::max({WordSeedBytes(shape), threads * perThread, longest * kCallBytesPerLongestLetter});
+    long long phase = std::max({WordSeedBytes(shape, controlLetters), threads * perThread,
+                                longest * kCallBytesPerLongestLetter});
     if (shape.widthFitted) {
         // The width is fitted on a sample of the sequences, which always holds the first.
         const long long sample = std::min(N, kWidthFitLetters + input.longest);

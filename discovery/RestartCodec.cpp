@@ -87,13 +87,13 @@ bool ReadWord(RestartCodec::Reader& reader, std::string& word) {
     if (!reader.Line(words) || !reader.Expect(words, "word"))
         return false;
     if (!(words >> word))
-        return reader.Fail("a word of A, C, G and T, or -");
+        return reader.Fail("a word of the letters A, C, G, T and their IUPAC codes, or -");
     if (word == "-") {
         word.clear();
         return true;
     }
-    if (word.find_first_not_of("ACGT") != std::string::npos)
-        return reader.Fail("a word of A, C, G and T, or -");
+    if (word.find_first_not_of("ACGTMRSVWYHKDBN") != std::string::npos)
+        return reader.Fail("a word of the letters A, C, G, T and their IUPAC codes, or -");
     return true;
 }
 

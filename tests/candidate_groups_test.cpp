@@ -16,7 +16,8 @@ namespace {
 struct Row {
     double position;
     double excess;
-    char kind = 'r'; // r: a restart that found a motif, w: a word seed, -: found nothing
+    char kind = 'r';         // r: a restart that found a motif, w: a word seed, -: found nothing
+    double separation = 0.0; // ln p of telling input from control: lower separates better
 };
 
 std::vector<RestartCandidate> Candidates(const std::vector<Row>& rows) {
@@ -27,6 +28,7 @@ std::vector<RestartCandidate> Candidates(const std::vector<Row>& rows) {
         candidate.seedWord = row.kind == 'w' ? "ACGTAC" : "";
         candidate.refined.probabilities = {{row.position, 0.0, 0.0, 0.0}};
         candidate.excess = row.excess;
+        candidate.separation = row.separation;
         candidates.push_back(candidate);
     }
     return candidates;
@@ -117,6 +119,15 @@ TEST(CandidateGroupsTest, GroupsBestCandidateAndSupport) {
          0,
          0,
          2,
+         3},
+        {"the reported candidate separates best, though groups follow the excess",
+         {{0, 5, 'r', -2}, {0.5, 1, 'r', -9}, {5, 3, 'r', -9}, {5.5, 4, 'w', -4}},
+         {0, 0, 1, 1},
+         "n.n.",
+         {0, 3},
+         0,
+         2, // -9 twice: the larger excess of the two
+         1,
          3},
         {"word seeds join groups but are no restarts and no support",
          {{0, 3, 'w'}, {0.2, 1}, {4, 2, 'w'}, {0.1, 1}},

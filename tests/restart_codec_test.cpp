@@ -217,7 +217,7 @@ RestartJob SampleJob(RestartJob::Kind kind) {
         job.restart = 6;
         job.seed = 2147483646;
     } else {
-        job.word = "ACGTTA";
+        job.word = "ACGTNNRTA"; // a gapped word with a degenerate letter
         // Figures with no short decimal form: only exact writing brings them back.
         job.start = {{0.1, 0.2, 0.3, 0.4}, {1.0 / 3, 1.0 / 3, 1.0 / 6, 1.0 / 6}};
     }
@@ -309,10 +309,10 @@ TEST(RestartCodec, DamagedTextsAndResultsOfOtherJobsAreRefusedSayingWhy) {
         {"job of another version", Replace(jobText, "job 1", "job 2"), true,
          "line 0: not a restart job of version 1"},
         {"job cut short", jobText.substr(0, jobText.size() - 5), true, "cut short"},
-        {"word seed without its word", Replace(seedText, "word ACGTTA", "word -"), true,
+        {"word seed without its word", Replace(seedText, "word ACGTNNRTA", "word -"), true,
          "a word for a word seed"},
-        {"word of other letters", Replace(seedText, "word ACGTTA", "word ACGN"), true,
-         "a word of A, C, G and T"},
+        {"word of other letters", Replace(seedText, "word ACGTNNRTA", "word ACGX"), true,
+         "a word of the letters A, C, G, T and their IUPAC codes"},
         {"closed site without its width", Replace(jobText, " 0 9\n", " 0\n"), true,
          "every closed site"},
         {"result of another restart", Replace(result, "restart 6 ", "restart 5 "), false,
