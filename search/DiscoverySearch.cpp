@@ -231,6 +231,33 @@ void MeasureCentrality(ReportCollector& report, const std::vector<const Sequence
 
 } // namespace
 
+// The motifs of a search are found one after another, each in what the earlier ones left; the
+// order says which pattern the sampler and the seeds settled on first, not which is the most
+// significant. On promoters the GC box, made of many weak sites, is found first, and a factor
+// held by fewer but sharper sites follows it with a far smaller E. Motifs are reported best
+// first (equal E-values in the order found), renumbered, and the log says so when the order
+// changed.
+void OrderByEValue(std::vector<DiscoveredMotif>& motifs, std::ostream& log) {
+    std::stable_sort(
+        motifs.begin(), motifs.end(),
+        [](const DiscoveredMotif& a, const DiscoveredMotif& b) { return a.eValue < b.eValue; });
+    bool moved = false;
+    for (std::size_t k = 0; k < motifs.size(); ++k)
+        moved = moved || motifs[k].number != static_cast<int>(k) + 1;
+    if (!moved)
+        return;
+    log << "Motifs reported best first, by E-value:";
+    for (std::size_t k = 0; k < motifs.size(); ++k) {
+        DiscoveredMotif& motif = motifs[k];
+        const int width = static_cast<int>(motif.probabilities.size());
+        PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));
+        log << (k == 0 ? " " : "; ") << k + 1 << " is motif " << motif.number << " of the search ("
+            << matrix.GetConsensus() << ", E " << motif.eValue << ")";
+        motif.number = static_cast<int>(k) + 1;
+    }
+    log << std::endl;
+}
+
 std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std::int64_t seed,
                                                const std::vector<Shard>& shards,
                                                ReportCollector report) {
@@ -248,7 +275,8 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
     if (!shards.empty() && !UseShards(discovery, settings, shards, request.mergeFiles))
         return std::nullopt;
     AnnounceDiscovery(discovery, settings, prepared->controlName);
-    const std::vector<DiscoveredMotif> motifs = discovery.Run(Log::Stream());
+    std::vector<DiscoveredMotif> motifs = discovery.Run(Log::Stream());
+    OrderByEValue(motifs, Log::Stream());
 
     report.DescribeInput(prepared->input, background, settings.restart.strand == both_strands);
     report.DescribeDiscovery(prepared->backgroundSource,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "BackgroundModel.h"
@@ -30,6 +31,11 @@ struct DiscoveryInput {
 
 // Absent, with a message, when the input is refused.
 std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std::int64_t seed);
+
+// Puts the motifs of a search best first by E-value (equal ones in the order found) and
+// numbers them so; where that changes the order, one line on `log` says which motif of the
+// search each has become.
+void OrderByEValue(std::vector<DiscoveredMotif>& motifs, std::ostream& log);
 
 // Discovery mode: reads and checks its input, runs the discovery (with the restarts of
 // merged shards in place of its own, when given) and adds every motif found to the
