@@ -139,7 +139,10 @@ struct DiscoverySettings {
     double nullSpreadWidening = 1.5;
     // The search for more motifs ends after this many candidates in a row that are not
     // significant (each listed, its calls closed, before the next search); a reported motif
-    // starts the count again.
+    // starts the count again. Measured on the planted sets of tools/real_benchmark.py (600
+    // promoters, with and without a control set): 3 found no factor that 2 missed (10 of 12
+    // and 6 of 12 either way: where the factor comes second or third, the fdr gate turns it
+    // down) and took a third longer.
     int stopAfter = 2;
     // The held-out sequences of a large input are tested against shuffled copies of about
     // this many letters (at least as many copies as the rest of the search uses), so that the
