@@ -14,6 +14,7 @@
 #include "CandidateGroups.h"
 #include "CountTests.h"
 #include "Diagnostic.h"
+#include "LocalShuffle.h"
 #include "LowComplexity.h"
 #include "MotifSimilarity.h"
 #include "PWM.h"
@@ -32,6 +33,12 @@ constexpr int kRestartNumbersPerMotif = 1000000;
 // Restart numbers of the searches behind the cross-validation start past those of the
 // reported search.
 constexpr int kRestartNumbersPerSearch = 100000;
+// The shuffled copies a small input is judged against are drawn from their own seed, apart
+// from the search seed and from the control's, so that they never depend on -S.
+constexpr std::uint64_t kNullSearchSeed = 0x5eedc0de2028ULL;
+// Searches on shuffled copies number their restarts as motifs past the last a run can have,
+// so that no restart seed of theirs is one of the run's own.
+constexpr int kFirstNullSearchMotif = kMaxDiscoveryMotifs + 1;
 // A threshold of the sequence-level test must be reached by at least this many learning
 // sequences: one passed by a single sequence enriches by chance alone.
 constexpr int kMinLearningHits = 2;
@@ -163,7 +170,7 @@ void Discovery::_BuildParts(int width) {
     for (int i = 0; i < n; ++i)
         all.push_back(i);
     _all = _Part(all, -1, false);
-    if (n >= kMinSequencesToTest) {
+    if (n >= kMinSequencesToTest && _settings.testMotifs) {
         // One hold-out (the last fold) for large inputs, every fold for small ones.
         const int firstFold = n >= kMinSequencesToHoldOut ? kFolds - 1 : 0;
         for (int fold = firstFold; fold < kFolds; ++fold) {
@@ -523,6 +530,44 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
     motif.calls.pValue = PoissonUpperTail(calls, (controlCalls + 1.0) / copies);
 }
 
+bool Discovery::_JudgedByNullSearches() const {
+    const int n = static_cast<int>(_sequences.size());
+    return _controlSet.empty() && _settings.nullSearches > 0 && n >= kMinSequencesToTest &&
+           n < kMinSequencesToHoldOut;
+}
+
+const std::vector<double>& Discovery::_NullSearchBests(std::ostream& log) {
+    if (_nullBests)
+        return *_nullBests;
+    _nullBests.emplace();
+    const int searches = NullSearches();
+    const std::size_t n = _sequences.size();
+    const std::vector<std::unique_ptr<SequenceObject>> shuffled =
+        LocallyShuffledCopies(_sequences, searches, _settings.nullShufflePiece,
+                              ShuffledControl::KeptWordLength(*_background), kNullSearchSeed);
+    // Each copy is searched as the input is, for one motif at the searched width, and its best
+    // candidate kept: the same word seeds and restarts, refined and ranked the same way.
+    DiscoverySettings settings = _settings;
+    settings.motifs = 1;
+    settings.nullSearches = 0;
+    settings.testMotifs = false;
+    settings.restart.keepLog = false;
+    for (int copy = 0; copy < searches; ++copy) {
+        std::vector<const SequenceObject*> input;
+        for (std::size_t k = 0; k < n; ++k)
+            input.push_back(shuffled[static_cast<std::size_t>(copy) * n + k].get());
+        const Discovery null(std::move(input), *_background, settings);
+        const std::vector<RestartCandidate> candidates =
+            null._SearchCandidates(kFirstNullSearchMotif + copy, 0, -1, nullptr);
+        if (const RestartCandidate* best = Best(candidates))
+            _nullBests->push_back(best->excess);
+    }
+    log << "  searched " << searches
+        << " shuffled copies of the input to judge its motifs by: " << _nullBests->size()
+        << " reached a candidate" << std::endl;
+    return *_nullBests;
+}
+
 void Discovery::_CloseCalledSites(const DiscoveredMotif& motif) {
     SequenceSet& all = _all->Set();
     for (const CalledSite& site : motif.calls.sites) {
@@ -621,12 +666,38 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             break;
         }
 
+        // The motif's own calls against the shuffled copies, before the held-out ones replace
+        // them.
+        const double ownFdr = motif.calls.fdr;
+        const double ownPValue = motif.calls.pValue;
         _MeasureOnHeldOut(search, motif);
         // Judged by the held-out sequences where there are any; a handful of sequences too
         // few to test is judged by its calls against the control instead.
         const double pValue =
             motif.sequenceTest ? std::exp(motif.sequenceTest->logPValue) : motif.calls.pValue;
         motif.eValue = std::min(1.0, pValue) * motif.candidatesTried;
+        motif.searchExcess = best->excess;
+        if (_JudgedByNullSearches()) {
+            motif.nullTest = TestAgainstNullSearches(motif.searchExcess, _NullSearchBests(log),
+                                                     _settings.nullSpreadWidening);
+            if (motif.nullTest->searches > 0) {
+                // Either test may find the motif: the searches on four fifths re-find a motif
+                // that most sequences hold, the searches on shuffled copies see one that stands
+                // out of what chance gives the whole input. The null searches kept the best of
+                // as many candidates as this search did, so their p-value is already that of
+                // the best of a search. The five folds alone next to never call an unplanted
+                // set significant, so the better of the two keeps the null searches' rate.
+                const double nullE = std::min(1.0, std::exp(motif.nullTest->logPValue));
+                if (nullE < motif.eValue) {
+                    // The folds' held-out calls are those of motifs of their own searches,
+                    // fitted to four or five sequences: judged by the null searches, the
+                    // motif's own calls against the shuffled copies describe it.
+                    motif.eValue = nullE;
+                    motif.calls.fdr = ownFdr;
+                    motif.calls.pValue = ownPValue;
+                }
+            }
+        }
         std::vector<SiteLocation> called;
         for (const CalledSite& site : motif.calls.sites)
             called.push_back(site.location);
@@ -645,6 +716,10 @@ std::vector<DiscoveredMotif> Discovery::Run(std::ostream& log) {
             summary << "; sequences with a site " << test->inputWithSite << "/" << test->input
                     << " against " << test->controlWithSite << "/" << test->control
                     << (HasControlSet() ? " of the control set" : " shuffled");
+        if (const std::optional<SearchNullTest>& null = motif.nullTest; null && null->searches > 0)
+            summary << "; excess " << motif.searchExcess << " against a best of " << null->mean
+                    << " on average in " << null->searches << " searches of shuffled copies ("
+                    << null->atLeast << " reached it)";
         summary << "; estimated fdr " << motif.calls.fdr << ", E " << motif.eValue;
         Conclude(log, summary.str());
         // The E-value alone decides; the calls' false-discovery rate is reported, no gate: a

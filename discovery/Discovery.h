@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "RestartRunner.h"
 #include "RestartSearch.h"
 #include "ScoringMatrix.h"
+#include "SearchNull.h"
 #include "SequenceObject.h"
 #include "SequencePart.h"
 #include "ShuffledControl.h"
@@ -41,7 +43,14 @@
 // control set that ranking did not use). Smaller inputs (5 to 49 sequences) cannot spare a
 // fifth: the motif is learnt from all of them, and five further searches, each without one
 // fifth of the sequences, are tested on the fifth they left out, so that every sequence is
-// tested once.
+// tested once. Searches fitted to four or five sequences rarely find again what seven hold,
+// so without a control set a small input is also judged by the search itself: the best
+// excess its search reached is compared with the bests of the same search run on copies of
+// the input shuffled piece by piece (DiscoverySettings::nullSearches of them, see
+// SearchNull), which already count every candidate those searches tried. The better of the
+// two tests gives the E-value; when it is the null searches', the motif's own calls against
+// the shuffled copies give its false-discovery rate, since the folds' calls are those of
+// motifs of their own searches.
 //
 // A motif is judged by the sequences it explains, not by its sites: each tested sequence
 // counts by the log-odds of its best open window, and the test asks whether more held-out
@@ -102,9 +111,32 @@ struct DiscoverySettings {
     // A motif whose E-value exceeds this is not reported: motifs are reported when
     // significant at 5%.
     double maxEValue = 0.05;
+    // A small input without a control set (kMinSequencesToTest to kMinSequencesToHoldOut - 1
+    // sequences) is also judged against this many searches on copies of it shuffled piece by
+    // piece (LocalShuffle; 0: by the five further searches alone). Each costs about one search
+    // of the input: on 25 promoters of 250 letters a run takes about 5 s on 2 threads instead
+    // of 2 s. Fewer fit the tail of the null searches' bests more loosely.
+    int nullSearches = 24;
+    // Whether the motifs are tested at all (hold-outs or folds built); not in the searches
+    // on shuffled copies, which only need their best candidate.
+    bool testMotifs = true;
+    // Pieces of this many letters keep where the composition of a real sequence changes.
+    int nullShufflePiece = 25;
+    // Real sequences still hold structure their shuffles lack (short repeats, words shared by
+    // related sequences), so their chance bests spread further than the shuffles' do: the
+    // spread fitted to the null searches is widened by this factor. Measured on 100 unplanted
+    // sets of 7 to 25 human promoters (tools/small_set_calibration.py): as fitted, 9% of the
+    // first candidates had a p-value below 0.05 and 15 sets reported a motif; widened by 1.5
+    // (and the better of this test and the five folds taken), 4% of the first candidates had
+    // E below 0.05 and 3 sets reported one (1 of 100 sets of shuffled promoters), while the
+    // factors planted in the small sets of tools/real_benchmark.py stay significant; at 2
+    // they lose a decade of E.
+    double nullSpreadWidening = 1.5;
     // The search for more motifs ends after this many candidates in a row that are not
     // significant (each listed, its calls closed, before the next search); a reported motif
-    // starts the count again.
+    // starts the count again. Measured on the planted sets of tools/real_benchmark.py (600
+    // promoters, with and without a control set): 3 found no factor that 2 missed (10 of 12
+    // and 6 of 12 either way) and took a third longer.
     int stopAfter = 2;
     // The held-out sequences of a large input are tested against shuffled copies of about
     // this many letters (at least as many copies as the rest of the search uses), so that the
@@ -143,6 +175,11 @@ struct DiscoveredMotif {
     double heldOutControlCalls = 0.0; // per copy
     // The sequence-level test the E-value comes from (held-out sequences only; see above).
     std::optional<HeldOutSequences> sequenceTest;
+    // The best candidate's excess over the control at the searched width, and, for a small
+    // input without a control set, its test against searches on shuffled copies (the E-value
+    // comes from it then).
+    double searchExcess = 0.0;
+    std::optional<SearchNullTest> nullTest;
     SiteRates siteRates; // posterior rule: fitted sites per position, by part
 };
 
@@ -207,6 +244,11 @@ class Discovery final : public RestartContext {
     // search share it.
     std::uint64_t Fingerprint() const { return _fingerprint; }
     bool CrossValidates() const { return _tests.size() > 1; }
+    // Searches on shuffled copies of the input its motifs are judged against (0: none, they
+    // are tested on held-out sequences or in-sample).
+    int NullSearches() const {
+        return _JudgedByNullSearches() ? std::min(_settings.nullSearches, kMaxDiscoveryMotifs) : 0;
+    }
     // Where restarts and word seeds are computed: on settings.threads threads unless another
     // runner is given. Results never depend on the runner.
     void UseRunner(std::unique_ptr<RestartRunner> runner) { _runner = std::move(runner); }
@@ -247,6 +289,11 @@ class Discovery final : public RestartContext {
     std::vector<SiteSpan> _ClosedIn(const SequencePart& part) const;
     void _FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, std::ostream& log);
     void _MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const;
+    // Whether the input is judged against searches on shuffled copies of it.
+    bool _JudgedByNullSearches() const;
+    // The best excess of the search on each shuffled copy of the input that reached a
+    // candidate, searched once and kept for every motif of the run.
+    const std::vector<double>& _NullSearchBests(std::ostream& log);
     void _CloseCalledSites(const DiscoveredMotif& motif);
     // The fold left out of the part the reported motif is learnt from (-1: none).
     int _SearchFold() const { return _tests.size() == 1 ? kFolds - 1 : -1; }
@@ -275,6 +322,7 @@ class Discovery final : public RestartContext {
     std::unique_ptr<SiteCaller> _siteCaller; // null when the settings name no rule
     std::uint64_t _fingerprint = 0;
     std::vector<RejectedCandidate> _rejected;
+    std::optional<std::vector<double>> _nullBests;
 
     std::uint64_t _Fingerprint() const;
 };

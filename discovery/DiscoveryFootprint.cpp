@@ -126,6 +126,17 @@ long long DiscoveryFootprint::Bytes(const SearchShape& shape) {
         objects += copies;
         sets += copies;
     }
+    if (!shape.controlSet && n >= kMinSequencesToTest && n < kMinSequencesToHoldOut &&
+        defaults.nullSearches > 0) {
+        // A small input is also searched on shuffled copies of itself: all of them made at
+        // once, each searched in turn as an input of its own with its shuffled control, held
+        // once (no folds).
+        const long long copies = ShuffledControl::Copies(N, ShuffledControl::kDiscovery);
+        objectLetters += N * defaults.nullSearches + N * copies;
+        objects += n * defaults.nullSearches + n * copies;
+        setLetters += N * (1 + copies);
+        sets += n * (1 + copies);
+    }
     const long long held = kBaseBytes + objectLetters * kSequenceBytesPerLetter +
                            objects * kSequenceBytes + setLetters * kSetBytesPerLetter +
                            sets * kSetBytesPerSequence;
@@ -159,13 +170,17 @@ double DiscoveryFootprint::Nanoseconds(const SearchShape& shape) {
     const double longest = static_cast<double>(shape.input.longest);
     // The first motif: its restarts, in rounds of as many as there are threads, each over a
     // subset of the input, and the rest over the input and its control. Small inputs search
-    // six times (the search and five folds).
+    // six times (the search and five folds), and once more on each shuffled copy.
     const double subset =
         std::min(N, static_cast<double>(DiscoverySettings().restart.subsetLetters) + longest);
     const int threads = std::max(1, std::min(shape.threads, shape.restarts));
     const int rounds = (shape.restarts + threads - 1) / threads;
     const long long n = shape.input.sequences;
-    const int searches = n >= kMinSequencesToTest && n < kMinSequencesToHoldOut ? 6 : 1;
+    const bool small = n >= kMinSequencesToTest && n < kMinSequencesToHoldOut;
+    // Without a control set, a small input is searched again on each of its shuffled copies.
+    const int searches = !small             ? 1
+                         : shape.controlSet ? 1 + kFolds
+                                            : 1 + kFolds + DiscoverySettings().nullSearches;
     const double control =
         shape.controlSet
             ? static_cast<double>(shape.control.letters)

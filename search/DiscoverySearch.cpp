@@ -135,10 +135,13 @@ void AnnounceDiscovery(const Discovery& discovery, const DiscoverySettings& sett
     else
         log << discovery.ControlCopyCount() << " shuffled copies ("
             << ShuffledControl::Description() << ") as control; ";
-    if (discovery.CrossValidates())
-        log << "motifs tested by five further searches, each on four fifths of the input."
-            << std::endl;
-    else if (discovery.HeldOutCount() > 0)
+    if (discovery.CrossValidates()) {
+        log << "motifs tested by five further searches, each on four fifths of the input";
+        if (discovery.NullSearches() > 0)
+            log << ", and against the same search on " << discovery.NullSearches()
+                << " copies of the input shuffled piece by piece";
+        log << "." << std::endl;
+    } else if (discovery.HeldOutCount() > 0)
         log << discovery.HeldOutCount() << " sequences held out to test the motifs." << std::endl;
     else
         log << "too few sequences to hold any out: significance is measured on the "

@@ -209,4 +209,71 @@ TEST_F(PlantedDiscovery, TurnedDownCandidatesAreListedAsTheLogTellsThem) {
     }
 }
 
+// A small input without a control set is also judged against the same search run on copies
+// of it shuffled piece by piece: a motif planted in all of eight sequences stands far above
+// what those searches reach, while eight random sequences give a best like theirs and nothing
+// is reported. With a control set, or from 50 sequences on, no such search is made.
+TEST(SmallInputDiscovery, IsJudgedAgainstSearchesOfItsShuffledCopies) {
+    const std::string motif = "TGACGTCAGGTA";
+    std::vector<std::string> planted, random;
+    for (unsigned k = 0; k < 8; ++k) {
+        std::string letters = discoveryfixture::RandomLetters(150, 100 + k);
+        random.push_back(letters);
+        letters.replace(20 + 13 * k, motif.size(), motif);
+        planted.push_back(letters);
+    }
+    const BackgroundModel background = discoveryfixture::OrderZero();
+    DiscoverySettings settings;
+    settings.restart.width = static_cast<int>(motif.size());
+    settings.restarts = 4;
+    settings.nullSearches = 8;
+    settings.seedWordLengths = {6};
+
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& letters;
+        bool reported;
+    };
+    const Case cases[] = {{"planted in every sequence", planted, true},
+                          {"nothing planted", random, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const discoveryfixture::Sequences sequences(c.letters);
+        Discovery discovery(sequences.Pointers(), background, settings);
+        EXPECT_EQ(discovery.NullSearches(), 8);
+        std::ostringstream log;
+        const std::vector<DiscoveredMotif> found = discovery.Run(log);
+        EXPECT_NE(log.str().find("searched 8 shuffled copies of the input"), std::string::npos)
+            << log.str();
+        // The null searches are made once and serve every candidate of the run.
+        EXPECT_EQ(log.str().find("searched 8", log.str().find("searched 8") + 1),
+                  std::string::npos);
+        ASSERT_EQ(found.size(), c.reported ? 1u : 0u) << log.str();
+        if (c.reported) {
+            ASSERT_TRUE(found[0].nullTest.has_value());
+            EXPECT_EQ(found[0].nullTest->searches, 8);
+            EXPECT_EQ(found[0].nullTest->atLeast, 0);
+            EXPECT_GT(found[0].searchExcess, found[0].nullTest->mean);
+            EXPECT_LT(found[0].eValue, settings.maxEValue);
+        } else {
+            ASSERT_FALSE(discovery.Rejected().empty()) << log.str();
+            EXPECT_GT(*discovery.Rejected()[0].eValue, settings.maxEValue);
+        }
+    }
+
+    // Not with a control set, nor without null searches, nor from 50 sequences on.
+    const discoveryfixture::Sequences sequences(planted);
+    EXPECT_EQ(
+        Discovery(sequences.Pointers(), background, settings, sequences.Pointers()).NullSearches(),
+        0);
+    DiscoverySettings none = settings;
+    none.nullSearches = 0;
+    EXPECT_EQ(Discovery(sequences.Pointers(), background, none).NullSearches(), 0);
+    std::vector<std::string> many;
+    for (unsigned k = 0; k < Discovery::kMinSequencesToHoldOut; ++k)
+        many.push_back(discoveryfixture::RandomLetters(60, 300 + k));
+    const discoveryfixture::Sequences large(many);
+    EXPECT_EQ(Discovery(large.Pointers(), background, settings).NullSearches(), 0);
+}
+
 } // namespace

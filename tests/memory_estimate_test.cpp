@@ -76,7 +76,7 @@ TEST(MemoryEstimate, NeverBelowThePeaksMeasured) {
          150620},
         {"discovery 2,000 x 500, -w 20", Width(Discovery(2000, 1000000, 500, 2), 20), 145428},
         {"discovery 500 x 2,000", Discovery(500, 1000000, 2000, 2), 138924},
-        {"discovery 20 x 500 (five folds)", Discovery(20, 10000, 500, 2), 33724},
+        {"discovery 20 x 500 (five folds, 24 null searches)", Discovery(20, 10000, 500, 2), 40412},
         {"discovery 20,000 x 50", Discovery(20000, 1000000, 50, 2), 140900},
         {"discovery 1 Mbp + 100 x 500, 1 thread", Discovery(101, 1050000, 1000000, 1), 204048},
         {"discovery 1 Mbp + 100 x 500, 2 threads", Discovery(101, 1050000, 1000000, 2), 332888},

@@ -130,6 +130,9 @@ TEST(RestartJobsAsValues, AWorkerOfItsOwnGivesTheSearchTheSameResultsThroughTheC
         settings.motifs = 3;
         settings.restarts = 4;
         settings.seed = 7;
+        // A small input is also searched on shuffled copies of itself, on threads of this
+        // process; two of them keep that part of the result under test, and the test quick.
+        settings.nullSearches = 2;
 
         auto discover = [&](int threads, bool throughCodec) {
             DiscoverySettings run = settings;
