@@ -227,7 +227,7 @@ TEST(SmallInputDiscovery, IsJudgedAgainstSearchesOfItsShuffledCopies) {
     settings.restart.width = static_cast<int>(motif.size());
     settings.restarts = 4;
     settings.nullSearches = 8;
-    settings.seedWordLengths = {6};
+    settings.wordSeeds.lengths = {6};
 
     struct Case {
         const char* name;
