@@ -62,10 +62,11 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
         for (int s = 0; s < strands; ++s) {
             double* scores = weights.data() + s * longest;
             const std::uint8_t* isOpen = set.Open(i, s == 0);
-            for (int j = 0; j < windows; ++j) {
-                scores[j] = isOpen[j] ? ExpOfNonPositive(scores[j] - best) : 0.0;
+            // The exponentials two windows at a time, then their sum window by window in
+            // the same order.
+            MaskedExpOfNonPositive(scores, isOpen, windows, best);
+            for (int j = 0; j < windows; ++j)
                 sum += scores[j];
-            }
         }
         const double logWithSite =
             logSite - std::log(static_cast<double>(open)) + best + std::log(sum);
