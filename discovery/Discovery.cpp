@@ -87,6 +87,8 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
       _controlSet(std::move(control)),
       _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)),
       _siteCaller(MakeSiteCaller(_settings.calls)) {
+    if (_siteCaller != nullptr)
+        _siteCaller->SetThreads(_settings.threads);
     long long letters = 0;
     for (const SequenceObject* sequence : _sequences)
         letters += sequence->Length();
