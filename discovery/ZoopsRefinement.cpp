@@ -37,6 +37,8 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
     const int blocks = width / 3;
     std::vector<double> tripletWeights(
         counts != nullptr ? 125 * static_cast<std::size_t>(blocks) : 0, 0.0);
+    std::vector<int> keptWindows(counts != nullptr ? longest : 0);
+    std::vector<double> keptWeights(counts != nullptr ? longest : 0);
     for (int i = 0; i < set.Size(); ++i) {
         const int windows = set.Windows(i);
         if (windows == 0)
@@ -81,10 +83,19 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
             const double* scaled = weights.data() + s * longest;
             const std::uint8_t* codes = set.Codes(i, s == 0);
             const std::uint8_t* triplets = set.Triplets(i, s == 0);
+            // The windows that weigh something, listed first without a branch (whether a
+            // window weighs enough follows no pattern a processor could predict), then
+            // counted in window order.
+            int kept = 0;
             for (int j = 0; j < windows; ++j) {
                 const double z = scaled[j] * scale;
-                if (z < kNegligibleWeight)
-                    continue;
+                keptWindows[kept] = j;
+                keptWeights[kept] = z;
+                kept += !(z < kNegligibleWeight);
+            }
+            for (int m = 0; m < kept; ++m) {
+                const int j = keptWindows[m];
+                const double z = keptWeights[m];
                 // Three columns at a time through the letter triplets, the rest one by one.
                 for (int b = 0; b < blocks; ++b)
                     tripletWeights[125 * b + triplets[j + 3 * b]] += z;
