@@ -121,13 +121,16 @@ TEST(ZoopsRefinementTest, LikelihoodAndWeightedCountsMatchAWindowByWindowSum) {
 
 // The window scores that refinement and the site calls are built on: every window of both
 // strands, for widths shorter than a block of three columns and with each rest after the last
-// block, against the plain product of its letters' ratios.
+// block, up to and past the widest with a loop of its own, against the plain product of its
+// letters' ratios.
 TEST(ZoopsRefinementTest, EveryWindowOfBothStrandsScoresThePlainLogRatio) {
     const std::array<double, 4> background = {0.3, 0.2, 0.2, 0.3};
     const BackgroundModel model = OrderZero(background);
-    const std::vector<std::string> texts = {"ACGTTGCAACGNTTAGGCATC", "NACGTAGGN", "GG"};
+    const std::vector<std::string> texts = {
+        "ACGTTGCAACGNTTAGGCATC", "NACGTAGGN", "GG",
+        "TTGACCTAGGCATNNACGTACGTTGCAAGGCTTAACGGATCCATGCAGTCAGTTCAGGA"};
     const Sequences sequences(texts);
-    for (int width : {1, 2, 3, 4, 5, 7}) {
+    for (int width : {1, 2, 3, 4, 5, 7, 12, 20, 39, 40, 41}) {
         ProbabilityRows motif(static_cast<std::size_t>(width));
         for (int k = 0; k < width; ++k)
             for (int c = 0; c < 4; ++c)
