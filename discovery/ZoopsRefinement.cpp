@@ -30,6 +30,7 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
     std::vector<double> weights(2 * longest);
     const double logNoSite = std::log1p(-fraction);
     const double logSite = std::log(fraction);
+    constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
     double total = 0.0;
     double withSite = 0.0;
@@ -50,11 +51,11 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
             double* scores = weights.data() + s * longest;
             matrix.ScoreStrand(set, i, forward, scores);
             const std::uint8_t* isOpen = set.Open(i, forward);
+            // Without a branch: a closed window counts as minus infinity.
             for (int j = 0; j < windows; ++j) {
-                if (!isOpen[j])
-                    continue;
-                ++open;
-                best = std::max(best, scores[j]);
+                const bool isOpenHere = isOpen[j] != 0;
+                open += isOpenHere;
+                best = std::max(best, isOpenHere ? scores[j] : kMinusInfinity);
             }
         }
         if (open == 0)
