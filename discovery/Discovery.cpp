@@ -325,6 +325,11 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     const SequencePart* part = _LearningPart(job.fold);
     if (part == nullptr || job.width != _width || !SameSpans(job.ClosedSites(), _closedSites))
         throw std::invalid_argument("a restart job for parts this search does not hold");
+    // A job the search stopped before (enough restarts reached the best motif) is dropped
+    // unseen: on threads, one already running gives up between its sampling and its
+    // refinement instead of keeping the search waiting.
+    if (ThreadRestartRunner::ItemAbandoned())
+        return {};
     if (job.kind == RestartJob::Kind::WordSeed)
         return _RefineSeed(job, *part);
     // Restarts search at the width the parts are held at.
@@ -332,6 +337,8 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     settings.width = job.width;
     RestartOutcome outcome = RunRestart(part->Sequences(), *_background, _ClosedIn(*part), settings,
                                         job.restart, job.seed);
+    if (ThreadRestartRunner::ItemAbandoned())
+        return {};
     return _RefineRestart(std::move(outcome), *part);
 }
 
