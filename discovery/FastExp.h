@@ -48,9 +48,11 @@ inline double ExpOfNonPositive(double x) {
 // in the same order on both lanes, with 2^n made from the bits of the rounded sum (for
 // -1022 <= n <= 0 it is 1.5 * 2^52 + n exactly, so its lowest bits are n itself) and the
 // windows below -708 or closed masked to 0 rather than branched over. A closed window may
-// score above the shift; its value is computed and thrown away.
-inline void MaskedExpOfNonPositive(double* values, const std::uint8_t* open, int count,
-                                   double shift) {
+// score above the shift; its value is computed and thrown away. Returns sum plus the values
+// added one by one in window order, as a loop after this one would add them: taken in the
+// same pass, the additions overlap the exponentials of the windows after.
+inline double MaskedExpOfNonPositive(double* values, const std::uint8_t* open, int count,
+                                     double shift, double sum) {
     int j = 0;
 #if defined(__SSE2__)
     const __m128d log2e = _mm_set1_pd(1.4426950408889634);
@@ -86,9 +88,15 @@ inline void MaskedExpOfNonPositive(double* values, const std::uint8_t* open, int
         const __m128d keep = _mm_and_pd(
             _mm_cmpnlt_pd(x, lowest),
             _mm_castsi128_pd(_mm_set_epi64x(open[j + 1] != 0 ? -1 : 0, open[j] != 0 ? -1 : 0)));
-        _mm_storeu_pd(values + j, _mm_and_pd(value, keep));
+        const __m128d kept = _mm_and_pd(value, keep);
+        _mm_storeu_pd(values + j, kept);
+        sum += _mm_cvtsd_f64(kept);
+        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(kept, kept));
     }
 #endif
-    for (; j < count; ++j)
+    for (; j < count; ++j) {
         values[j] = open[j] ? ExpOfNonPositive(values[j] - shift) : 0.0;
+        sum += values[j];
+    }
+    return sum;
 }

@@ -65,11 +65,8 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
         for (int s = 0; s < strands; ++s) {
             double* scores = weights.data() + s * longest;
             const std::uint8_t* isOpen = set.Open(i, s == 0);
-            // The exponentials two windows at a time, then their sum window by window in
-            // the same order.
-            MaskedExpOfNonPositive(scores, isOpen, windows, best);
-            for (int j = 0; j < windows; ++j)
-                sum += scores[j];
+            // The exponentials two windows at a time, summed window by window in order.
+            sum = MaskedExpOfNonPositive(scores, isOpen, windows, best, sum);
         }
         const double logWithSite =
             logSite - std::log(static_cast<double>(open)) + best + std::log(sum);

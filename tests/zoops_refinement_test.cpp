@@ -211,8 +211,9 @@ TEST(ZoopsRefinementTest, RefinementRecoversAPlantedWordFromARoughStart) {
 
 } // namespace
 
-// The window weights taken two at a time must be the bits of the one-at-a-time exponential:
-// the refinement's sums, and every figure printed from them, hang on it. Exponents across
+// The window weights taken two at a time must be the bits of the one-at-a-time exponential,
+// and their sum that of adding them one by one in order: the refinement's sums, and every
+// figure printed from them, hang on it. Exponents across
 // the range, at and around the cut-off of -708, a closed window that scores above the shift
 // (its value would overflow the exponent trick), and odd counts that leave a last window to
 // the plain loop.
@@ -238,12 +239,17 @@ TEST(ZoopsRefinementTest, WindowWeightsTwoAtATimeAreTheBitsOfOneAtATime) {
     }
     for (std::size_t count : {scores.size(), scores.size() - 1, std::size_t{1}, std::size_t{0}}) {
         std::vector<double> batch(scores.begin(), scores.begin() + count);
-        MaskedExpOfNonPositive(batch.data(), open.data(), static_cast<int>(count), shift);
+        const double sum =
+            MaskedExpOfNonPositive(batch.data(), open.data(), static_cast<int>(count), shift, 0.25);
+        double expectedSum = 0.25;
         for (std::size_t j = 0; j < count; ++j) {
             const double expected = open[j] ? ExpOfNonPositive(scores[j] - shift) : 0.0;
+            expectedSum += expected;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(batch[j]),
                       std::bit_cast<std::uint64_t>(expected))
                 << "window " << j << " of " << count << ", exponent " << scores[j] - shift;
         }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(sum), std::bit_cast<std::uint64_t>(expectedSum))
+            << count << " windows";
     }
 }
