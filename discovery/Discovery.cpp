@@ -94,6 +94,8 @@ Discovery::Discovery(std::vector<const SequenceObject*> sequences,
       _controlSet(std::move(control)),
       _runner(std::make_unique<ThreadRestartRunner>(_settings.threads)),
       _siteCaller(MakeSiteCaller(_settings.calls)) {
+    if (_siteCaller != nullptr)
+        _siteCaller->SetThreads(_settings.threads);
     long long letters = 0;
     for (const SequenceObject* sequence : _sequences)
         letters += sequence->Length();
@@ -348,6 +350,11 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     const SequencePart* part = _LearningPart(job.fold);
     if (part == nullptr || job.width != _width || !SameSpans(job.ClosedSites(), _closedSites))
         throw std::invalid_argument("a restart job for parts this search does not hold");
+    // A job the search stopped before (enough restarts reached the best motif) is dropped
+    // unseen: on threads, one already running gives up between its sampling and its
+    // refinement instead of keeping the search waiting.
+    if (ThreadRestartRunner::ItemAbandoned())
+        return {};
     if (job.kind == RestartJob::Kind::WordSeed)
         return _RefineSeed(job, *part);
     // Restarts search at the width the parts are held at.
@@ -355,6 +362,8 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     settings.width = job.width;
     RestartOutcome outcome = RunRestart(part->Sequences(), *_background, _ClosedIn(*part), settings,
                                         job.restart, job.seed);
+    if (ThreadRestartRunner::ItemAbandoned())
+        return {};
     return _RefineRestart(std::move(outcome), *part);
 }
 

@@ -28,7 +28,8 @@ std::string PosteriorSiteCaller::Label() const {
 
 SiteRates PosteriorSiteCaller::_FitRates(const SequenceSet& set, const ScoringMatrix& matrix,
                                          double fraction) const {
-    return FitSiteRates(set, matrix, StartRate(set, fraction), _rateParts, _rateRounds);
+    return FitSiteRates(set, matrix, StartRate(set, fraction), _rateParts, _rateRounds,
+                        kRateShrinkSites, _threads);
 }
 
 MotifCalls PosteriorSiteCaller::CallAll(const SequencePart& all, const RefinedMotif& motif) const {
@@ -36,7 +37,7 @@ MotifCalls PosteriorSiteCaller::CallAll(const SequencePart& all, const RefinedMo
     MotifCalls calls;
     calls.siteRates = _FitRates(all.Set(), matrix, motif.fraction);
     calls.summary = CallByPosteriorWithControl(all.Set(), all.Control(), all.Copies(), matrix,
-                                               calls.siteRates, _threshold);
+                                               calls.siteRates, _threshold, _threads);
     calls.summary.label = Label();
     return calls;
 }
@@ -47,9 +48,9 @@ HeldOutCalls PosteriorSiteCaller::CallHeldOut(const SequencePart& learning,
     const ScoringMatrix matrix(motif.probabilities);
     const SiteRates rates = _FitRates(learning.Set(), matrix, motif.fraction);
     HeldOutCalls calls;
-    calls.calls =
-        static_cast<int>(CallByPosterior(heldOut.Set(), matrix, rates, _threshold).size());
-    calls.controlCalls =
-        static_cast<int>(CallByPosterior(heldOut.Control(), matrix, rates, _threshold).size());
+    calls.calls = static_cast<int>(
+        CallByPosterior(heldOut.Set(), matrix, rates, _threshold, _threads).size());
+    calls.controlCalls = static_cast<int>(
+        CallByPosterior(heldOut.Control(), matrix, rates, _threshold, _threads).size());
     return calls;
 }

@@ -1,6 +1,8 @@
 #include "ScoringMatrix.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The sampler's probability for an unknown letter at any motif position.
@@ -19,11 +21,55 @@ ScoringMatrix::ScoringMatrix(const ProbabilityRows& probabilities)
     _table = TripletTable<double>(logs);
 }
 
+namespace {
+
+// Every window's score for a width known when compiling: the loops over the blocks and the
+// columns after them unrolled, the sums in the order TripletTable adds them (from zero, the
+// blocks from the first, then the remaining columns), the background subtracted last.
+template <int Width>
+void ScoreWindowsOfWidth(const TripletTable<double>::Kernel& kernel, const std::uint8_t* codes,
+                         const std::uint8_t* triplets, const double* background, int windows,
+                         double* out) {
+    constexpr int kBlocks = Width / 3;
+    constexpr int kRest = Width - 3 * kBlocks;
+    const double* sums = kernel.blockSums;
+    const double* restSums = kernel.restColumns;
+    const std::uint8_t* restCodes = codes + 3 * kBlocks;
+    for (int q = 0; q < windows; ++q) {
+        double sum{};
+        for (int b = 0; b < kBlocks; ++b)
+            sum += sums[triplet::kTriplets * b + triplets[q + 3 * b]];
+        for (int k = 0; k < kRest; ++k)
+            sum += restSums[triplet::kCodes * k + restCodes[q + k]];
+        out[q] = sum - background[q];
+    }
+}
+
+using ScoreWindows = void (*)(const TripletTable<double>::Kernel&, const std::uint8_t*,
+                              const std::uint8_t*, const double*, int, double*);
+
+// The widths discovery searches and fits (up to 40) have loops of their own.
+constexpr int kWidestCompiled = 40;
+
+template <std::size_t... Widths>
+constexpr std::array<ScoreWindows, sizeof...(Widths)>
+CompiledWidths(std::index_sequence<Widths...>) {
+    return {&ScoreWindowsOfWidth<static_cast<int>(Widths)>...};
+}
+
+constexpr auto kCompiled = CompiledWidths(std::make_index_sequence<kWidestCompiled + 1>());
+
+} // namespace
+
 void ScoringMatrix::ScoreStrand(const SequenceSet& set, int i, bool forward, double* out) const {
     const int windows = set.Windows(i);
     const std::uint8_t* codes = set.Codes(i, forward);
     const std::uint8_t* triplets = set.Triplets(i, forward);
     const double* background = set.BackgroundScores(i, forward);
+    if (_width >= 1 && _width <= kWidestCompiled) {
+        kCompiled[_width](_table.View(), codes, triplets, background, windows, out);
+        return;
+    }
     _table.View().ForEachWindow(codes, triplets, windows,
                                 [&](int j, double sum) { out[j] = sum - background[j]; });
 }

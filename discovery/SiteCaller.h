@@ -36,4 +36,10 @@ class SiteCaller {
     // their shuffled copies; anything the rule fits is fitted on `learning` alone.
     virtual HeldOutCalls CallHeldOut(const SequencePart& learning, const SequencePart& heldOut,
                                      const RefinedMotif& motif) const = 0;
+
+    // Threads a rule may spread its work over; its calls are the same on any number.
+    void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
+
+  protected:
+    int _threads = 1;
 };

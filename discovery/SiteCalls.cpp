@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ThreadRestartRunner.h"
+
 namespace {
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
@@ -31,6 +33,23 @@ struct Segmentation {
     std::vector<double> backward;
     std::vector<double> plusPosterior;
     std::vector<double> minusPosterior;
+};
+
+// Work of many sequences is split into runs of neighbouring sequences, a few for each
+// thread so that the threads finish together; one run without threads.
+int ChunksFor(int items, int threads) {
+    return threads <= 1 ? std::min(items, 1) : std::min(items, 4 * threads);
+}
+
+// The first item of run c of `chunks` runs over `items` items.
+int ChunkStart(int items, int chunks, int c) {
+    return static_cast<int>(static_cast<long long>(items) * c / chunks);
+}
+
+// One run's work space and the posteriors of its sequences, one after the other.
+struct SequenceRun {
+    Segmentation work;
+    std::vector<double> plus, minus;
 };
 
 // Posterior of a site starting at every input position of sequence i, on each strand, under
@@ -187,8 +206,7 @@ double SiteRates::Mean() const {
 }
 
 SiteRates FitSiteRates(const SequenceSet& set, const ScoringMatrix& matrix, double startRate,
-                       int parts, int rounds, double shrinkSites) {
-    Segmentation w;
+                       int parts, int rounds, double shrinkSites, int threads) {
     const int count = std::max(parts, 1);
     SiteRates rates;
     rates.parts.assign(static_cast<std::size_t>(count), std::clamp(startRate, kMinRate, kMaxRate));
@@ -199,29 +217,59 @@ SiteRates FitSiteRates(const SequenceSet& set, const ScoringMatrix& matrix, doub
     // inputs are sampled, every stride-th sequence.
     const int stride = static_cast<int>(
         std::max<long long>(1, (set.TotalLength() + kRateLetters - 1) / kRateLetters));
+    std::vector<int> sampled;
+    for (int i = 0; i < set.Size(); i += stride)
+        if (set.Windows(i) > 0)
+            sampled.push_back(i);
+    const int sampledCount = static_cast<int>(sampled.size());
+    const int chunks = ChunksFor(sampledCount, threads);
+    std::vector<SequenceRun> runs(static_cast<std::size_t>(chunks));
     for (int round = 0; round < rounds; ++round) {
         std::fill(sites.begin(), sites.end(), 0.0);
         std::fill(decisions.begin(), decisions.end(), 0.0);
-        for (int i = 0; i < set.Size(); i += stride) {
-            const int windows = set.Windows(i);
-            if (windows == 0)
-                continue;
-            const int length = set.Length(i);
-            Posteriors(set, matrix, i, rates, w);
-            // Every letter is one decision, but a site is one decision that covers W letters:
-            // each expected site takes W - 1 decisions away from its part.
-            for (int p = 0; p < length; ++p) {
-                const double centre = (std::min(p, windows - 1) + width / 2.0) / length;
-                decisions[std::clamp(static_cast<int>(centre * count), 0, count - 1)] += 1.0;
+        // The posteriors of runs of sequences on the threads; their sums here, in sequence
+        // order, as one loop would add them.
+        auto posteriors = [&](int c) {
+            SequenceRun& run = runs[c];
+            run.plus.clear();
+            run.minus.clear();
+            for (int k = ChunkStart(sampledCount, chunks, c);
+                 k < ChunkStart(sampledCount, chunks, c + 1); ++k) {
+                Posteriors(set, matrix, sampled[k], rates, run.work);
+                run.plus.insert(run.plus.end(), run.work.plusPosterior.begin(),
+                                run.work.plusPosterior.end());
+                run.minus.insert(run.minus.end(), run.work.minusPosterior.begin(),
+                                 run.work.minusPosterior.end());
             }
-            for (int q = 0; q < windows; ++q) {
-                const double expected = w.plusPosterior[q] + w.minusPosterior[q];
-                const double centre = (q + width / 2.0) / length;
-                const int part = std::clamp(static_cast<int>(centre * count), 0, count - 1);
-                sites[part] += expected;
-                decisions[part] -= (width - 1) * expected;
+        };
+        auto add = [&](int c) {
+            const SequenceRun& run = runs[c];
+            std::size_t offset = 0;
+            for (int k = ChunkStart(sampledCount, chunks, c);
+                 k < ChunkStart(sampledCount, chunks, c + 1); ++k) {
+                const int i = sampled[k];
+                const int windows = set.Windows(i);
+                const int length = set.Length(i);
+                // Every letter is one decision, but a site is one decision that covers W
+                // letters: each expected site takes W - 1 decisions away from its part.
+                for (int p = 0; p < length; ++p) {
+                    const double centre = (std::min(p, windows - 1) + width / 2.0) / length;
+                    decisions[std::clamp(static_cast<int>(centre * count), 0, count - 1)] += 1.0;
+                }
+                for (int q = 0; q < windows; ++q) {
+                    const double expected = run.plus[offset + q] + run.minus[offset + q];
+                    const double centre = (q + width / 2.0) / length;
+                    const int part = std::clamp(static_cast<int>(centre * count), 0, count - 1);
+                    sites[part] += expected;
+                    decisions[part] -= (width - 1) * expected;
+                }
+                offset += static_cast<std::size_t>(windows);
             }
-        }
+        };
+        ThreadRestartRunner(threads).RunItems(chunks, posteriors, [&](int c) {
+            add(c);
+            return true;
+        });
         double allSites = 0.0, allDecisions = 0.0;
         for (int b = 0; b < count; ++b) {
             allSites += sites[b];
@@ -240,8 +288,11 @@ SiteRates FitSiteRates(const SequenceSet& set, const ScoringMatrix& matrix, doub
     return rates;
 }
 
-std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMatrix& matrix,
-                                        const SiteRates& rates, double threshold) {
+namespace {
+
+// The calls in sequences first to last - 1, in sequence order.
+std::vector<CalledSite> CallRange(const SequenceSet& set, const ScoringMatrix& matrix,
+                                  const SiteRates& rates, double threshold, int first, int last) {
     Segmentation w;
     std::vector<CalledSite> calls;
     std::vector<PosteriorCandidate> candidates;
@@ -252,7 +303,7 @@ std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMat
     // one site can be split among them (a palindrome read on both strands, a matrix a few
     // letters out of register), and since they exclude each other their posteriors add up.
     const int reach = width / 2;
-    for (int i = 0; i < set.Size(); ++i) {
+    for (int i = first; i < last; ++i) {
         const int windows = set.Windows(i);
         if (windows == 0)
             continue;
@@ -302,15 +353,38 @@ std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMat
     return calls;
 }
 
+} // namespace
+
+std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMatrix& matrix,
+                                        const SiteRates& rates, double threshold, int threads) {
+    const int size = set.Size();
+    const int chunks = ChunksFor(size, threads);
+    if (chunks <= 1)
+        return CallRange(set, matrix, rates, threshold, 0, size);
+    // Runs of sequences on the threads, their calls joined in sequence order.
+    std::vector<CalledSite> calls;
+    RunInItemOrder(
+        ThreadRestartRunner(threads), chunks,
+        [&](int c) {
+            return CallRange(set, matrix, rates, threshold, ChunkStart(size, chunks, c),
+                             ChunkStart(size, chunks, c + 1));
+        },
+        [&](int, std::vector<CalledSite> run) {
+            calls.insert(calls.end(), run.begin(), run.end());
+            return true;
+        });
+    return calls;
+}
+
 CallSummary CallByPosteriorWithControl(const SequenceSet& set, const SequenceSet& control,
                                        double copies, const ScoringMatrix& matrix,
-                                       const SiteRates& rates, double threshold) {
+                                       const SiteRates& rates, double threshold, int threads) {
     CallSummary summary;
-    summary.sites = CallByPosterior(set, matrix, rates, threshold);
+    summary.sites = CallByPosterior(set, matrix, rates, threshold, threads);
     summary.threshold = threshold;
     summary.controlCopies = copies;
     summary.controlCalls =
-        static_cast<int>(CallByPosterior(control, matrix, rates, threshold).size());
+        static_cast<int>(CallByPosterior(control, matrix, rates, threshold, threads).size());
     const double expected = static_cast<double>(summary.controlCalls) / copies;
     summary.fdr = summary.sites.empty() ? 1.0 : std::min(1.0, expected / summary.sites.size());
     summary.pValue = PoissonUpperTail(static_cast<int>(summary.sites.size()),

@@ -55,12 +55,16 @@ struct SiteRates {
     double Mean() const;
 };
 
+// How many sites' weight draws a part's site rate towards the overall rate by default.
+inline constexpr double kRateShrinkSites = 3.0;
+
 // Fits the site rates from a flat start by expectation maximisation (on every sequence, or
 // an even sample of about 200,000 letters of a larger set); every part's rate is drawn
 // towards the overall rate by as much weight as `shrinkSites` sites would carry, so that a
 // part holding a handful of chance sites gets no rate of its own.
 SiteRates FitSiteRates(const SequenceSet& set, const ScoringMatrix& matrix, double startRate,
-                       int parts, int rounds, double shrinkSites = 3.0);
+                       int parts, int rounds, double shrinkSites = kRateShrinkSites,
+                       int threads = 1);
 
 // Posterior probability, under the segmentation model, that a site starts at each window
 // of sequence i: plus[q] for the input-strand window whose leftmost letter is q, minus[q]
@@ -70,13 +74,14 @@ double SitePosteriors(const SequenceSet& set, const ScoringMatrix& matrix, int i
                       const SiteRates& rates, std::vector<double>& plus,
                       std::vector<double>& minus);
 
-// Calls by posterior in a set (no control figures).
+// Calls by posterior in a set (no control figures). With threads, runs of sequences are
+// called side by side; the calls, in sequence order, are the same on any number.
 std::vector<CalledSite> CallByPosterior(const SequenceSet& set, const ScoringMatrix& matrix,
-                                        const SiteRates& rates, double threshold);
+                                        const SiteRates& rates, double threshold, int threads = 1);
 
 CallSummary CallByPosteriorWithControl(const SequenceSet& set, const SequenceSet& control,
                                        double copies, const ScoringMatrix& matrix,
-                                       const SiteRates& rates, double threshold);
+                                       const SiteRates& rates, double threshold, int threads = 1);
 
 CallSummary CallByQValue(const SequenceSet& set, const SequenceSet& control, double copies,
                          const ScoringMatrix& matrix, double level);

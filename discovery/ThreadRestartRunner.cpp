@@ -16,6 +16,22 @@ void ThreadRestartRunner::Run(const RestartContext& context, const std::vector<R
         deliver);
 }
 
+namespace {
+
+// The item a worker thread computes and the bound from which items are dropped.
+struct ItemInHand {
+    const std::atomic<int>* stopAt = nullptr;
+    int item = 0;
+};
+thread_local ItemInHand tItemInHand;
+
+} // namespace
+
+bool ThreadRestartRunner::ItemAbandoned() {
+    const ItemInHand& inHand = tItemInHand;
+    return inHand.stopAt != nullptr && inHand.item >= inHand.stopAt->load();
+}
+
 void ThreadRestartRunner::RunItems(int count, const std::function<void(int)>& compute,
                                    const std::function<bool(int)>& deliver) const {
     auto runHere = [&] {
@@ -48,6 +64,8 @@ void ThreadRestartRunner::RunItems(int count, const std::function<void(int)>& co
             if (k >= stopAt.load())
                 return;
             std::exception_ptr failure;
+            const ItemInHand outer = tItemInHand;
+            tItemInHand = {&stopAt, k};
             try {
                 compute(k);
             } catch (...) {
@@ -56,6 +74,7 @@ void ThreadRestartRunner::RunItems(int count, const std::function<void(int)>& co
                 while (k + 1 < limit && !stopAt.compare_exchange_weak(limit, k + 1)) {
                 }
             }
+            tItemInHand = outer;
             std::lock_guard<std::mutex> lock(mutex);
             thrown[k] = std::move(failure);
             done[k] = 1;

@@ -27,6 +27,13 @@ class ThreadRestartRunner final : public RestartRunner {
     void RunItems(int count, const std::function<void(int)>& compute,
                   const std::function<bool(int)>& deliver) const;
 
+    // Whether the item the calling thread computes for RunItems will never be delivered:
+    // the caller stopped before its turn, or an item before it failed. Long work may look
+    // and give up early, handing back anything, since its result is dropped; false on a
+    // thread computing no item, and when one thread runs every item on the calling thread
+    // (each is delivered before the next starts).
+    static bool ItemAbandoned();
+
   private:
     int _threads;
 };

@@ -30,6 +30,7 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
     std::vector<double> weights(2 * longest);
     const double logNoSite = std::log1p(-fraction);
     const double logSite = std::log(fraction);
+    constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
     double total = 0.0;
     double withSite = 0.0;
@@ -37,6 +38,8 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
     const int blocks = width / 3;
     std::vector<double> tripletWeights(
         counts != nullptr ? 125 * static_cast<std::size_t>(blocks) : 0, 0.0);
+    std::vector<int> keptWindows(counts != nullptr ? longest : 0);
+    std::vector<double> keptWeights(counts != nullptr ? longest : 0);
     for (int i = 0; i < set.Size(); ++i) {
         const int windows = set.Windows(i);
         if (windows == 0)
@@ -48,11 +51,11 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
             double* scores = weights.data() + s * longest;
             matrix.ScoreStrand(set, i, forward, scores);
             const std::uint8_t* isOpen = set.Open(i, forward);
+            // Without a branch: a closed window counts as minus infinity.
             for (int j = 0; j < windows; ++j) {
-                if (!isOpen[j])
-                    continue;
-                ++open;
-                best = std::max(best, scores[j]);
+                const bool isOpenHere = isOpen[j] != 0;
+                open += isOpenHere;
+                best = std::max(best, isOpenHere ? scores[j] : kMinusInfinity);
             }
         }
         if (open == 0)
@@ -62,10 +65,8 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
         for (int s = 0; s < strands; ++s) {
             double* scores = weights.data() + s * longest;
             const std::uint8_t* isOpen = set.Open(i, s == 0);
-            for (int j = 0; j < windows; ++j) {
-                scores[j] = isOpen[j] ? ExpOfNonPositive(scores[j] - best) : 0.0;
-                sum += scores[j];
-            }
+            // The exponentials two windows at a time, summed window by window in order.
+            sum = MaskedExpOfNonPositive(scores, isOpen, windows, best, sum);
         }
         const double logWithSite =
             logSite - std::log(static_cast<double>(open)) + best + std::log(sum);
@@ -80,10 +81,19 @@ double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matr
             const double* scaled = weights.data() + s * longest;
             const std::uint8_t* codes = set.Codes(i, s == 0);
             const std::uint8_t* triplets = set.Triplets(i, s == 0);
+            // The windows that weigh something, listed first without a branch (whether a
+            // window weighs enough follows no pattern a processor could predict), then
+            // counted in window order.
+            int kept = 0;
             for (int j = 0; j < windows; ++j) {
                 const double z = scaled[j] * scale;
-                if (z < kNegligibleWeight)
-                    continue;
+                keptWindows[kept] = j;
+                keptWeights[kept] = z;
+                kept += !(z < kNegligibleWeight);
+            }
+            for (int m = 0; m < kept; ++m) {
+                const int j = keptWindows[m];
+                const double z = keptWeights[m];
                 // Three columns at a time through the letter triplets, the rest one by one.
                 for (int b = 0; b < blocks; ++b)
                     tripletWeights[125 * b + triplets[j + 3 * b]] += z;

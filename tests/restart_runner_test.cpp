@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -128,6 +130,48 @@ TEST(RestartRunnerTest, StoppingDeliversNothingFurtherAndLeavesNothingRunning) {
             // Only what was under way when the stop came is finished; the rest never starts.
             EXPECT_LT(started.load(), kCount / 2);
         }
+    }
+}
+
+// Work in hand learns when its result will be dropped, so that it can give up: an item past
+// the stop that is running when the stop comes sees it (it waits for it, and would hang the
+// test otherwise), no item that gets delivered ever does, nor one thread, nor code outside
+// any item.
+TEST(RestartRunnerTest, ARunningItemPastTheStopIsToldItIsAbandoned) {
+    EXPECT_FALSE(ThreadRestartRunner::ItemAbandoned());
+    constexpr int kCount = 50;
+    constexpr int kStopAfter = 5;
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::mutex mutex;
+        std::vector<int> abandonedSeen(kCount, 0), started(kCount, 0);
+        ThreadRestartRunner(threads).RunItems(
+            kCount,
+            [&](int k) {
+                bool abandoned = ThreadRestartRunner::ItemAbandoned();
+                if (threads > 1 && k > kStopAfter) {
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!abandoned && std::chrono::steady_clock::now() < giveUp) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                        abandoned = ThreadRestartRunner::ItemAbandoned();
+                    }
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                started[k] = 1;
+                abandonedSeen[k] = abandoned ? 1 : 0;
+            },
+            [&](int k) {
+                EXPECT_EQ(abandonedSeen[k], 0) << "delivered item " << k;
+                return k < kStopAfter;
+            });
+        for (int k = 0; k < kCount; ++k) {
+            if (threads == 1 || k <= kStopAfter) {
+                EXPECT_EQ(abandonedSeen[k], 0) << "item " << k;
+            } else if (started[k]) {
+                EXPECT_EQ(abandonedSeen[k], 1) << "item " << k << " never told";
+            }
+        }
+        EXPECT_FALSE(ThreadRestartRunner::ItemAbandoned());
     }
 }
 

@@ -144,6 +144,46 @@ TEST(SiteCallsTest, AGroupEarnedByTwoWindowsIsCalledAtItsBestWindow) {
     EXPECT_DOUBLE_EQ(calls[0].posterior, std::min(around(8), 1.0));
 }
 
+// Spread over threads, the rates and calls must be those of one thread to the last bit and
+// in the same order: runs of sequences are computed side by side but summed and joined in
+// sequence order. Sequences of uneven lengths, some too short for a window, a planted word
+// in some; more threads than sequences too.
+TEST(SiteCallsTest, RatesAndCallsOnThreadsAreThoseOfOneThread) {
+    const ProbabilityRows motif = {{0.85, 0.05, 0.05, 0.05}, {0.05, 0.85, 0.05, 0.05},
+                                   {0.05, 0.05, 0.05, 0.85}, {0.05, 0.05, 0.85, 0.05},
+                                   {0.85, 0.05, 0.05, 0.05}, {0.05, 0.85, 0.05, 0.05}};
+    std::vector<std::string> texts, controlTexts;
+    for (unsigned k = 0; k < 37; ++k) {
+        std::string text = discoveryfixture::RandomLetters(k % 5 == 4 ? 4 : 60 + 23 * (k % 9), k);
+        if (k % 3 == 0 && text.size() > 30)
+            text.replace(10 + k % 7, 6, "ACTGAC");
+        texts.push_back(text);
+        controlTexts.push_back(discoveryfixture::RandomLetters(150, 1000 + k));
+    }
+    const BackgroundModel model = OrderZero();
+    const Sequences sequences(texts), controls(controlTexts);
+    const SequenceSet set = sequences.Set(model, 6, true);
+    const SequenceSet control = controls.Set(model, 6, true);
+    const ScoringMatrix matrix(motif);
+
+    const SiteRates rates = FitSiteRates(set, matrix, 0.004, 4, 5);
+    const CallSummary calls = CallByPosteriorWithControl(set, control, 1.0, matrix, rates, 0.5);
+    ASSERT_GT(calls.sites.size(), 5u); // the planted words are called
+    for (int threads : {2, 3, 8, 64}) {
+        const SiteRates spread = FitSiteRates(set, matrix, 0.004, 4, 5, kRateShrinkSites, threads);
+        EXPECT_EQ(spread.parts, rates.parts) << threads << " threads";
+        const CallSummary spreadCalls =
+            CallByPosteriorWithControl(set, control, 1.0, matrix, rates, 0.5, threads);
+        ASSERT_EQ(spreadCalls.sites.size(), calls.sites.size()) << threads << " threads";
+        for (std::size_t k = 0; k < calls.sites.size(); ++k) {
+            EXPECT_EQ(spreadCalls.sites[k].location, calls.sites[k].location);
+            EXPECT_EQ(spreadCalls.sites[k].score, calls.sites[k].score);
+            EXPECT_EQ(spreadCalls.sites[k].posterior, calls.sites[k].posterior);
+        }
+        EXPECT_EQ(spreadCalls.controlCalls, calls.controlCalls);
+    }
+}
+
 TEST(SiteCallsTest, AnUnplantedInputGetsNoCalls) {
     const ProbabilityRows motif = {{0.97, 0.01, 0.01, 0.01},
                                    {0.01, 0.97, 0.01, 0.01},

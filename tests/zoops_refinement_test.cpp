@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FastExp.h"
 #include "ZoopsRefinement.h"
 #include "discovery_fixture.h"
 
@@ -118,13 +121,16 @@ TEST(ZoopsRefinementTest, LikelihoodAndWeightedCountsMatchAWindowByWindowSum) {
 
 // The window scores that refinement and the site calls are built on: every window of both
 // strands, for widths shorter than a block of three columns and with each rest after the last
-// block, against the plain product of its letters' ratios.
+// block, up to and past the widest with a loop of its own, against the plain product of its
+// letters' ratios.
 TEST(ZoopsRefinementTest, EveryWindowOfBothStrandsScoresThePlainLogRatio) {
     const std::array<double, 4> background = {0.3, 0.2, 0.2, 0.3};
     const BackgroundModel model = OrderZero(background);
-    const std::vector<std::string> texts = {"ACGTTGCAACGNTTAGGCATC", "NACGTAGGN", "GG"};
+    const std::vector<std::string> texts = {
+        "ACGTTGCAACGNTTAGGCATC", "NACGTAGGN", "GG",
+        "TTGACCTAGGCATNNACGTACGTTGCAAGGCTTAACGGATCCATGCAGTCAGTTCAGGA"};
     const Sequences sequences(texts);
-    for (int width : {1, 2, 3, 4, 5, 7}) {
+    for (int width : {1, 2, 3, 4, 5, 7, 12, 20, 39, 40, 41}) {
         ProbabilityRows motif(static_cast<std::size_t>(width));
         for (int k = 0; k < width; ++k)
             for (int c = 0; c < 4; ++c)
@@ -204,3 +210,46 @@ TEST(ZoopsRefinementTest, RefinementRecoversAPlantedWordFromARoughStart) {
 }
 
 } // namespace
+
+// The window weights taken two at a time must be the bits of the one-at-a-time exponential,
+// and their sum that of adding them one by one in order: the refinement's sums, and every
+// figure printed from them, hang on it. Exponents across
+// the range, at and around the cut-off of -708, a closed window that scores above the shift
+// (its value would overflow the exponent trick), and odd counts that leave a last window to
+// the plain loop.
+TEST(ZoopsRefinementTest, WindowWeightsTwoAtATimeAreTheBitsOfOneAtATime) {
+    const double shift = 3.25;
+    std::vector<double> scores;
+    std::vector<std::uint8_t> open;
+    const std::vector<double> exponents = {0.0,     -0.0,     -1e-300, -1e-17,  -0.3465735902799727,
+                                           -0.5,    -1.0,     -2.5,    -10.0,   -37.123456789,
+                                           -300.0,  -707.999, -708.0,  -708.01, -745.2,
+                                           -1000.0, -1e300};
+    for (double x : exponents) {
+        scores.push_back(x + shift);
+        open.push_back(1);
+    }
+    scores.push_back(shift + 2000.0); // closed, above the shift
+    open.push_back(0);
+    scores.push_back(shift - 1.0); // closed
+    open.push_back(0);
+    for (int k = 0; k < 200; ++k) { // a sweep of ordinary exponents
+        scores.push_back(shift - 0.0371 * k * k);
+        open.push_back(k % 7 != 3);
+    }
+    for (std::size_t count : {scores.size(), scores.size() - 1, std::size_t{1}, std::size_t{0}}) {
+        std::vector<double> batch(scores.begin(), scores.begin() + count);
+        const double sum =
+            MaskedExpOfNonPositive(batch.data(), open.data(), static_cast<int>(count), shift, 0.25);
+        double expectedSum = 0.25;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double expected = open[j] ? ExpOfNonPositive(scores[j] - shift) : 0.0;
+            expectedSum += expected;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(batch[j]),
+                      std::bit_cast<std::uint64_t>(expected))
+                << "window " << j << " of " << count << ", exponent " << scores[j] - shift;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(sum), std::bit_cast<std::uint64_t>(expectedSum))
+            << count << " windows";
+    }
+}
