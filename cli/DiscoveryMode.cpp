@@ -40,7 +40,9 @@ void Usage(std::ostream& out) {
     out << "                      peaks are; without a control, windows matched in GC to the"
         << std::endl;
     out << "                      peaks are drawn from the genome (seeded by -S)." << std::endl;
-    out << "  --threads <n>       Threads for the restarts (default: every core)." << std::endl;
+    out << "  --threads <n>       Threads for the restarts and the site calls (default: every\n"
+           "                      core)."
+        << std::endl;
     for (const SiteCallRule& rule : SiteCallRules())
         out << rule.usage << std::endl;
     out << "  --no-early-stop     Run every restart, even once "
