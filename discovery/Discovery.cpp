@@ -43,6 +43,16 @@ constexpr int kFirstNullSearchMotif = kMaxDiscoveryMotifs + 1;
 // sequences: one passed by a single sequence enriches by chance alone.
 constexpr int kMinLearningHits = 2;
 
+// The sequences whose best window reaches `threshold`; none when no threshold was learnt
+// (minus infinity).
+long long SequencesReaching(const std::vector<double>& bestScores, double threshold) {
+    if (threshold == -std::numeric_limits<double>::infinity())
+        return 0;
+    return static_cast<long long>(
+        std::count_if(bestScores.begin(), bestScores.end(),
+                      [threshold](double score) { return score >= threshold; }));
+}
+
 int SequencesWithSites(const std::vector<CalledSite>& sites) {
     std::vector<int> indices;
     for (const CalledSite& site : sites)
@@ -271,14 +281,9 @@ void Discovery::_MeasureSeparation(RestartCandidate& candidate, const SequencePa
     candidate.separation = 0.0;
     if (threshold == -std::numeric_limits<double>::infinity())
         return; // no threshold reached by enough sequences: nothing separates
-    auto reaching = [threshold](const std::vector<double>& scores) {
-        return static_cast<long long>(
-            std::count_if(scores.begin(), scores.end(),
-                          [threshold](double score) { return score >= threshold; }));
-    };
-    candidate.separation =
-        LogFisherGreater(reaching(input), static_cast<long long>(input.size()), reaching(control),
-                         static_cast<long long>(control.size()));
+    candidate.separation = LogFisherGreater(
+        SequencesReaching(input, threshold), static_cast<long long>(input.size()),
+        SequencesReaching(control, threshold), static_cast<long long>(control.size()));
 }
 
 RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome, const SequencePart& part) const {
@@ -512,15 +517,8 @@ void Discovery::_MeasureOnHeldOut(int motifNumber, DiscoveredMotif& motif) const
         const double threshold =
             BestThreshold(BestWindowScores(learning.Set(), matrix),
                           BestWindowScores(learning.Control(), matrix), kMinLearningHits);
-        auto reaching = [threshold](const std::vector<double>& scores) {
-            if (threshold == -std::numeric_limits<double>::infinity())
-                return 0LL; // no learning threshold: no sequence has a site
-            return static_cast<long long>(
-                std::count_if(scores.begin(), scores.end(),
-                              [threshold](double score) { return score >= threshold; }));
-        };
-        sequences.inputWithSite = reaching(input);
-        sequences.controlWithSite = reaching(control);
+        sequences.inputWithSite = SequencesReaching(input, threshold);
+        sequences.controlWithSite = SequencesReaching(control, threshold);
     }
     if (_tests.size() > 1) {
         const EnrichmentTest pooled = TestSequenceEnrichment(inputScores, controlScores);
