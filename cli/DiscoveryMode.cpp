@@ -35,6 +35,12 @@ void Usage(std::ostream& out) {
     out << "  --control <file>    Control sequences (FASTA, gzip) in place of shuffled copies;"
         << std::endl;
     out << "                      without -b the background is estimated from them." << std::endl;
+    out << "  --control-gc <how>  match (default): where the control's GC content plainly"
+        << std::endl;
+    out << "                      differs from the input's, use the control sequences drawn to"
+        << std::endl;
+    out << "                      follow the input's; as-is: use the whole control set."
+        << std::endl;
     out << "  --control-peaks <f> With --peaks: control regions of the genome (BED), cut as the"
         << std::endl;
     out << "                      peaks are; without a control, windows matched in GC to the"
@@ -103,12 +109,23 @@ bool ReadStopAfter(const char* value, PlovaneOptions& options) {
     return true;
 }
 
+// --control-gc match|as-is.
+bool ReadControlGc(const char* value, PlovaneOptions& options) {
+    const std::string how = value;
+    if (how != "match" && how != "as-is") {
+        Report(Level::Error, "--control-gc (" + how + ") should be match or as-is.");
+        return false;
+    }
+    options.matchControlGc = how == "match";
+    return true;
+}
+
 // The options of discovery mode beyond those of the specified search.
 std::vector<std::string> DiscoveryOptions() {
-    std::vector<std::string> options =
-        Options(SpecifiedMode().reads,
-                {"--discover", "--threads", "--no-early-stop", "--evalue", "--width", "--control",
-                 "--control-peaks", "--compare", "--restart-range", "--shard-out", "--stop-after"});
+    std::vector<std::string> options = Options(
+        SpecifiedMode().reads, {"--discover", "--threads", "--no-early-stop", "--evalue", "--width",
+                                "--control", "--control-peaks", "--compare", "--restart-range",
+                                "--shard-out", "--stop-after", "--control-gc"});
     for (const SiteCallRule& rule : SiteCallRules())
         options.push_back(std::string("--") + rule.option);
     return options;
@@ -182,7 +199,8 @@ const Mode& DiscoveryMode() {
         discovery.askedForBy = {"--restart-range", "--shard-out"};
         discovery.reads = DiscoveryOptions();
         discovery.ownOptions = {{"restart-range", &ReadRestartRange},
-                                {"stop-after", &ReadStopAfter}};
+                                {"stop-after", &ReadStopAfter},
+                                {"control-gc", &ReadControlGc}};
         discovery.askFor = "{} is an option of discovery mode: add --discover.";
         discovery.discovery = true;
         discovery.check = &CheckDiscoveryOptions;

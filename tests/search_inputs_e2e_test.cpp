@@ -161,12 +161,66 @@ TEST_F(SearchInputsEndToEnd, AFarSmallerControlAndAFewLetterBackgroundAreWarnedA
                  "-r", "2", "-n", "1", "-S", "1", "-o", File("r.gff")});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> reasons = Reasons(run.err);
-    ASSERT_GE(reasons.size(), 2u) << run.err;
+    ASSERT_GE(reasons.size(), 3u) << run.err;
     EXPECT_EQ(reasons[0], "Warning: the control set " + File("tiny.fa") +
                               " holds 5 windows of 8 letters against 3720 in the input: its "
                               "calls and significance are rough; give a larger control");
-    EXPECT_EQ(reasons[1], "Warning: the background is estimated from the control set of only 12 "
+    EXPECT_EQ(reasons[1], "Warning: the input's sequences are 100 letters long on average, those "
+                          "of the control set " +
+                              File("tiny.fa") +
+                              " 12: motifs are judged by the sequences holding a site, and a "
+                              "longer sequence holds one by chance more often; give control "
+                              "sequences of like lengths");
+    EXPECT_EQ(reasons[2], "Warning: the background is estimated from the control set of only 12 "
                           "letters: its frequencies are rough; give a model with -b");
+}
+
+// Sequences of `length` letters, G or C with probability `gc`, from a fixed generator.
+std::string FastaOfGc(const std::string& prefix, int count, int length, double gc, unsigned seed) {
+    std::string text;
+    unsigned state = seed;
+    for (int i = 0; i < count; ++i) {
+        text += ">" + prefix + std::to_string(i) + "\n";
+        for (int k = 0; k < length; ++k) {
+            state = state * 1103515245u + 12345u;
+            const double draw = ((state >> 8) & 0xffff) / 65536.0;
+            state = state * 1103515245u + 12345u;
+            const int pick = (state >> 16) & 1;
+            text += draw < gc ? "CG"[pick] : "AT"[pick];
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(SearchInputsEndToEnd, AControlOfOtherGcContentIsDrawnToFollowTheInputUnlessAskedNotTo) {
+    // An A/T-rich input against a control of which only a part is as A/T-rich.
+    WriteFile(File("at.fa"), FastaOfGc("in", 60, 100, 0.35, 7));
+    WriteFile(File("mixed.fa"),
+              FastaOfGc("at", 60, 100, 0.35, 8) + FastaOfGc("gc", 140, 100, 0.65, 9));
+    const std::vector<std::string> args = {
+        "-f", File("at.fa"), "--discover", "--control", File("mixed.fa"),
+        "-w", "8",           "-r",         "2",         "-n",
+        "1",  "-S",          "1",          "-o",        File("r.gff")};
+    const RunResult matched = Plovane(args);
+    EXPECT_EQ(matched.status, 0) << matched.err;
+    EXPECT_NE(matched.err.find("Control set: GC 55.8% on average against the input's 35.2%; 42 "
+                               "of its 200 sequences kept, drawn to follow the input's GC "
+                               "content (35.1% on average; --control-gc as-is uses them all)."),
+              std::string::npos)
+        << matched.err;
+    std::vector<std::string> asIs = args;
+    asIs.insert(asIs.end(), {"--control-gc", "as-is"});
+    const RunResult whole = Plovane(asIs);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err.find("Control set:"), std::string::npos) << whole.err;
+    std::vector<std::string> bad = args;
+    bad.insert(bad.end(), {"--control-gc", "gc"});
+    const RunResult refused = Plovane(bad);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("Error: --control-gc (gc) should be match or as-is."),
+              std::string::npos)
+        << refused.err;
 }
 
 TEST_F(SearchInputsEndToEnd, WhyABackgroundFileIsRefusedIsNotSilencedByQuiet) {
