@@ -1,16 +1,11 @@
 #include "DiscoverySearch.h"
 
 #include <algorithm>
-#include <cmath>
-#include <iomanip>
 #include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 
-#include "Diagnostic.h"
 #include "GFFWriter.h"
-#include "GcMatchedControl.h"
 #include "Log.h"
 #include "MotifCentrality.h"
 #include "PWM.h"
@@ -45,55 +40,13 @@ std::optional<ControlSet> ReadControlSequences(const SearchRequest& request,
                              });
 }
 
-double MeanLength(const std::vector<const SequenceObject*>& sequences) {
-    double letters = 0.0;
-    for (const SequenceObject* sequence : sequences)
-        letters += sequence->Length();
-    return sequences.empty() ? 0.0 : letters / static_cast<double>(sequences.size());
-}
-
-std::string Percent(double share) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1) << 100.0 * share << "%";
-    return text.str();
-}
-
 // The control set as the search uses it: drawn to follow the input's GC content where the two
 // plainly differ, unless asked to use it as it is.
 void FitControlToInput(const SearchRequest& request, DiscoveryInput& prepared) {
-    if (request.matchControlGc) {
-        const GcMatchedControl match = MatchGcContent(prepared.input, prepared.control);
-        if (match.thinned) {
-            std::vector<const SequenceObject*> kept;
-            for (std::size_t k : match.kept)
-                kept.push_back(prepared.control[k]);
-            Log::Stream() << "Control set: GC " << Percent(match.controlGc)
-                          << " on average against the input's " << Percent(match.inputGc) << "; "
-                          << kept.size() << " of its " << prepared.control.size()
-                          << " sequences kept, drawn to follow the input's GC content ("
-                          << Percent(match.keptGc)
-                          << " on average; --control-gc as-is uses them all)." << std::endl;
-            prepared.control = std::move(kept);
-        }
-    }
-}
-
-// A warning where the input's and the control's lengths differ so much that counting sequences
-// with a site favours the longer set.
-void WarnOfControlLengths(const DiscoveryInput& prepared) {
-    constexpr double kLengthsApart = 1.5;
-    const double inputLength = MeanLength(prepared.input);
-    const double controlLength = MeanLength(prepared.control);
-    if (inputLength > kLengthsApart * controlLength ||
-        controlLength > kLengthsApart * inputLength) {
-        std::ostringstream what;
-        what << "the input's sequences are " << std::llround(inputLength)
-             << " letters long on average, those of the control set " << prepared.controlName << " "
-             << std::llround(controlLength);
-        Report(Level::Warning, what.str(),
-               "motifs are judged by the sequences holding a site, and a longer sequence holds "
-               "one by chance more often; give control sequences of like lengths");
-    }
+    std::vector<const SequenceObject*> kept;
+    for (std::size_t k : ControlMatchedToInput(request, prepared.input, prepared.control))
+        kept.push_back(prepared.control[k]);
+    prepared.control = std::move(kept);
 }
 
 WidthRange WidthRangeOf(const SearchRequest& request) {
@@ -234,7 +187,7 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
         const int width = static_cast<int>(std::min<long long>(shape.width, shape.input.longest));
         if (!ControlCanTest(prepared.control, prepared.controlName, width, prepared.input))
             return std::nullopt;
-        WarnOfControlLengths(prepared);
+        WarnOfControlLengths(prepared.input, prepared.control, prepared.controlName);
     }
     NoteLongSearch(shape, request.verbose);
     SearchBackground background = PrepareBackground(request, prepared.input, prepared.control);

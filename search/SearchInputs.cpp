@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
 #include "Diagnostic.h"
+#include "GcMatchedControl.h"
 #include "GenomeInput.h"
 #include "Log.h"
 #include "SequenceLoader.h"
@@ -127,6 +130,60 @@ long long WindowsOfWidth(const std::vector<const SequenceObject*>& sequences, in
     for (const SequenceObject* sequence : sequences)
         windows += std::max(0, sequence->Length() - width + 1);
     return windows;
+}
+
+namespace {
+
+double MeanLength(const std::vector<const SequenceObject*>& sequences) {
+    double letters = 0.0;
+    for (const SequenceObject* sequence : sequences)
+        letters += sequence->Length();
+    return sequences.empty() ? 0.0 : letters / static_cast<double>(sequences.size());
+}
+
+std::string Percent(double share) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << 100.0 * share << "%";
+    return text.str();
+}
+
+} // namespace
+
+std::vector<std::size_t> ControlMatchedToInput(const SearchRequest& request,
+                                               const std::vector<const SequenceObject*>& input,
+                                               const std::vector<const SequenceObject*>& control) {
+    if (!request.matchControlGc) {
+        std::vector<std::size_t> all(control.size());
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        return all;
+    }
+    GcMatchedControl match = MatchGcContent(input, control);
+    if (match.thinned)
+        Log::Stream() << "Control set: GC " << Percent(match.controlGc)
+                      << " on average against the input's " << Percent(match.inputGc) << "; "
+                      << match.kept.size() << " of its " << control.size()
+                      << " sequences kept, drawn to follow the input's GC content ("
+                      << Percent(match.keptGc) << " on average; --control-gc as-is uses them all)."
+                      << std::endl;
+    return std::move(match.kept);
+}
+
+void WarnOfControlLengths(const std::vector<const SequenceObject*>& input,
+                          const std::vector<const SequenceObject*>& control,
+                          const std::string& name) {
+    constexpr double kLengthsApart = 1.5;
+    const double inputLength = MeanLength(input);
+    const double controlLength = MeanLength(control);
+    if (inputLength <= kLengthsApart * controlLength &&
+        controlLength <= kLengthsApart * inputLength)
+        return;
+    std::ostringstream what;
+    what << "the input's sequences are " << std::llround(inputLength)
+         << " letters long on average, those of the control set " << name << " "
+         << std::llround(controlLength);
+    Report(Level::Warning, what.str(),
+           "motifs are judged by the sequences holding a site, and a longer sequence holds one "
+           "by chance more often; give control sequences of like lengths");
 }
 
 bool ControlCanTest(const std::vector<const SequenceObject*>& control, const std::string& name,

@@ -80,6 +80,20 @@ ReadControlSet(const std::string& path, ReadingLimits limits,
 bool ControlCanTest(const std::vector<const SequenceObject*>& control, const std::string& name,
                     int width, const std::vector<const SequenceObject*>& input);
 
+// The control sequences (indices into `control`, in its order) a search uses with `input`:
+// where their GC contents plainly differ, those drawn to follow the input's (GcMatchedControl),
+// said on the log, unless the request asks for the control as it is; else all of them.
+std::vector<std::size_t> ControlMatchedToInput(const SearchRequest& request,
+                                               const std::vector<const SequenceObject*>& input,
+                                               const std::vector<const SequenceObject*>& control);
+
+// A warning where the input's sequences are on average more than 1.5 times longer or shorter
+// than the control's: a motif is judged by the sequences holding a site, and a longer sequence
+// holds one by chance more often.
+void WarnOfControlLengths(const std::vector<const SequenceObject*>& input,
+                          const std::vector<const SequenceObject*>& control,
+                          const std::string& name);
+
 // Windows of this width in the sequences, on one strand.
 long long WindowsOfWidth(const std::vector<const SequenceObject*>& sequences, int width);
 
