@@ -35,11 +35,11 @@ void Usage(std::ostream& out) {
     out << "  --control <file>    Control sequences (FASTA, gzip) in place of shuffled copies;"
         << std::endl;
     out << "                      without -b the background is estimated from them." << std::endl;
-    out << "  --control-gc <how>  match (default): where the control's GC content plainly"
+    out << "  --control-fit <how> match (default): a control of much longer sequences is cut"
         << std::endl;
-    out << "                      differs from the input's, use the control sequences drawn to"
+    out << "                      to the input's length, and one of plainly other GC content"
         << std::endl;
-    out << "                      follow the input's; as-is: use the whole control set."
+    out << "                      thinned to follow the input's; as-is: the control as given."
         << std::endl;
     out << "  --control-peaks <f> With --peaks: control regions of the genome (BED), cut as the"
         << std::endl;
@@ -109,14 +109,14 @@ bool ReadStopAfter(const char* value, PlovaneOptions& options) {
     return true;
 }
 
-// --control-gc match|as-is.
-bool ReadControlGc(const char* value, PlovaneOptions& options) {
+// --control-fit match|as-is.
+bool ReadControlFit(const char* value, PlovaneOptions& options) {
     const std::string how = value;
     if (how != "match" && how != "as-is") {
-        Report(Level::Error, "--control-gc (" + how + ") should be match or as-is.");
+        Report(Level::Error, "--control-fit (" + how + ") should be match or as-is.");
         return false;
     }
-    options.matchControlGc = how == "match";
+    options.fitControl = how == "match";
     return true;
 }
 
@@ -125,7 +125,7 @@ std::vector<std::string> DiscoveryOptions() {
     std::vector<std::string> options = Options(
         SpecifiedMode().reads, {"--discover", "--threads", "--no-early-stop", "--evalue", "--width",
                                 "--control", "--control-peaks", "--compare", "--restart-range",
-                                "--shard-out", "--stop-after", "--control-gc"});
+                                "--shard-out", "--stop-after", "--control-fit"});
     for (const SiteCallRule& rule : SiteCallRules())
         options.push_back(std::string("--") + rule.option);
     return options;
@@ -200,7 +200,7 @@ const Mode& DiscoveryMode() {
         discovery.reads = DiscoveryOptions();
         discovery.ownOptions = {{"restart-range", &ReadRestartRange},
                                 {"stop-after", &ReadStopAfter},
-                                {"control-gc", &ReadControlGc}};
+                                {"control-fit", &ReadControlFit}};
         discovery.askFor = "{} is an option of discovery mode: add --discover.";
         discovery.discovery = true;
         discovery.check = &CheckDiscoveryOptions;

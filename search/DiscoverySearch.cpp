@@ -40,15 +40,6 @@ std::optional<ControlSet> ReadControlSequences(const SearchRequest& request,
                              });
 }
 
-// The control set as the search uses it: drawn to follow the input's GC content where the two
-// plainly differ, unless asked to use it as it is.
-void FitControlToInput(const SearchRequest& request, DiscoveryInput& prepared) {
-    std::vector<const SequenceObject*> kept;
-    for (std::size_t k : ControlMatchedToInput(request, prepared.input, prepared.control))
-        kept.push_back(prepared.control[k]);
-    prepared.control = std::move(kept);
-}
-
 WidthRange WidthRangeOf(const SearchRequest& request) {
     if (request.widthRange)
         return {request.widthRange->first, request.widthRange->second};
@@ -182,7 +173,9 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
         for (const auto& sequence : prepared.controlSequences)
             prepared.control.push_back(sequence.get());
         prepared.controlName = std::move(control->name);
-        FitControlToInput(request, prepared);
+        FittedControl fitted = FitControlToInput(request, prepared.input, prepared.control);
+        prepared.controlPieces = std::move(fitted.pieces);
+        prepared.control = std::move(fitted.control);
         // Candidates are searched and tested at this width (within the longest sequence).
         const int width = static_cast<int>(std::min<long long>(shape.width, shape.input.longest));
         if (!ControlCanTest(prepared.control, prepared.controlName, width, prepared.input))

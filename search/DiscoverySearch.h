@@ -24,7 +24,9 @@ struct DiscoveryInput {
     std::optional<std::string> backgroundSource;
     // The control set (--control), when given: its sequences and its file's name.
     std::vector<std::unique_ptr<SequenceObject>> controlSequences;
-    std::vector<const SequenceObject*> control;
+    // The control's pieces where its sequences were cut to the input's length.
+    std::vector<std::unique_ptr<SequenceObject>> controlPieces;
+    std::vector<const SequenceObject*> control; // the control the search uses
     std::string controlName;
     DiscoverySettings settings;
 };

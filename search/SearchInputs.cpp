@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "BackgroundChain.h"
 #include "BackgroundEstimate.h"
 #include "BackgroundIO.h"
+#include "ControlPieces.h"
 #include "Diagnostic.h"
 #include "GcMatchedControl.h"
 #include "GenomeInput.h"
@@ -149,23 +149,39 @@ std::string Percent(double share) {
 
 } // namespace
 
-std::vector<std::size_t> ControlMatchedToInput(const SearchRequest& request,
-                                               const std::vector<const SequenceObject*>& input,
-                                               const std::vector<const SequenceObject*>& control) {
-    if (!request.matchControlGc) {
-        std::vector<std::size_t> all(control.size());
-        std::iota(all.begin(), all.end(), std::size_t{0});
-        return all;
+FittedControl FitControlToInput(const SearchRequest& request,
+                                const std::vector<const SequenceObject*>& input,
+                                const std::vector<const SequenceObject*>& control) {
+    FittedControl fitted;
+    fitted.control = control;
+    if (!request.fitControl)
+        return fitted;
+    ControlPieces cut = CutToInputLength(input, control);
+    if (!cut.pieces.empty()) {
+        fitted.pieces = std::move(cut.pieces);
+        fitted.control.clear();
+        for (const auto& piece : fitted.pieces)
+            fitted.control.push_back(piece.get());
+        Log::Stream() << "Control set: its " << control.size() << " sequences, "
+                      << std::llround(cut.meanLength) << " letters long on average, cut into "
+                      << fitted.control.size() << " pieces of about " << cut.pieceLetters
+                      << ", the input's length (--control-fit as-is keeps them whole)."
+                      << std::endl;
     }
-    GcMatchedControl match = MatchGcContent(input, control);
-    if (match.thinned)
+    const GcMatchedControl match = MatchGcContent(input, fitted.control);
+    if (match.thinned) {
         Log::Stream() << "Control set: GC " << Percent(match.controlGc)
                       << " on average against the input's " << Percent(match.inputGc) << "; "
-                      << match.kept.size() << " of its " << control.size()
-                      << " sequences kept, drawn to follow the input's GC content ("
-                      << Percent(match.keptGc) << " on average; --control-gc as-is uses them all)."
-                      << std::endl;
-    return std::move(match.kept);
+                      << match.kept.size() << " of its " << fitted.control.size()
+                      << (fitted.pieces.empty() ? " sequences" : " pieces")
+                      << " kept, drawn to follow the input's GC content (" << Percent(match.keptGc)
+                      << " on average; --control-fit as-is uses them all)." << std::endl;
+        std::vector<const SequenceObject*> kept;
+        for (std::size_t k : match.kept)
+            kept.push_back(fitted.control[k]);
+        fitted.control = std::move(kept);
+    }
+    return fitted;
 }
 
 void WarnOfControlLengths(const std::vector<const SequenceObject*>& input,

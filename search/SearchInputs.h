@@ -80,12 +80,18 @@ ReadControlSet(const std::string& path, ReadingLimits limits,
 bool ControlCanTest(const std::vector<const SequenceObject*>& control, const std::string& name,
                     int width, const std::vector<const SequenceObject*>& input);
 
-// The control sequences (indices into `control`, in its order) a search uses with `input`:
-// where their GC contents plainly differ, those drawn to follow the input's (GcMatchedControl),
-// said on the log, unless the request asks for the control as it is; else all of them.
-std::vector<std::size_t> ControlMatchedToInput(const SearchRequest& request,
-                                               const std::vector<const SequenceObject*>& input,
-                                               const std::vector<const SequenceObject*>& control);
+// The control a search uses with `input`, said on the log where it differs from the control
+// set as read: unless the request asks for the control as it is, a control of much longer
+// sequences is cut into pieces of the input's length (ControlPieces), and one whose GC content
+// plainly differs from the input's is thinned to follow it (GcMatchedControl). `control`
+// points into the control set as read, or into `pieces`.
+struct FittedControl {
+    std::vector<std::unique_ptr<SequenceObject>> pieces;
+    std::vector<const SequenceObject*> control;
+};
+FittedControl FitControlToInput(const SearchRequest& request,
+                                const std::vector<const SequenceObject*>& input,
+                                const std::vector<const SequenceObject*>& control);
 
 // A warning where the input's sequences are on average more than 1.5 times longer or shorter
 // than the control's: a motif is judged by the sequences holding a site, and a longer sequence

@@ -51,9 +51,10 @@ struct SearchRequest {
     std::optional<std::pair<int, int>> widthRange;
     // --control: sequences in place of the shuffled copies of the input.
     std::optional<std::string> controlFile;
-    // --control-gc as-is: the control set used whole, even when its GC content differs from
-    // the input's (by default it is then thinned to follow the input's, GcMatchedControl).
-    bool matchControlGc = true;
+    // --control-fit as-is: the control set used as given; by default a control of much longer
+    // sequences is cut to the input's length and one of other GC content thinned to follow
+    // the input's (ControlPieces, GcMatchedControl).
+    bool fitControl = true;
     // --no-genome-coordinates: browser exports keep positions relative to each sequence
     // even when its name is a genome interval.
     bool genomeCoordinates = true;

@@ -193,7 +193,8 @@ std::string FastaOfGc(const std::string& prefix, int count, int length, double g
     return text;
 }
 
-TEST_F(SearchInputsEndToEnd, AControlOfOtherGcContentIsDrawnToFollowTheInputUnlessAskedNotTo) {
+TEST_F(SearchInputsEndToEnd,
+       AControlOfOtherGcContentOrLongerSequencesIsFittedToTheInputUnlessAskedNotTo) {
     // An A/T-rich input against a control of which only a part is as A/T-rich.
     WriteFile(File("at.fa"), FastaOfGc("in", 60, 100, 0.35, 7));
     WriteFile(File("mixed.fa"),
@@ -206,19 +207,31 @@ TEST_F(SearchInputsEndToEnd, AControlOfOtherGcContentIsDrawnToFollowTheInputUnle
     EXPECT_EQ(matched.status, 0) << matched.err;
     EXPECT_NE(matched.err.find("Control set: GC 55.8% on average against the input's 35.2%; 42 "
                                "of its 200 sequences kept, drawn to follow the input's GC "
-                               "content (35.1% on average; --control-gc as-is uses them all)."),
+                               "content (35.1% on average; --control-fit as-is uses them all)."),
               std::string::npos)
         << matched.err;
     std::vector<std::string> asIs = args;
-    asIs.insert(asIs.end(), {"--control-gc", "as-is"});
+    asIs.insert(asIs.end(), {"--control-fit", "as-is"});
     const RunResult whole = Plovane(asIs);
     EXPECT_EQ(whole.status, 0) << whole.err;
     EXPECT_EQ(whole.err.find("Control set:"), std::string::npos) << whole.err;
+    // A control of sequences five times as long as the input's is cut to the input's length.
+    WriteFile(File("long.fa"), FastaOfGc("long", 20, 500, 0.35, 10));
+    const RunResult cut =
+        Plovane({"-f", File("at.fa"), "--discover", "--control", File("long.fa"), "-w", "8", "-r",
+                 "2", "-n", "1", "-S", "1", "-o", File("r.gff")});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("Control set: its 20 sequences, 500 letters long on average, cut into "
+                           "100 pieces of about 100, the input's length (--control-fit as-is "
+                           "keeps them whole)."),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(cut.err.find("Warning: the input's sequences are"), std::string::npos) << cut.err;
     std::vector<std::string> bad = args;
-    bad.insert(bad.end(), {"--control-gc", "gc"});
+    bad.insert(bad.end(), {"--control-fit", "gc"});
     const RunResult refused = Plovane(bad);
     EXPECT_NE(refused.status, 0);
-    EXPECT_NE(refused.err.find("Error: --control-gc (gc) should be match or as-is."),
+    EXPECT_NE(refused.err.find("Error: --control-fit (gc) should be match or as-is."),
               std::string::npos)
         << refused.err;
 }
