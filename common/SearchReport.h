@@ -181,6 +181,9 @@ struct SearchReport {
     std::optional<std::string> backgroundSource;
     // Discovery: what the motifs were weighed against (shuffled copies, or a control set).
     std::optional<std::string> control;
+    // How the control set was fitted to the input before it was used (cut to the input's
+    // length, thinned to follow its GC content); absent when it was used as read.
+    std::optional<std::string> controlFit;
     std::array<double, 4> backgroundFrequencies{0.25, 0.25, 0.25, 0.25};
     bool bothStrands = true;
     // The browser exports place sites of sequences named chr:start-end in genome

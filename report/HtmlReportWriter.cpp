@@ -709,6 +709,8 @@ std::string RunAndInput(const SearchReport& report) {
                                ? "shuffled copies of the input (each sequence shuffled " +
                                      ShuffledControl::Description() + ", keeping its short words)"
                                : MarkupText::Escape(*report.control));
+    if (report.controlFit)
+        html += Row("control fitted to the input", MarkupText::Escape(*report.controlFit));
     std::string frequencies;
     for (int c = 0; c < 4; ++c)
         frequencies += std::string(c ? " " : "") + kLetters[c] + " " +

@@ -176,6 +176,7 @@ std::optional<DiscoveryInput> PrepareDiscovery(const SearchRequest& request, std
         FittedControl fitted = FitControlToInput(request, prepared.input, prepared.control);
         prepared.controlPieces = std::move(fitted.pieces);
         prepared.control = std::move(fitted.control);
+        prepared.controlFit = std::move(fitted.description);
         // Candidates are searched and tested at this width (within the longest sequence).
         const int width = static_cast<int>(std::min<long long>(shape.width, shape.input.longest));
         if (!ControlCanTest(prepared.control, prepared.controlName, width, prepared.input))
@@ -288,6 +289,8 @@ std::optional<SearchReport> RunDiscoverySearch(const SearchRequest& request, std
     report.DescribeInput(prepared->input, background, settings.restart.strand == both_strands);
     report.DescribeDiscovery(prepared->backgroundSource,
                              discovery.HasControlSet() ? prepared->controlName : "shuffled");
+    if (!prepared->controlFit.empty())
+        report.DescribeControlFit(prepared->controlFit);
     for (const DiscoveredMotif& motif : motifs) {
         const int width = static_cast<int>(motif.probabilities.size());
         PWM matrix(width, ValueRows(motif.probabilities.begin(), motif.probabilities.end()));

@@ -28,6 +28,7 @@ struct DiscoveryInput {
     std::vector<std::unique_ptr<SequenceObject>> controlPieces;
     std::vector<const SequenceObject*> control; // the control the search uses
     std::string controlName;
+    std::string controlFit; // how the control was fitted to the input; empty: as read
     DiscoverySettings settings;
 };
 

@@ -53,6 +53,8 @@ class ReportCollector {
         _report.backgroundSource = std::move(backgroundSource);
         _report.control = std::move(control);
     }
+    // How the control set was fitted to the input ("cut into ...; 245 of them kept, ...").
+    void DescribeControlFit(std::string fit) { _report.controlFit = std::move(fit); }
     // Whether the browser exports place sites of sequences named chr:start-end on the genome.
     void PlaceInGenome(bool genomeCoordinates) { _report.genomeCoordinates = genomeCoordinates; }
     // Names every motif added after the known motifs it resembles (and must outlive the

@@ -167,6 +167,9 @@ FittedControl FitControlToInput(const SearchRequest& request,
                       << fitted.control.size() << " pieces of about " << cut.pieceLetters
                       << ", the input's length (--control-fit as-is keeps them whole)."
                       << std::endl;
+        fitted.description = "its " + std::to_string(control.size()) + " sequences cut into " +
+                             std::to_string(fitted.control.size()) + " pieces of about " +
+                             std::to_string(cut.pieceLetters) + " letters, the input's length";
     }
     const GcMatchedControl match = MatchGcContent(input, fitted.control);
     if (match.thinned) {
@@ -176,6 +179,13 @@ FittedControl FitControlToInput(const SearchRequest& request,
                       << (fitted.pieces.empty() ? " sequences" : " pieces")
                       << " kept, drawn to follow the input's GC content (" << Percent(match.keptGc)
                       << " on average; --control-fit as-is uses them all)." << std::endl;
+        fitted.description +=
+            (fitted.description.empty() ? "" : "; ") + std::to_string(match.kept.size()) +
+            " of its " + std::to_string(fitted.control.size()) +
+            (fitted.pieces.empty() ? " sequences" : " pieces") +
+            " kept, drawn to follow the input's GC content (" + Percent(match.keptGc) +
+            " on average; the input's " + Percent(match.inputGc) + ", the control's " +
+            Percent(match.controlGc) + ")";
         std::vector<const SequenceObject*> kept;
         for (std::size_t k : match.kept)
             kept.push_back(fitted.control[k]);

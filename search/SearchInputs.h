@@ -88,6 +88,10 @@ bool ControlCanTest(const std::vector<const SequenceObject*>& control, const std
 struct FittedControl {
     std::vector<std::unique_ptr<SequenceObject>> pieces;
     std::vector<const SequenceObject*> control;
+    // What was done, for the report: "its 150 sequences cut into 750 pieces of about 205
+    // letters, the input's length; 200 of them kept, drawn to follow the input's GC content
+    // (51.8% on average; the input's 51.6%, the control's 60.2%)"; empty when nothing was.
+    std::string description;
 };
 FittedControl FitControlToInput(const SearchRequest& request,
                                 const std::vector<const SequenceObject*>& input,

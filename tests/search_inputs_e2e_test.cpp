@@ -203,13 +203,21 @@ TEST_F(SearchInputsEndToEnd,
         "-f", File("at.fa"), "--discover", "--control", File("mixed.fa"),
         "-w", "8",           "-r",         "2",         "-n",
         "1",  "-S",          "1",          "-o",        File("r.gff")};
-    const RunResult matched = Plovane(args);
+    std::vector<std::string> withReport = args;
+    withReport.insert(withReport.end(), {"--html", File("r.html")});
+    const RunResult matched = Plovane(withReport);
     EXPECT_EQ(matched.status, 0) << matched.err;
     EXPECT_NE(matched.err.find("Control set: GC 55.8% on average against the input's 35.2%; 42 "
                                "of its 200 sequences kept, drawn to follow the input's GC "
                                "content (35.1% on average; --control-fit as-is uses them all)."),
               std::string::npos)
         << matched.err;
+    // The report says how the control was fitted.
+    EXPECT_NE(testsupport::ReadFile(File("r.html"))
+                  .find("control fitted to the input</th><td>42 of its 200 sequences kept, drawn "
+                        "to follow the input&#39;s GC content (35.1% on average; the input&#39;s "
+                        "35.2%, the control&#39;s 55.8%)"),
+              std::string::npos);
     std::vector<std::string> asIs = args;
     asIs.insert(asIs.end(), {"--control-fit", "as-is"});
     const RunResult whole = Plovane(asIs);
