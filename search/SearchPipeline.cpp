@@ -1,9 +1,11 @@
 #include "SearchPipeline.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "Log.h"
+#include "MotifCollections.h"
 #include "ReportCollector.h"
 #include "SearchEstimate.h"
 #include "SearchOutputs.h"
@@ -56,13 +58,27 @@ bool SearchPipeline::Check() {
 
 bool SearchPipeline::_CheckComparison() {
     const bool tableAsked = _MatchTableAsked();
-    if (_request.compareFiles.empty()) {
-        if (!tableAsked)
+    const bool noneAsked = _request.compareFiles == std::vector<std::string>{kNoComparison} &&
+                           !std::filesystem::exists(kNoComparison);
+    if (_request.compareFiles.empty() || noneAsked) {
+        if (tableAsked) {
+            std::cerr << "Error: --matches lists the known motifs each motif resembles; give the "
+                         "motif databases with --compare."
+                      << std::endl;
+            return false;
+        }
+        // Discovery names its motifs after a collection at hand unless asked not to: which
+        // known factor a motif is, is the first thing its reader asks. A collection that is
+        // not installed leaves the motifs unnamed, as before.
+        if (noneAsked || !_request.discover || _request.outputs.Of(OutputUse::Shard))
             return true;
-        std::cerr << "Error: --matches lists the known motifs each motif resembles; give the "
-                     "motif databases with --compare."
-                  << std::endl;
-        return false;
+        const std::optional<std::string> path = MotifCollectionPath(kDefaultNaming);
+        std::error_code error;
+        if (!path || !std::filesystem::exists(*path, error))
+            return true;
+        _naming = MotifNaming::Load({*path});
+        _namedByDefault = _naming.has_value();
+        return true;
     }
     if (_request.outputs.Of(OutputUse::Shard)) {
         std::cerr << "Error: a shard holds restarts, not motifs; give --compare to the --merge "
@@ -98,8 +114,14 @@ SearchEnd SearchPipeline::Run(std::int64_t seed, const std::string& commandLine,
                               outputs.NeedEverySite());
     collector.PlaceInGenome(_request.genomeCoordinates);
     if (_naming) {
-        Log::Stream() << "Motifs are compared with " << _naming->DatabaseMotifs()
-                      << " known motifs." << std::endl;
+        if (_namedByDefault)
+            Log::Stream() << "Motifs are named after the " << _naming->DatabaseMotifs()
+                          << " known motifs of " << kDefaultNaming << " (--compare FILE names "
+                          << "them after others, --compare " << kNoComparison << " after none)."
+                          << std::endl;
+        else
+            Log::Stream() << "Motifs are compared with " << _naming->DatabaseMotifs()
+                          << " known motifs." << std::endl;
         collector.NameMotifsWith(&*_naming);
     }
     // Windows cut from a genome are named after their peaks file.

@@ -23,6 +23,11 @@ struct SearchEngine {
 
 // A search from its first check to its last output, whatever the mode: the one way every
 // search that writes the outputs of a result is checked, run and written.
+// The collection discovery names its motifs after when --compare is not given, and the word
+// that asks for no naming at all.
+inline constexpr const char* kDefaultNaming = "jaspar2024-vertebrates";
+inline constexpr const char* kNoComparison = "none";
+
 class SearchPipeline {
   public:
     explicit SearchPipeline(SearchRequest request) : _request(std::move(request)) {}
@@ -45,4 +50,5 @@ class SearchPipeline {
     SearchRequest _request;
     std::vector<Shard> _shards;
     std::optional<MotifNaming> _naming; // the databases of --compare, read by Check
+    bool _namedByDefault = false;       // _naming is discovery's default collection
 };
