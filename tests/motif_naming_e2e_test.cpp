@@ -92,6 +92,31 @@ TEST_F(MotifNamingTest, AMotifIsNamedAfterTheKnownMotifItIsWithCalibratedFigures
     EXPECT_GT(std::stod(rows[1][6]), 0.05);
 }
 
+TEST_F(MotifNamingTest, WithoutCompareTheShippedVertebrateCollectionNamesTheMotifsUnlessNone) {
+    const RunResult named = Search({"-w", "16", "-o", _dir.File("named.gff")});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.err.find("Motifs are named after the 879 known motifs of "
+                             "jaspar2024-vertebrates (--compare FILE names them after others, "
+                             "--compare none after none)."),
+              std::string::npos)
+        << named.err;
+    EXPECT_NE(named.err.find("Motif box_1_1_"), std::string::npos) << named.err;
+    EXPECT_NE(ReadFile(_dir.File("named.gff")).find("\tbest match: "), std::string::npos);
+
+    const RunResult unnamed =
+        Search({"-w", "16", "--compare", "none", "-o", _dir.File("unnamed.gff")});
+    ASSERT_EQ(unnamed.status, 0) << unnamed.err;
+    EXPECT_EQ(unnamed.err.find("Motifs are"), std::string::npos) << unnamed.err;
+    EXPECT_EQ(unnamed.err.find("best match"), std::string::npos) << unnamed.err;
+    EXPECT_EQ(ReadFile(_dir.File("unnamed.gff")).find("best match"), std::string::npos);
+    // Naming nothing, there are no matches to list.
+    const RunResult table =
+        Search({"-w", "16", "--compare", "none", "--matches", _dir.File("m.tsv")});
+    EXPECT_NE(table.status, 0);
+    EXPECT_NE(table.err.find("give the motif databases with --compare"), std::string::npos)
+        << table.err;
+}
+
 TEST_F(MotifNamingTest, FaultyComparisonsAreRefusedBeforeTheSearch) {
     WriteFile(_dir.File("broken.meme"), "MEME version 4\n\nMOTIF a\nletter-probability matrix: "
                                         "alength= 4 w= 2\n0.5 0.5 0 0\n");
