@@ -15,9 +15,10 @@ void Usage(std::ostream& out) {
         << std::endl;
     out << "  --scan <motifFile>  Call the sites of the motifs of a MEME, JASPAR, TRANSFAC or"
         << std::endl;
-    out << "                      HOMER file in the sequences (-f); -b is optional, --control"
+    out << "                      HOMER file in the sequences (-f); -b is optional, --control,"
         << std::endl;
-    out << "                      and -s read as above; -o, --gff3, --bed, --html." << std::endl;
+    out << "                      --control-fit and -s read as above; -o, --gff3, --bed, --html."
+        << std::endl;
     out << "                      --genome, --peaks, --size and --control-peaks read as above."
         << std::endl;
     out << "                      Each motif's sites are called at the score of its greatest"
@@ -102,25 +103,16 @@ const Mode& ScanMode() {
         scan.name = "scanning";
         scan.option = "--scan";
         // What scanning reads, its own option first.
-        scan.reads = {"--scan",
-                      "-f",
-                      "--genome",
-                      "--peaks",
-                      "--size",
-                      "--control-peaks",
-                      "-b",
-                      "-s",
-                      "--control",
-                      "--fdr",
-                      "--pvalue",
-                      "-o",
-                      "--gff3",
-                      "--bed",
-                      "--html",
-                      "--enrichment",
-                      "--no-genome-coordinates",
-                      "-q",
-                      "--quiet"};
+        scan.reads = {"--scan",       "-f",
+                      "--genome",     "--peaks",
+                      "--size",       "--control-peaks",
+                      "-b",           "-s",
+                      "--control",    "--control-fit",
+                      "--fdr",        "--pvalue",
+                      "-o",           "--gff3",
+                      "--bed",        "--html",
+                      "--enrichment", "--no-genome-coordinates",
+                      "-q",           "--quiet"};
         scan.ownOptions = {{"scan", &ReadScan}, {"pvalue", &ReadPValue}};
         scan.askFor = "{} calls the sites of known motifs: add --scan <motifFile>.";
         scan.doesNotApply = "{} does not apply to --scan; scanning reads {list}.";

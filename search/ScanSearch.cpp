@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Diagnostic.h"
@@ -192,9 +193,27 @@ struct ScanData {
     Sequences sequences;
     Sequences control; // the control set, or the shuffled copies
     std::string controlName;
+    std::string controlFit; // how the control set was fitted to the input; empty: as read
     std::unique_ptr<BackgroundModel> background;
     std::optional<std::string> backgroundSource;
 };
+
+// The control set cut to the input's length and thinned to follow its GC content where it
+// plainly differs (FitControlToInput), the sequences kept in their order.
+void FitControl(const SearchRequest& request, ScanData& data) {
+    FittedControl fitted = FitControlToInput(request, View(data.sequences), View(data.control));
+    if (fitted.pieces.empty() && fitted.control.size() == data.control.size())
+        return;
+    Sequences owners = fitted.pieces.empty() ? std::move(data.control) : std::move(fitted.pieces);
+    const std::unordered_set<const SequenceObject*> kept(fitted.control.begin(),
+                                                         fitted.control.end());
+    Sequences used;
+    for (auto& sequence : owners)
+        if (kept.contains(sequence.get()))
+            used.push_back(std::move(sequence));
+    data.control = std::move(used);
+    data.controlFit = std::move(fitted.description);
+}
 
 // narrowest: the width of the narrowest motif scanned, which the control must be able to test.
 std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest) {
@@ -214,8 +233,10 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
             return std::nullopt;
         data.control = std::move(control->sequences);
         data.controlName = std::move(control->name);
+        FitControl(request, data);
         if (!ControlCanTest(View(data.control), data.controlName, narrowest, View(data.sequences)))
             return std::nullopt;
+        WarnOfControlLengths(View(data.sequences), View(data.control), data.controlName);
     }
     const long long controlLetters =
         controlSet ? Letters(data.control)
@@ -338,6 +359,8 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     const std::vector<const SequenceObject*> input = View(data->sequences);
     report.DescribeInput(input, *data->background, bothStrands);
     report.DescribeDiscovery(data->backgroundSource, data->controlName);
+    if (!data->controlFit.empty())
+        report.DescribeControlFit(data->controlFit);
     const std::array<double, 4> frequencies = report.Report().SearchedFrequencies();
     const ScanSequences sequences(input);
     const ScanSequences control(View(data->control));

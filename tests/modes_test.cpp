@@ -108,7 +108,8 @@ TEST_F(ModeRefusals, ContradictingOptionsAreRefusedNamingBoth) {
         // What scanning reads is listed from its row.
         {{"--scan", motifs, "-f", fasta, "-w", "8"},
          "Error: -w does not apply to --scan; scanning reads -f, --genome, --peaks, --size, "
-         "--control-peaks, -b, -s, --control, --fdr, --pvalue, -o, --gff3, --bed, --html, "
+         "--control-peaks, -b, -s, --control, --control-fit, --fdr, --pvalue, -o, --gff3, "
+         "--bed, --html, "
          "--enrichment, --no-genome-coordinates, -q and --quiet."},
         // An option of another mode names the mode that reads it.
         {{"-f", fasta, "--discover", "--pvalue", "0.01"},

@@ -148,9 +148,15 @@ TEST_F(SearchInputsEndToEnd, AControlWithoutAWindowOfTheMotifsWidthIsRefused) {
                                     "--control", File("short.fa"), "-o", File("r.gff")});
     EXPECT_EQ(scan.status, 0) << scan.err;
     EXPECT_EQ(Reasons(scan.err),
-              std::vector<std::string>{"Warning: motif long (12 positions) is longer than every "
-                                       "control sequence: it cannot be tested against the "
-                                       "control, and no site of it is called"})
+              (std::vector<std::string>{
+                  "Warning: the input's sequences are 100 letters long on average, those of the "
+                  "control set " +
+                      File("short.fa") +
+                      " 10: motifs are judged by the sequences holding a site, and a longer "
+                      "sequence holds one by chance more often; give control sequences of like "
+                      "lengths",
+                  "Warning: motif long (12 positions) is longer than every control sequence: it "
+                  "cannot be tested against the control, and no site of it is called"}))
         << scan.err;
 }
 
@@ -235,6 +241,14 @@ TEST_F(SearchInputsEndToEnd,
               std::string::npos)
         << cut.err;
     EXPECT_EQ(cut.err.find("Warning: the input's sequences are"), std::string::npos) << cut.err;
+    // A scan against the same control is fitted alike.
+    const RunResult scan = Plovane({"-f", File("at.fa"), "--scan", File("motifs.meme"), "--control",
+                                    File("mixed.fa"), "-o", File("s.gff")});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_NE(scan.err.find("Control set: GC 55.8% on average against the input's 35.2%; 42 of "
+                            "its 200 sequences kept"),
+              std::string::npos)
+        << scan.err;
     std::vector<std::string> bad = args;
     bad.insert(bad.end(), {"--control-fit", "gc"});
     const RunResult refused = Plovane(bad);
