@@ -397,8 +397,8 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     if (part == nullptr || job.width != _width || !SameSpans(job.ClosedSites(), _closedSites))
         throw std::invalid_argument("a restart job for parts this search does not hold");
     // A job the search stopped before (enough restarts reached the best motif) is dropped
-    // unseen: on threads, one already running gives up between its sampling and its
-    // refinement instead of keeping the search waiting.
+    // unseen: on threads, one already running gives up within its sampling, after the
+    // iteration it is in, instead of keeping the search waiting.
     if (ThreadRestartRunner::ItemAbandoned())
         return {};
     if (job.kind == RestartJob::Kind::WordSeed)
@@ -407,7 +407,7 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     RestartSettings settings = _settings.restart;
     settings.width = job.width;
     RestartOutcome outcome = RunRestart(part->Sequences(), *_background, _ClosedIn(*part), settings,
-                                        job.restart, job.seed);
+                                        job.restart, job.seed, &ThreadRestartRunner::ItemAbandoned);
     if (ThreadRestartRunner::ItemAbandoned())
         return {};
     return _RefineRestart(std::move(outcome), *part);
