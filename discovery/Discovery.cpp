@@ -633,7 +633,7 @@ void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, 
     const FittedWidth fitted =
         FitWidth(search.Sequences(), *_background, _settings.restart.strand == both_strands,
                  _ClosedIn(search), _settings.restart.overlap, best.refined.probabilities,
-                 *_settings.widths);
+                 *_settings.widths, _settings.threads);
     const int width = static_cast<int>(fitted.probabilities.size());
     std::ostringstream choice;
     choice << "widths " << _settings.widths->min << "-" << _settings.widths->max << ": searched at "
@@ -648,7 +648,9 @@ void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, 
     log << "  " << motif.widthChoice << std::endl;
     if (width != _width)
         _BuildParts(width);
-    motif.refined = RefineZoops(_SearchPart().Set(), fitted.probabilities);
+    ZoopsSettings refinement;
+    refinement.threads = _settings.threads;
+    motif.refined = RefineZoops(_SearchPart().Set(), fitted.probabilities, refinement);
     motif.probabilities = motif.refined.probabilities;
 }
 
