@@ -53,6 +53,18 @@ long long SequencesReaching(const std::vector<double>& bestScores, double thresh
                       [threshold](double score) { return score >= threshold; }));
 }
 
+// How well the best-window scores tell the input's sequences from the control's: the ln
+// p-value of the one-sided Fisher test at the threshold that separates them best, or 0 when no
+// threshold is reached by enough sequences.
+double Separation(const std::vector<double>& input, const std::vector<double>& control) {
+    const double threshold = BestThreshold(input, control, kMinLearningHits);
+    if (threshold == -std::numeric_limits<double>::infinity())
+        return 0.0;
+    return LogFisherGreater(
+        SequencesReaching(input, threshold), static_cast<long long>(input.size()),
+        SequencesReaching(control, threshold), static_cast<long long>(control.size()));
+}
+
 int SequencesWithSites(const std::vector<CalledSite>& sites) {
     std::vector<int> indices;
     for (const CalledSite& site : sites)
@@ -178,22 +190,43 @@ void Discovery::_BuildParts(int width) {
     _tests.clear();
     _width = width;
     const int n = static_cast<int>(_sequences.size());
-    std::vector<int> all;
+    // Every part is built apart from the others: the whole input first, then each test's
+    // learning and held-out parts.
+    struct PartToBuild {
+        std::vector<int> members;
+        int fold = -1;
+        bool heldOut = false;
+    };
+    std::vector<PartToBuild> toBuild(1);
     for (int i = 0; i < n; ++i)
-        all.push_back(i);
-    _all = _Part(all, -1, false);
+        toBuild[0].members.push_back(i);
     if (n >= kMinSequencesToTest && _settings.testMotifs) {
         // One hold-out (the last fold) for large inputs, every fold for small ones.
         const int firstFold = n >= kMinSequencesToHoldOut ? kFolds - 1 : 0;
         for (int fold = firstFold; fold < kFolds; ++fold) {
-            std::vector<int> learning, heldOut;
+            PartToBuild learning{{}, fold, false}, heldOut{{}, fold, true};
             for (int i = 0; i < n; ++i)
-                (i % kFolds == fold ? heldOut : learning).push_back(i);
-            HeldOutTest test;
-            test.learning = _Part(std::move(learning), fold, false);
-            test.heldOut = _Part(std::move(heldOut), fold, true);
-            _tests.push_back(std::move(test));
+                (i % kFolds == fold ? heldOut : learning).members.push_back(i);
+            toBuild.push_back(std::move(learning));
+            toBuild.push_back(std::move(heldOut));
         }
+    }
+    std::vector<std::unique_ptr<SequencePart>> parts(toBuild.size());
+    ThreadRestartRunner(_settings.threads)
+        .RunItems(
+            static_cast<int>(toBuild.size()),
+            [&](int k) {
+                PartToBuild& part = toBuild[static_cast<std::size_t>(k)];
+                parts[static_cast<std::size_t>(k)] =
+                    _Part(std::move(part.members), part.fold, part.heldOut);
+            },
+            [](int) { return true; });
+    _all = std::move(parts[0]);
+    for (std::size_t k = 1; k + 1 < parts.size(); k += 2) {
+        HeldOutTest test;
+        test.learning = std::move(parts[k]);
+        test.heldOut = std::move(parts[k + 1]);
+        _tests.push_back(std::move(test));
     }
     if (_closedSites.empty())
         return;
@@ -273,17 +306,25 @@ void Discovery::_MeasureAgainstControl(RestartCandidate& candidate,
     candidate.excess = candidate.refined.logLikelihoodRatio - candidate.controlLogLikelihoodRatio;
 }
 
-void Discovery::_MeasureSeparation(RestartCandidate& candidate, const SequencePart& part) const {
-    const ScoringMatrix matrix(candidate.refined.probabilities);
-    const std::vector<double> input = BestWindowScores(part.Set(), matrix);
-    const std::vector<double> control = BestWindowScores(part.Control(), matrix);
-    const double threshold = BestThreshold(input, control, kMinLearningHits);
-    candidate.separation = 0.0;
-    if (threshold == -std::numeric_limits<double>::infinity())
-        return; // no threshold reached by enough sequences: nothing separates
-    candidate.separation = LogFisherGreater(
-        SequencesReaching(input, threshold), static_cast<long long>(input.size()),
-        SequencesReaching(control, threshold), static_cast<long long>(control.size()));
+void Discovery::_MeasureSeparations(std::vector<RestartCandidate>& candidates,
+                                    const std::vector<int>& members,
+                                    const SequencePart& part) const {
+    // The best-window scores of every member, in the input and in the control, are items of
+    // their own on the threads; the thresholds and tests follow in member order.
+    const int count = static_cast<int>(members.size());
+    std::vector<std::vector<double>> scores(2 * static_cast<std::size_t>(count));
+    ThreadRestartRunner(_settings.threads)
+        .RunItems(
+            2 * count,
+            [&](int item) {
+                const RestartCandidate& candidate = candidates[members[item / 2]];
+                const ScoringMatrix matrix(candidate.refined.probabilities);
+                scores[item] =
+                    BestWindowScores(item % 2 == 0 ? part.Set() : part.Control(), matrix);
+            },
+            [](int) { return true; });
+    for (int k = 0; k < count; ++k)
+        candidates[members[k]].separation = Separation(scores[2 * k], scores[2 * k + 1]);
 }
 
 RestartCandidate Discovery::_RefineRestart(RestartOutcome outcome, const SequencePart& part) const {
@@ -356,8 +397,8 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     if (part == nullptr || job.width != _width || !SameSpans(job.ClosedSites(), _closedSites))
         throw std::invalid_argument("a restart job for parts this search does not hold");
     // A job the search stopped before (enough restarts reached the best motif) is dropped
-    // unseen: on threads, one already running gives up between its sampling and its
-    // refinement instead of keeping the search waiting.
+    // unseen: on threads, one already running gives up within its sampling, after the
+    // iteration it is in, instead of keeping the search waiting.
     if (ThreadRestartRunner::ItemAbandoned())
         return {};
     if (job.kind == RestartJob::Kind::WordSeed)
@@ -366,7 +407,7 @@ RestartCandidate Discovery::Compute(const RestartJob& job) const {
     RestartSettings settings = _settings.restart;
     settings.width = job.width;
     RestartOutcome outcome = RunRestart(part->Sequences(), *_background, _ClosedIn(*part), settings,
-                                        job.restart, job.seed);
+                                        job.restart, job.seed, &ThreadRestartRunner::ItemAbandoned);
     if (ThreadRestartRunner::ItemAbandoned())
         return {};
     return _RefineRestart(std::move(outcome), *part);
@@ -384,8 +425,8 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
     const SequencePart& learning = *_LearningPart(fold);
     // Seeds are tested against the learning part's own control: the control set's sequences
     // when given, else the shuffled copies of the learning sequences.
-    const std::vector<WordSeed> seeds =
-        OverRepresentedWords(learning.Set(), learning.Control(), _settings.wordSeeds);
+    const std::vector<WordSeed> seeds = OverRepresentedWords(
+        learning.Set(), learning.Control(), _settings.wordSeeds, _settings.threads);
     const int total = static_cast<int>(seeds.size()) + _settings.restarts;
 
     // Word seeds come first in the order of decisions, then the restarts. Restarts merged from
@@ -440,8 +481,7 @@ std::vector<RestartCandidate> Discovery::_SearchCandidates(int motif, int search
         decide(_givenRestarts[restart - 1]);
     // Each group's best member, by its excess, stands for the group's motif; the motif
     // reported is the one that tells the sequences from the control best (see Best).
-    for (int member : groups.bestMember)
-        _MeasureSeparation(candidates[member], learning);
+    _MeasureSeparations(candidates, groups.bestMember, learning);
     return candidates;
 }
 
@@ -593,7 +633,7 @@ void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, 
     const FittedWidth fitted =
         FitWidth(search.Sequences(), *_background, _settings.restart.strand == both_strands,
                  _ClosedIn(search), _settings.restart.overlap, best.refined.probabilities,
-                 *_settings.widths);
+                 *_settings.widths, _settings.threads);
     const int width = static_cast<int>(fitted.probabilities.size());
     std::ostringstream choice;
     choice << "widths " << _settings.widths->min << "-" << _settings.widths->max << ": searched at "
@@ -608,7 +648,9 @@ void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, 
     log << "  " << motif.widthChoice << std::endl;
     if (width != _width)
         _BuildParts(width);
-    motif.refined = RefineZoops(_SearchPart().Set(), fitted.probabilities);
+    ZoopsSettings refinement;
+    refinement.threads = _settings.threads;
+    motif.refined = RefineZoops(_SearchPart().Set(), fitted.probabilities, refinement);
     motif.probabilities = motif.refined.probabilities;
 }
 

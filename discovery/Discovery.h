@@ -279,8 +279,10 @@ class Discovery final : public RestartContext {
     RestartCandidate _RefineRestart(RestartOutcome outcome, const SequencePart& part) const;
     RestartCandidate _RefineSeed(const RestartJob& job, const SequencePart& part) const;
     void _MeasureAgainstControl(RestartCandidate& candidate, const SequencePart& part) const;
-    // Sets the candidate's separation of the part's sequences from its control's.
-    void _MeasureSeparation(RestartCandidate& candidate, const SequencePart& part) const;
+    // Sets the separation of the part's sequences from its control's of each of `members`
+    // (indices into candidates).
+    void _MeasureSeparations(std::vector<RestartCandidate>& candidates,
+                             const std::vector<int>& members, const SequencePart& part) const;
     bool _CallSites(const RefinedMotif& refined, DiscoveredMotif& motif) const;
     // Rebuilds every part at this width, keeping earlier motifs' sites closed.
     void _BuildParts(int width);

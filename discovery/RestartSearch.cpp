@@ -51,7 +51,7 @@ std::int64_t RestartSeed(std::int64_t seed, int number) {
 RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
                           const BackgroundModel& background,
                           const std::vector<SiteSpan>& closedSites, const RestartSettings& settings,
-                          int number, std::int64_t seed) {
+                          int number, std::int64_t seed, const std::function<bool()>& giveUp) {
     RestartOutcome outcome;
     outcome.number = number;
     outcome.seed = seed;
@@ -80,6 +80,7 @@ RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
     run.SetOverlap(settings.overlap);
     run.SetBackgroundModel(&background);
     run.UpdateBackgroundScores();
+    run.SetGiveUp(giveUp);
 
     for (const SiteSpan& span : closedSites) {
         const SiteLocation& site = span.location;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ std::int64_t RestartSeed(std::int64_t seed, int number);
 
 // closedSites: sites of motifs reported before, with their motifs' widths; the starts around
 // them are closed on both strands, as the sampler closes them between the motifs of a run.
+// giveUp, when given, is asked after every sampling iteration: once it answers true the
+// restart ends at once, without sites (for a restart whose result will be dropped).
 RestartOutcome RunRestart(const std::vector<const SequenceObject*>& sequences,
                           const BackgroundModel& background,
                           const std::vector<SiteSpan>& closedSites, const RestartSettings& settings,
-                          int number, std::int64_t seed);
+                          int number, std::int64_t seed, const std::function<bool()>& giveUp = {});

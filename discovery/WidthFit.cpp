@@ -104,7 +104,7 @@ ProbabilityRows TrimEdges(const ProbabilityRows& rows, const std::array<double, 
 FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
                      const BackgroundModel& background, bool bothStrands,
                      const std::vector<SiteSpan>& closed, int overlap, const ProbabilityRows& start,
-                     WidthRange range) {
+                     WidthRange range, int threads) {
     FittedWidth fitted;
     fitted.widthsTried.push_back(static_cast<int>(start.size()));
     std::vector<int> chosen;
@@ -133,7 +133,9 @@ FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
             local.sequence = index;
             set.CloseAround(local, span.width, overlap);
         }
-        const RefinedMotif refined = RefineZoops(set, wider);
+        ZoopsSettings refinement;
+        refinement.threads = threads;
+        const RefinedMotif refined = RefineZoops(set, wider, refinement);
         if (refined.probabilities.empty())
             break;
         const ProbabilityRows trimmed = TrimEdges(refined.probabilities, frequencies, keep);

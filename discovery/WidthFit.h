@@ -52,8 +52,9 @@ ProbabilityRows MostInformative(const ProbabilityRows& rows,
                                 const std::array<double, 4>& background, int width);
 
 // sequences: those the motif was learnt from; closed: sites of earlier motifs in them (indices
-// into sequences), which the refinement keeps clear of.
+// into sequences), which the refinement keeps clear of. The refinements score the sequences on
+// `threads` threads, with the same results on any number.
 FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
                      const BackgroundModel& background, bool bothStrands,
                      const std::vector<SiteSpan>& closed, int overlap, const ProbabilityRows& start,
-                     WidthRange range);
+                     WidthRange range, int threads = 1);

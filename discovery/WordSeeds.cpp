@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CountTests.h"
+#include "ThreadRestartRunner.h"
 #include "WordPostings.h"
 
 namespace {
@@ -281,7 +282,7 @@ bool WordsOverlap(const std::string& a, const std::string& b) {
 }
 
 std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set, const SequenceSet& control,
-                                           const WordSeedSettings& settings) {
+                                           const WordSeedSettings& settings, int threads) {
     const int width = set.Width();
     std::vector<WordShape> shapes;
     for (int k : settings.lengths)
@@ -295,23 +296,32 @@ std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set, const Sequenc
     const int gappedShapes = static_cast<int>(std::count_if(
         shapes.begin(), shapes.end(), [](const WordShape& shape) { return shape.gap > 0; }));
     const SequenceTest test(set.Size(), control.Size());
+    // Each shape's words are counted and tested on their own, on the threads; the pool takes
+    // them in shape order.
+    std::vector<std::vector<Candidate>> ofShape(shapes.size());
+    ThreadRestartRunner(threads).RunItems(
+        static_cast<int>(shapes.size()),
+        [&](int s) {
+            const int alike = shapes[s].gap > 0 ? gappedShapes : 1;
+            ShapeCounts counts{shapes[s], alike, std::make_unique<WordPostings>(set, shapes[s]),
+                               std::make_unique<WordPostings>(control, shapes[s])};
+            std::vector<Candidate> best = BestExactWords(s, counts, test, settings.keptPerShape);
+            const std::size_t degenerated =
+                std::min(best.size(), static_cast<std::size_t>(settings.degeneratedPerShape));
+            std::vector<Candidate>& words = ofShape[static_cast<std::size_t>(s)];
+            for (std::size_t k = 0; k < degenerated; ++k) {
+                Candidate word = Degenerated(best[k], counts, test, settings.mostDegenerateLetters);
+                if (word.text != best[k].text)
+                    words.push_back(std::move(word));
+            }
+            words.insert(words.end(), std::make_move_iterator(best.begin()),
+                         std::make_move_iterator(best.end()));
+        },
+        [](int) { return true; });
     std::vector<Candidate> pool;
-    for (std::size_t s = 0; s < shapes.size(); ++s) {
-        const int alike = shapes[s].gap > 0 ? gappedShapes : 1;
-        ShapeCounts counts{shapes[s], alike, std::make_unique<WordPostings>(set, shapes[s]),
-                           std::make_unique<WordPostings>(control, shapes[s])};
-        std::vector<Candidate> best =
-            BestExactWords(static_cast<int>(s), counts, test, settings.keptPerShape);
-        const std::size_t degenerated =
-            std::min(best.size(), static_cast<std::size_t>(settings.degeneratedPerShape));
-        for (std::size_t k = 0; k < degenerated; ++k) {
-            Candidate word = Degenerated(best[k], counts, test, settings.mostDegenerateLetters);
-            if (word.text != best[k].text)
-                pool.push_back(std::move(word));
-        }
-        pool.insert(pool.end(), std::make_move_iterator(best.begin()),
-                    std::make_move_iterator(best.end()));
-    }
+    for (std::vector<Candidate>& words : ofShape)
+        pool.insert(pool.end(), std::make_move_iterator(words.begin()),
+                    std::make_move_iterator(words.end()));
     std::sort(pool.begin(), pool.end(), Better);
     std::vector<WordSeed> seeds;
     for (const Candidate& candidate : pool) {

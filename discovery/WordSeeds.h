@@ -46,8 +46,10 @@ struct WordSeed {
 // out). Words longer than the width are not tried. Each seed's matrix holds its word in the
 // middle of the motif width, a letter at 0.7 and the others at 0.1, a degenerate letter's
 // share split among its letters, and the set's letter frequencies around and in its gap.
+// The words of each shape are counted on up to `threads` threads; the seeds never depend on
+// how many.
 std::vector<WordSeed> OverRepresentedWords(const SequenceSet& set, const SequenceSet& control,
-                                           const WordSeedSettings& settings = {});
+                                           const WordSeedSettings& settings = {}, int threads = 1);
 
 // Whether two IUPAC words lie along each other: at some offset, on either strand, every pair
 // of letters facing each other may be the same letter, and such pairs cover all but two of the

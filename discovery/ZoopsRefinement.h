@@ -24,6 +24,8 @@ struct ZoopsSettings {
     double startFraction = 0.5;
     double minFraction = 0.02;
     double maxFraction = 0.98;
+    // The sequences are scored on this many threads; the result never depends on how many.
+    int threads = 1;
 };
 
 RefinedMotif RefineZoops(const SequenceSet& set, const ProbabilityRows& start,
@@ -31,7 +33,8 @@ RefinedMotif RefineZoops(const SequenceSet& set, const ProbabilityRows& start,
 
 // The log-likelihood ratio of the mixture with this matrix and fraction; when counts is
 // given, the posterior-weighted letter counts are added to it and, when sequencesWithSite
-// is given, the expected number of sequences holding a site is stored there.
+// is given, the expected number of sequences holding a site is stored there. The sequences
+// are scored on `threads` threads and added up in order: the same bits on any number.
 double ZoopsLogLikelihoodRatio(const SequenceSet& set, const ScoringMatrix& matrix, double fraction,
                                ProbabilityRows* counts = nullptr,
-                               double* sequencesWithSite = nullptr);
+                               double* sequencesWithSite = nullptr, int threads = 1);

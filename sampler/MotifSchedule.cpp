@@ -17,6 +17,8 @@ MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
     log << "Initialization step" << std::endl;
     SearchProgress::Current().PhaseStarted(SearchProgress::Phase::Initialisation);
     run.InitializationStep(kInitializationIterations);
+    if (run.GivenUp())
+        return MotifSearchEnd::GivenUp;
 
     log << std::endl;
     log << "Starting core sampling steps" << std::endl;
@@ -25,6 +27,8 @@ MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
         run.CoreMaxSizeSamplingStep(*maxSites, kCoreIterations, kShiftPeriod, kMotifShiftRange);
     else
         run.CoreSamplingStep(kCoreIterations, kShiftPeriod, kMotifShiftRange);
+    if (run.GivenUp())
+        return MotifSearchEnd::GivenUp;
     if (run.NumberOfInstances() <= 1 && run.NumberOfSequencesWithInstances() <= 1) {
         log << "Warning: 0 or 1 instance found => stopping iteration" << std::endl;
         return MotifSearchEnd::Stopped;
@@ -37,6 +41,8 @@ MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites) {
         run.MaxSizeConvergenceStep(*maxSites, kConvergenceIterations);
     else
         run.ConvergenceStep(kConvergenceIterations);
+    if (run.GivenUp())
+        return MotifSearchEnd::GivenUp;
     if (run.NumberOfInstances() > 1 && run.NumberOfSequencesWithInstances() > 1)
         return MotifSearchEnd::Reportable;
     return MotifSearchEnd::TooFewSites;

@@ -17,6 +17,7 @@ enum class MotifSearchEnd {
     Stopped,     // the core phase left at most one site in at most one sequence
     TooFewSites, // the convergence phase did
     Reportable,  // more than one site in more than one sequence
+    GivenUp,     // the run's give-up check answered true (PlovaneRun::SetGiveUp)
 };
 
 MotifSearchEnd SearchOneMotif(PlovaneRun& run, std::optional<int> maxSites);

@@ -584,6 +584,11 @@ void PlovaneRun::_ShiftInstanceMap(int range, bool rescore) {
 // Sampling schedule
 // ---------------------------------------------------------------------------------------
 
+bool PlovaneRun::_GiveUpNow() {
+    _givenUp = _givenUp || (_giveUp && _giveUp());
+    return _givenUp;
+}
+
 void PlovaneRun::InitializationStep(int iterations) {
     Log::Stream() << "Initialize Instance Map" << std::endl;
     InitFixedSizeInstanceMap(1);
@@ -595,6 +600,8 @@ void PlovaneRun::InitializationStep(int iterations) {
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
         SearchProgress::Current().IterationDone(iteration);
+        if (_GiveUpNow())
+            return;
     }
 }
 
@@ -657,6 +664,8 @@ void PlovaneRun::_CoreSampling(std::optional<int> maxSites, int iterations, int 
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
         SearchProgress::Current().IterationDone(iteration);
+        if (_GiveUpNow())
+            return;
     }
 }
 
@@ -675,6 +684,8 @@ void PlovaneRun::_Convergence(std::optional<int> maxSites, int iterations) {
         Log::Stream() << iteration << "\t";
         StderrPrintMotifInfo();
         SearchProgress::Current().IterationDone(iteration);
+        if (_GiveUpNow())
+            return;
     }
     BuildMotifFromInstanceMap();
     StderrPrintInstanceMap();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,8 +114,15 @@ class PlovaneRun {
     // them rescore every sequence first and draw afterwards, as separate passes (the same
     // numbers, draws and lines; for comparing the two).
     void SetOnePassSteps(bool onePass) { _onePassAllowed = onePass; }
+    // Asked after every sampling iteration: once it answers true, the steps return at once and
+    // the run is given up (its alignment means nothing). For a run whose result may stop being
+    // wanted while it samples, such as a restart its search no longer waits for.
+    void SetGiveUp(std::function<bool()> giveUp) { _giveUp = std::move(giveUp); }
+    bool GivenUp() const { return _givenUp; }
 
   private:
+    // Whether to leave the iterations now (see SetGiveUp); stays true once it was.
+    bool _GiveUpNow();
     void _UpdateCopyNumbers(SequenceComputation& computation, std::optional<int> maxSites);
     void _CoreSampling(std::optional<int> maxSites, int iterations, int shiftPeriod,
                        int shiftRange);
@@ -165,6 +173,8 @@ class PlovaneRun {
     bool _onePassSteps = true;   // the sequence set allows one-pass steps
     bool _onePassAllowed = true; // SetOnePassSteps
     const BackgroundModel* _background = nullptr;
+    std::function<bool()> _giveUp; // none: the run goes to its end
+    bool _givenUp = false;
 
     // The alignment's sites by sequence identifier, and its counts for the reduced motifs.
     SiteGroups _groups;

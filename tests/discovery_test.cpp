@@ -120,6 +120,26 @@ TEST_F(PlantedDiscovery, NoRunnerChangesAResult) {
     }
 }
 
+// A restart whose result is no longer wanted gives up when asked, after any iteration of its
+// sampling; asking changes nothing while the answer is no.
+TEST_F(PlantedDiscovery, ARestartGivesUpWhenAskedAndAskingAloneChangesNothing) {
+    const RestartSettings& settings = _settings.restart;
+    const RestartOutcome plain = RunRestart(_sequences, _background, {}, settings, 1, 7);
+    ASSERT_FALSE(plain.sites.empty());
+    int asked = 0;
+    const RestartOutcome never = RunRestart(_sequences, _background, {}, settings, 1, 7, [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(never.sites, plain.sites);
+    EXPECT_EQ(asked, 20 + 70 + 10); // once per iteration
+    asked = 0;
+    const RestartOutcome givenUp =
+        RunRestart(_sequences, _background, {}, settings, 1, 7, [&] { return ++asked == 30; });
+    EXPECT_TRUE(givenUp.sites.empty());
+    EXPECT_EQ(asked, 30);
+}
+
 TEST_F(PlantedDiscovery, TheSettingsNameTheSiteCallingRule) {
     struct Case {
         const char* name;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "GFFWriter.h"
+#include "MotifSchedule.h"
 #include "PWM.h"
 #include "RandomNumber.h"
 #include "SequenceComputation.h"
@@ -301,6 +303,50 @@ TEST_F(ScheduleTest, ConvergenceWithoutSitesWarnsAndStillPrintsTheAlignment) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(text.find(kStopWarning), text.size() - tail.size());
     ASSERT_NE(run->CurrentMotif(), nullptr);
+}
+
+// A give-up check is asked after every iteration of the three phases: the search ends in the
+// iteration the check first answers true in, and a check that never does changes nothing.
+TEST_F(ScheduleTest, AGiveUpCheckEndsTheSearchInTheIterationItAnswersTrueIn) {
+    auto search = [&](std::function<bool()> giveUp, MotifSearchEnd& end) {
+        Build(both_strands);
+        run->SetGiveUp(std::move(giveUp));
+        CaptureStream err(std::cerr);
+        end = SearchOneMotif(*run, std::nullopt);
+        return err.Text();
+    };
+    auto iterationLines = [](const std::string& text) {
+        int count = 0;
+        IterationLine parsed;
+        for (const std::string& line : Lines(text))
+            count += ParseIteration(line, parsed);
+        return count;
+    };
+    MotifSearchEnd plainEnd{}, neverEnd{};
+    const std::string plain = search({}, plainEnd);
+    ASSERT_EQ(plainEnd, MotifSearchEnd::Reportable);
+    int asked = 0;
+    const std::string never = search(
+        [&] {
+            ++asked;
+            return false;
+        },
+        neverEnd);
+    EXPECT_EQ(neverEnd, plainEnd);
+    EXPECT_EQ(never, plain);
+    EXPECT_EQ(asked, 20 + 70 + 10);
+    EXPECT_EQ(iterationLines(plain), asked);
+    // In the initialisation, after its last iteration, in the core phase, in the convergence.
+    for (int answerAt : {1, 20, 21, 95}) {
+        SCOPED_TRACE(answerAt);
+        int calls = 0;
+        MotifSearchEnd end{};
+        const std::string text = search([&] { return ++calls >= answerAt; }, end);
+        EXPECT_EQ(end, MotifSearchEnd::GivenUp);
+        EXPECT_TRUE(run->GivenUp());
+        EXPECT_EQ(calls, answerAt); // not asked again once it answered
+        EXPECT_EQ(iterationLines(text), answerAt);
+    }
 }
 
 TEST(ScheduleReportTest, MotifInfoWithoutSitesIsOneWarning) {

@@ -223,6 +223,29 @@ TEST(WordSeeds, TheSeedMatrixSharesADegenerateLettersWeightAndLeavesTheGapToTheB
     }
 }
 
+// The shapes are counted on threads: every figure of every seed is the same on any number.
+TEST(WordSeeds, TheSeedsAreTheSameOnAnyNumberOfThreads) {
+    const BackgroundModel model = discoveryfixture::OrderZero();
+    const Sets sets = PlantedSets({"TGATAAGCA", "TGATGAGCA", "CGTACATGCAGTAC"});
+    const discoveryfixture::Sequences input(sets.input), control(sets.control);
+    const SequenceSet inputSet = input.Set(model, 14, true),
+                      controlSet = control.Set(model, 14, true);
+    const std::vector<WordSeed> one = OverRepresentedWords(inputSet, controlSet, {}, 1);
+    ASSERT_GE(one.size(), 3u);
+    for (int threads : {2, 3, 16}) {
+        SCOPED_TRACE(threads);
+        const std::vector<WordSeed> more = OverRepresentedWords(inputSet, controlSet, {}, threads);
+        ASSERT_EQ(more.size(), one.size());
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            EXPECT_EQ(more[k].word, one[k].word);
+            EXPECT_EQ(more[k].logPValue, one[k].logPValue);
+            EXPECT_EQ(more[k].inputSequences, one[k].inputSequences);
+            EXPECT_EQ(more[k].controlSequences, one[k].controlSequences);
+            EXPECT_EQ(more[k].start, one[k].start);
+        }
+    }
+}
+
 TEST(WordSeeds, WordsLieAlongEachOtherAtAShiftOnEitherStrand) {
     struct Case {
         const char* a;

@@ -209,6 +209,44 @@ TEST(ZoopsRefinementTest, RefinementRecoversAPlantedWordFromARoughStart) {
     EXPECT_GT(refined.fraction, 0.6);
 }
 
+// The sequences are scored on threads a few dozen at a time and added up in order: every bit
+// of the refinement is that of one thread. 101 sequences leave a last item part full; some
+// are shorter than the motif, one has every window closed, and a width of 7 leaves a column
+// outside the blocks of three.
+TEST(ZoopsRefinementTest, RefinementOnThreadsIsTheBitsOfOneThread) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 101; ++i) {
+        std::string text = discoveryfixture::RandomLetters(i % 17 == 5 ? 4 : 30 + i % 23, i + 7);
+        if (i % 3 == 0 && text.size() > 12)
+            text.replace(3 + i % 5, 7, i % 2 ? "GATTACA" : ReverseComplement("GATTACA"));
+        texts.push_back(text);
+    }
+    const BackgroundModel model = OrderZero({0.3, 0.2, 0.2, 0.3});
+    const Sequences sequences(texts);
+    ProbabilityRows start(7, {0.2, 0.2, 0.2, 0.2});
+    for (int k = 0; k < 7; ++k)
+        start[k][Code("GATTACA"[k])] = 0.4;
+    for (bool bothStrands : {true, false}) {
+        SCOPED_TRACE(bothStrands ? "both strands" : "one strand");
+        SequenceSet set = sequences.Set(model, 7, bothStrands);
+        set.Close(1, true, 0, set.Windows(1));
+        set.Close(1, false, 0, set.Windows(1));
+        const RefinedMotif one = RefineZoops(set, start);
+        ASSERT_GT(one.rounds, 1);
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            ZoopsSettings settings;
+            settings.threads = threads;
+            const RefinedMotif more = RefineZoops(set, start, settings);
+            EXPECT_EQ(more.probabilities, one.probabilities);
+            EXPECT_EQ(more.counts, one.counts);
+            EXPECT_EQ(more.fraction, one.fraction);
+            EXPECT_EQ(more.logLikelihoodRatio, one.logLikelihoodRatio);
+            EXPECT_EQ(more.rounds, one.rounds);
+        }
+    }
+}
+
 } // namespace
 
 // The window weights taken two at a time must be the bits of the one-at-a-time exponential,
