@@ -25,6 +25,7 @@
 #include "SearchInputs.h"
 #include "SearchProgress.h"
 #include "ShuffledControl.h"
+#include "ShuffledCopiesTest.h"
 
 namespace {
 
@@ -243,6 +244,24 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
     return data;
 }
 
+// Against shuffled copies, each motif's held-out counts are tested with the allowance for real
+// DNA's excess over its copies, its spread measured across all the motifs.
+void AllowForShuffledCopies(std::vector<KnownMotifEnrichment>& measures, long long controlLetters) {
+    std::vector<CopiesCounts> counts;
+    counts.reserve(measures.size());
+    for (const KnownMotifEnrichment& measured : measures)
+        counts.push_back(HeldOutCounts(measured.test));
+    const double spread = ShuffleExcessSpread(counts, controlLetters);
+    for (std::size_t m = 0; m < measures.size(); ++m)
+        measures[m].test.logPValue = LogShuffledCopiesPValue(counts[m], controlLetters, spread);
+    Log::Stream() << "Real DNA's excess over its shuffled copies, measured across the "
+                  << measures.size() << (measures.size() == 1 ? " motif" : " motifs") << ": spread "
+                  << Figure("%.3f", spread)
+                  << (spread > 0.0 ? " (log odds ratio), allowed for in every motif's test"
+                                   : ", none allowed for")
+                  << "." << std::endl;
+}
+
 // The rule the command line asks for: --pvalue or --fdr; absent, each motif's sites are
 // called at the score where its enrichment is greatest.
 std::optional<ScanRule> RuleOf(const SearchRequest& request) {
@@ -366,6 +385,17 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     const bool ranking = Asked(request, "enrichment") || (!rule && Asked(request, "html"));
     std::vector<SearchReport::KnownMotifRank> rows;
     const std::vector<std::string> ids = UniqueIds(*motifs);
+    // Every motif is measured before any is judged: against shuffled copies the test needs
+    // the scatter of all of them (ShuffledCopiesTest). What is kept is a few figures per motif;
+    // the sites are called and written one motif at a time below.
+    std::vector<KnownMotifEnrichment> measures;
+    if (!rule || ranking) {
+        measures.reserve(motifs->size());
+        for (const KnownMotif& known : *motifs)
+            measures.push_back(MeasureKnownMotifEnrichment(known.probabilities, scanInput));
+        if (!HasControlSet(request))
+            AllowForShuffledCopies(measures, control.TotalLength());
+    }
     for (std::size_t m = 0; m < motifs->size(); ++m) {
         const KnownMotif& known = (*motifs)[m];
         if (known.Width() > longest)
@@ -377,9 +407,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                    "motif " + ids[m] + " (" + std::to_string(known.Width()) +
                        " positions) is longer than every control sequence",
                    "it cannot be tested against the control, and no site of it is called");
-        std::optional<KnownMotifEnrichment> measured;
-        if (!rule || ranking)
-            measured = MeasureKnownMotifEnrichment(known.probabilities, scanInput);
+        const KnownMotifEnrichment* measured = measures.empty() ? nullptr : &measures[m];
         MotifScanCalls calls;
         if (rule) {
             calls = ScanMotif(known.probabilities, scanInput, *rule);
