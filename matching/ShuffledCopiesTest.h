@@ -38,8 +38,10 @@
 // 250 letters.
 constexpr double kCopySitesPerLetter = 1.0 / 30000.0;
 // The excess's spread is measured from this many motifs with any held-out site on; fewer
-// leave it at 0 (the median of a few is no measure).
-constexpr int kFewestMotifsForSpread = 20;
+// leave it at 0. Among a few dozen motifs the planted ones and those resembling them are too
+// large a share for the median to ignore: on simulated sets (500 x 500 letters, 3 or 4
+// profiles planted among 23) a spread measured from them halved the sites found.
+constexpr int kFewestMotifsForSpread = 100;
 // The spread measured on the bulk of the motifs is multiplied by this.
 constexpr double kSpreadOfTheMostExcessive = 2.0;
 
