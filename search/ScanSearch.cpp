@@ -393,7 +393,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
         measures.reserve(motifs->size());
         for (const KnownMotif& known : *motifs)
             measures.push_back(MeasureKnownMotifEnrichment(known.probabilities, scanInput));
-        if (!HasControlSet(request))
+        if (!HasControlSet(request) && !measures.empty())
             AllowForShuffledCopies(measures, control.TotalLength());
     }
     for (std::size_t m = 0; m < motifs->size(); ++m) {
