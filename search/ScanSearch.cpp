@@ -254,11 +254,17 @@ void AllowForShuffledCopies(std::vector<KnownMotifEnrichment>& measures, long lo
     const double spread = ShuffleExcessSpread(counts, controlLetters);
     for (std::size_t m = 0; m < measures.size(); ++m)
         measures[m].test.logPValue = LogShuffledCopiesPValue(counts[m], controlLetters, spread);
+    if (static_cast<int>(measures.size()) < kFewestMotifsForSpread) {
+        Log::Stream() << "Real DNA's excess over its shuffled copies: " << measures.size()
+                      << (measures.size() == 1 ? " motif is" : " motifs are")
+                      << " too few to measure it (" << kFewestMotifsForSpread
+                      << " needed); only the copies' credit of sites is allowed for." << std::endl;
+        return;
+    }
     Log::Stream() << "Real DNA's excess over its shuffled copies, measured across the "
-                  << measures.size() << (measures.size() == 1 ? " motif" : " motifs") << ": spread "
-                  << Figure("%.3f", spread)
+                  << measures.size() << " motifs: spread " << Figure("%.3f", spread)
                   << (spread > 0.0 ? " (log odds ratio), allowed for in every motif's test"
-                                   : ", none allowed for")
+                                   : ", none beyond counting")
                   << "." << std::endl;
 }
 
