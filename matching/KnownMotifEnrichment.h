@@ -14,7 +14,9 @@
 // control sequences hold a window at a threshold chosen where that difference is greatest,
 // the threshold chosen on other sequences than those it is tested on (SequenceEnrichment).
 // The p-value is therefore honest, and compositional biases that the control shares count
-// for nothing.
+// for nothing. Shuffled copies share less with real DNA than a control set does: against them
+// the scan tests the same held-out counts again once every motif is measured, with the
+// allowance for real DNA's excess over its copies (ShuffledCopiesTest).
 //
 // Windows are weighed from a window p-value of kScanCandidatePValue down: a looser threshold
 // would hand a window to nearly every sequence of a few hundred letters by chance.

@@ -341,9 +341,19 @@ std::string Figures(const SearchReport& report, const SearchReport::Motif& motif
                                  std::to_string(enrichment.controlSequences),
                              "control sequences (or shuffled copies) holding a site by the same "
                              "rule");
-        html += ExplainedRow("enrichment p-value", MarkupText::Number(enrichment.pValue),
-                             "one-sided Fisher exact test: the chance of at least this many "
-                             "sequences with a site if the input were like the control");
+        // By default the p-value is the held-out test that chose the motif's score, which
+        // against shuffled copies allows for real DNA's own excess over them.
+        const bool byRule = motif.callingRule && (motif.callingRule->rfind("q<=", 0) == 0 ||
+                                                  motif.callingRule->rfind("p<=", 0) == 0);
+        const bool shuffled = !motif.control || *motif.control == "shuffled";
+        html += ExplainedRow(
+            "enrichment p-value", MarkupText::Number(enrichment.pValue),
+            shuffled && !byRule
+                ? "the chance of at least this many sequences with a site if the input were "
+                  "like its shuffled copies, allowing for the excess of real DNA over its "
+                  "copies that the motifs scanned together show (GC boxes, CpG-rich words)"
+                : "one-sided Fisher exact test: the chance of at least this many sequences "
+                  "with a site if the input were like the control");
         return html + "</tbody>\n</table>\n";
     }
     html += ExplainedRow("log-likelihood (ll)", MarkupText::Fixed(motif.logLikelihood, 2),

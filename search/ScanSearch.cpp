@@ -26,6 +26,7 @@
 #include "SearchInputs.h"
 #include "SearchProgress.h"
 #include "ShuffledControl.h"
+#include "ShuffledCopiesTest.h"
 
 namespace {
 
@@ -264,6 +265,30 @@ std::optional<ScanData> ReadScanData(const SearchRequest& request, int narrowest
     return data;
 }
 
+// Against shuffled copies, each motif's held-out counts are tested with the allowance for real
+// DNA's excess over its copies, its spread measured across all the motifs.
+void AllowForShuffledCopies(std::vector<KnownMotifEnrichment>& measures, long long controlLetters) {
+    std::vector<CopiesCounts> counts;
+    counts.reserve(measures.size());
+    for (const KnownMotifEnrichment& measured : measures)
+        counts.push_back(HeldOutCounts(measured.test));
+    const double spread = ShuffleExcessSpread(counts, controlLetters);
+    for (std::size_t m = 0; m < measures.size(); ++m)
+        measures[m].test.logPValue = LogShuffledCopiesPValue(counts[m], controlLetters, spread);
+    if (static_cast<int>(measures.size()) < kFewestMotifsForSpread) {
+        Log::Stream() << "Real DNA's excess over its shuffled copies: " << measures.size()
+                      << (measures.size() == 1 ? " motif is" : " motifs are")
+                      << " too few to measure it (" << kFewestMotifsForSpread
+                      << " needed); only the copies' credit of sites is allowed for." << std::endl;
+        return;
+    }
+    Log::Stream() << "Real DNA's excess over its shuffled copies, measured across the "
+                  << measures.size() << " motifs: spread " << Figure("%.3f", spread)
+                  << (spread > 0.0 ? " (log odds ratio), allowed for in every motif's test"
+                                   : ", none beyond counting")
+                  << "." << std::endl;
+}
+
 // The rule the command line asks for: --pvalue or --fdr; absent, each motif's sites are
 // called at the score where its enrichment is greatest.
 std::optional<ScanRule> RuleOf(const SearchRequest& request) {
@@ -389,6 +414,17 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
     const bool ranking = Asked(request, "enrichment") || (!rule && Asked(request, "html"));
     std::vector<SearchReport::KnownMotifRank> rows;
     const std::vector<std::string> ids = UniqueIds(*motifs);
+    // Every motif is measured before any is judged: against shuffled copies the test needs
+    // the scatter of all of them (ShuffledCopiesTest). What is kept is a few figures per motif;
+    // the sites are called and written one motif at a time below.
+    std::vector<KnownMotifEnrichment> measures;
+    if (!rule || ranking) {
+        measures.reserve(motifs->size());
+        for (const KnownMotif& known : *motifs)
+            measures.push_back(MeasureKnownMotifEnrichment(known.probabilities, scanInput));
+        if (!HasControlSet(request) && !measures.empty())
+            AllowForShuffledCopies(measures, control.TotalLength());
+    }
     for (std::size_t m = 0; m < motifs->size(); ++m) {
         const KnownMotif& known = (*motifs)[m];
         if (known.Width() > longest)
@@ -400,9 +436,7 @@ std::optional<SearchReport> RunScanSearch(const SearchRequest& request, ReportCo
                    "motif " + ids[m] + " (" + std::to_string(known.Width()) +
                        " positions) is longer than every control sequence",
                    "it cannot be tested against the control, and no site of it is called");
-        std::optional<KnownMotifEnrichment> measured;
-        if (!rule || ranking)
-            measured = MeasureKnownMotifEnrichment(known.probabilities, scanInput);
+        const KnownMotifEnrichment* measured = measures.empty() ? nullptr : &measures[m];
         MotifScanCalls calls;
         if (rule) {
             calls = ScanMotif(known.probabilities, scanInput, *rule);

@@ -538,6 +538,52 @@ TEST_F(ScanProgram, EnrichmentTableRanksThePlantedMotifFirst) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("other.tsv")));
 }
 
+// Against shuffled copies a database's motifs are tested with an allowance for what real DNA
+// holds beyond its copies, measured across them. Sequences of a Markov chain hold nothing of
+// the kind: the spread measured is small and the planted motif stays first and certain; a
+// control set, real DNA of its own, is tested without it.
+TEST_F(ScanProgram, ShuffledCopiesAllowanceIsMeasuredAcrossTheDatabase) {
+    const PlantedSet input = MakePlanted(21, 300, 250, {ConsensusMatrix(kConsensus, 0.9)}, 0.3);
+    WriteFile(dir.File("many.fa"), Fasta(input));
+    WriteFile(dir.File("other.fa"), Fasta(MakePlanted(22, 300, 250, {}, 0.0)));
+    std::vector<std::pair<std::string, Matrix>> motifs = {{"PLANTED", kMotif}};
+    std::mt19937 random(7);
+    for (int k = 0; k < 119; ++k) {
+        std::string consensus;
+        for (int p = 0; p < 8 + k % 5; ++p)
+            consensus.push_back("ACGT"[random() % 4]);
+        motifs.emplace_back("R" + std::to_string(k), ConsensusMatrix(consensus, 0.7));
+    }
+    WriteFile(dir.File("many.meme"), MemeFile(motifs));
+    const std::vector<std::string> args = {
+        "--scan", dir.File("many.meme"), "-f",           dir.File("many.fa"),
+        "-o",     dir.File("many.gff"),  "--enrichment", dir.File("many.tsv")};
+
+    const RunResult run = testsupport::Run(testsupport::Plovane(), args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string measured = "measured across the 120 motifs: spread ";
+    const std::size_t at = run.err.find(measured);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_LT(std::stod(run.err.substr(at + measured.size())), 0.3) << run.err;
+    const std::vector<std::string> lines = Lines(ReadFile(dir.File("many.tsv")));
+    ASSERT_GE(lines.size(), 2u);
+    const std::vector<std::string> header = Fields(lines[0]);
+    const std::vector<std::string> first = Fields(lines[1]);
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                        header.begin());
+    };
+    ASSERT_LT(column("E_value"), first.size());
+    EXPECT_EQ(first[column("motif_id")], "PLANTED");
+    EXPECT_LT(std::stod(first[column("E_value")]), 1e-10);
+
+    std::vector<std::string> withControl = args;
+    withControl.insert(withControl.end(), {"--control", dir.File("other.fa")});
+    const RunResult controlled = testsupport::Run(testsupport::Plovane(), withControl);
+    ASSERT_EQ(controlled.status, 0) << controlled.err;
+    EXPECT_FALSE(Contains(controlled.err, "Real DNA's excess")) << controlled.err;
+}
+
 } // namespace
 
 namespace {
