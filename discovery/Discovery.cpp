@@ -599,7 +599,12 @@ const std::vector<double>& Discovery::_NullSearchBests(std::ostream& log) {
     settings.nullSearches = 0;
     settings.testMotifs = false;
     settings.restart.keepLog = false;
-    for (int copy = 0; copy < searches; ++copy) {
+    // The searches are independent, each drawn from its copy's own seeds: they run side by
+    // side, one a thread, which on a small input keeps every thread busy where the restarts
+    // of one search could not, and their bests are kept in copy order, as one thread keeps
+    // them.
+    settings.threads = 1;
+    const auto bestOfCopy = [&](int copy) -> std::optional<double> {
         std::vector<const SequenceObject*> input;
         for (std::size_t k = 0; k < n; ++k)
             input.push_back(shuffled[static_cast<std::size_t>(copy) * n + k].get());
@@ -607,8 +612,15 @@ const std::vector<double>& Discovery::_NullSearchBests(std::ostream& log) {
         const std::vector<RestartCandidate> candidates =
             null._SearchCandidates(kFirstNullSearchMotif + copy, 0, -1, nullptr);
         if (const RestartCandidate* best = Best(candidates))
-            _nullBests->push_back(best->excess);
-    }
+            return best->excess;
+        return std::nullopt;
+    };
+    RunInItemOrder(ThreadRestartRunner(_settings.threads), searches, bestOfCopy,
+                   [&](int, std::optional<double> best) {
+                       if (best)
+                           _nullBests->push_back(*best);
+                       return true;
+                   });
     log << "  searched " << searches
         << " shuffled copies of the input to judge its motifs by: " << _nullBests->size()
         << " reached a candidate" << std::endl;
