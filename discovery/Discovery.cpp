@@ -645,7 +645,7 @@ void Discovery::_FitWidth(const RestartCandidate& best, DiscoveredMotif& motif, 
     const FittedWidth fitted =
         FitWidth(search.Sequences(), *_background, _settings.restart.strand == both_strands,
                  _ClosedIn(search), _settings.restart.overlap, best.refined.probabilities,
-                 *_settings.widths, _settings.threads);
+                 *_settings.widths, SitesCounted(best.refined.counts), _settings.threads);
     const int width = static_cast<int>(fitted.probabilities.size());
     std::ostringstream choice;
     choice << "widths " << _settings.widths->min << "-" << _settings.widths->max << ": searched at "

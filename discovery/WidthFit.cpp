@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <numbers>
 #include <sstream>
 
 #include "SequenceSet.h"
@@ -88,13 +90,32 @@ ProbabilityRows MostInformative(const ProbabilityRows& rows,
     return ProbabilityRows(rows.begin() + best, rows.begin() + best + width);
 }
 
+double ChanceColumnInformation(double sites) {
+    if (!(sites > 0.0))
+        return 0.0;
+    // Three free letter frequencies: the expected information of an estimate from n letters
+    // drawn from the background is 3 / (2 n ln 2) bits; the pseudo-count of weight 1 shrinks
+    // the estimate towards the background by n / (n + 1), and the bits by its square.
+    return 3.0 / (2.0 * std::numbers::ln2) * sites / ((sites + 1.0) * (sites + 1.0));
+}
+
+double SitesCounted(const ProbabilityRows& counts) {
+    if (counts.empty())
+        return 0.0;
+    double sites = 0.0;
+    for (double count : counts.front())
+        sites += count;
+    return sites;
+}
+
 ProbabilityRows TrimEdges(const ProbabilityRows& rows, const std::array<double, 4>& background,
-                          int keep) {
+                          int keep, double sites) {
     const std::vector<double> bits = Information(rows, background);
+    const double least = kMinEdgeColumnBits + ChanceColumnInformation(sites);
     int first = 0, last = static_cast<int>(rows.size()) - 1;
-    while (first <= last && bits[first] < kMinEdgeColumnBits)
+    while (first <= last && bits[first] < least)
         ++first;
-    while (last >= first && bits[last] < kMinEdgeColumnBits)
+    while (last >= first && bits[last] < least)
         --last;
     if (last - first + 1 >= keep)
         return ProbabilityRows(rows.begin() + first, rows.begin() + last + 1);
@@ -104,7 +125,7 @@ ProbabilityRows TrimEdges(const ProbabilityRows& rows, const std::array<double, 
 FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
                      const BackgroundModel& background, bool bothStrands,
                      const std::vector<SiteSpan>& closed, int overlap, const ProbabilityRows& start,
-                     WidthRange range, int threads) {
+                     WidthRange range, double startSites, int threads) {
     FittedWidth fitted;
     fitted.widthsTried.push_back(static_cast<int>(start.size()));
     std::vector<int> chosen;
@@ -117,7 +138,8 @@ FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
     if (const double* snf = background.GetSNF())
         frequencies = {snf[0], snf[1], snf[2], snf[3]};
     const int keep = std::min(range.min, static_cast<int>(start.size()));
-    ProbabilityRows motif = TrimEdges(start, frequencies, keep);
+    ProbabilityRows motif = TrimEdges(start, frequencies, keep, startSites);
+    double sites = startSites;
     bool grew = false;
     // A motif still informative at both new edges keeps growing, up to past the range.
     for (int step = 0; step < 8 && static_cast<int>(motif.size()) < range.max + 2; ++step) {
@@ -138,7 +160,9 @@ FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
         const RefinedMotif refined = RefineZoops(set, wider, refinement);
         if (refined.probabilities.empty())
             break;
-        const ProbabilityRows trimmed = TrimEdges(refined.probabilities, frequencies, keep);
+        // The sample may hold fewer sequences than the search did.
+        sites = SitesCounted(refined.counts);
+        const ProbabilityRows trimmed = TrimEdges(refined.probabilities, frequencies, keep, sites);
         const bool longer = trimmed.size() > motif.size();
         motif = trimmed;
         if (!longer)
@@ -158,6 +182,10 @@ FittedWidth FitWidth(const std::vector<const SequenceObject*>& sequences,
     } else {
         reason << (grew ? "grown on both sides, " : "")
                << "the columns beyond its edges carry less than " << kMinEdgeColumnBits << " bits";
+        // Said where it matters: a few dozen sites and fewer.
+        if (const double chance = ChanceColumnInformation(sites); chance >= 0.05)
+            reason << " beyond the " << std::setprecision(2) << chance << " that chance gives "
+                   << std::setprecision(3) << sites << " sites";
     }
     fitted.reason = reason.str();
     fitted.probabilities = std::move(motif);

@@ -73,6 +73,42 @@ TEST(WidthFit, TrimsOnlyTheEdgesTheBackgroundExplains) {
     EXPECT_EQ(Consensus(MostInformative(Matrix("nACGTTGCAn"), kEven, 6)), "CGTTGC");
 }
 
+// What chance puts in a column of a few sites: the mean information of columns estimated from
+// n letters drawn evenly at random, as refinement estimates them (pseudo-counts of weight 1).
+TEST(WidthFit, ChanceInformationOfAColumnIsThatOfRandomSites) {
+    EXPECT_EQ(ChanceColumnInformation(0.0), 0.0);
+    for (int sites : {7, 25, 100}) {
+        SCOPED_TRACE(sites);
+        constexpr int kColumns = 4000;
+        const std::string letters = RandomLetters(sites * kColumns, 31u + sites);
+        double total = 0.0;
+        for (int column = 0; column < kColumns; ++column) {
+            std::array<double, 4> row{0.25, 0.25, 0.25, 0.25};
+            for (int k = 0; k < sites; ++k)
+                row[std::string("ACGT").find(letters[column * sites + k])] += 1.0;
+            for (double& p : row)
+                p /= sites + 1.0;
+            total += ColumnInformation(row, kEven);
+        }
+        const double chance = ChanceColumnInformation(sites);
+        EXPECT_NEAR(total / kColumns, chance, 0.1 * chance);
+    }
+    // Many sites make it negligible; seven make it a quarter of a bit.
+    EXPECT_LT(ChanceColumnInformation(1000.0), 0.003);
+    EXPECT_GT(ChanceColumnInformation(7.0), 0.2);
+}
+
+TEST(WidthFit, AnEdgeColumnOfFewSitesMustCarryMoreThanChanceGivesThem) {
+    // Half a bit at both edges: a motif of many sites keeps them, one of seven sites does
+    // not, since seven random letters show a quarter of a bit on average.
+    ProbabilityRows rows = Matrix("ACGTAC");
+    rows.insert(rows.begin(), Held('G', 0.65));
+    rows.push_back(Held('T', 0.65));
+    EXPECT_EQ(TrimEdges(rows, kEven, 4).size(), 8u);
+    EXPECT_EQ(TrimEdges(rows, kEven, 4, 1000.0).size(), 8u);
+    EXPECT_EQ(Consensus(TrimEdges(rows, kEven, 4, 7.0)), "ACGTAC");
+}
+
 // Sequences of random letters, the motif planted in two of every three at a varying place.
 Sequences Planted(const std::string& motif, int count) {
     std::vector<std::string> texts;
@@ -117,6 +153,29 @@ TEST(WidthFit, KeepsAShortCoreShortAndAWideOneWithinTheRange) {
     const FittedWidth capped = FitWidth(wide.Pointers(), background, true, {}, 0,
                                         Matrix("TTAGCCAGTGAA"), WidthRange{6, 14});
     EXPECT_EQ(capped.probabilities.size(), 14u);
+}
+
+// A core of eight letters in each of six sequences: the flanks the refinement aligns with the
+// sites are random letters, which six sites make look informative by chance. The fit
+// must not grow the core into them.
+TEST(WidthFit, AFewSitesDoNotGrowIntoTheirRandomFlanks) {
+    const BackgroundModel background = OrderZero();
+    const std::string core = "TGACGTCA";
+    int grown = 0;
+    for (unsigned set = 0; set < 20; ++set) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 6; ++i) {
+            std::string text = RandomLetters(200, 5000 + set * 100 + i);
+            text.replace(static_cast<std::size_t>(30 + (i * 41) % 130), core.size(), core);
+            texts.push_back(text);
+        }
+        const Sequences sequences(texts);
+        const FittedWidth fitted = FitWidth(sequences.Pointers(), background, true, {}, 0,
+                                            Matrix("nn" + core + "nn"), WidthRange{6, 20}, 6.0);
+        if (fitted.probabilities.size() > core.size() + 2)
+            ++grown;
+    }
+    EXPECT_LE(grown, 1); // the edge rule alone grows 3 of the 20
 }
 
 TEST(LowComplexity, RepeatsAndLowInformationArePassedOverMotifsAreNot) {

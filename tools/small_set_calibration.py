@@ -7,7 +7,8 @@ Draws unplanted small sets (7 to 25 sequences) from the development promoters, t
   shuffled   each promoter replaced by letters drawn from its own dinucleotide frequencies
              (an order-1 Markov chain fitted to it): composition kept, nothing else
 
-and runs `Plovane --discover` on each (as a newcomer runs it: no -w, no -b, -S the seed).
+(--pool active draws them from dev/human_promoters_active_K562.fa instead) and runs
+`Plovane --discover` on each (as a newcomer runs it: no -w, no -b, -S the seed).
 Every candidate the search judged (each "Motif j: ..., E x" line of the log) is collected.
 Reported are, by kind and size: the share of runs whose first candidate has E below 0.05
 (nominal: 0.05 or less), the share of all candidates with E below 0.05, and the share of
@@ -25,7 +26,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_benchmark import PROMOTERS, promoter_pool, read_fasta, write_fasta  # noqa: E402
+from real_benchmark import DATA, PROMOTERS, promoter_pool, read_fasta, write_fasta  # noqa: E402
+
+POOLS = {"inactive": PROMOTERS,
+         "active": os.path.join(DATA, "dev", "human_promoters_active_K562.fa")}
 
 SIZES = [7, 12, 15, 20, 25]
 SUMMARY = re.compile(r"^Motif (\d+): .*, E ([0-9.e+-]+)$")
@@ -81,9 +85,11 @@ def main():
     parser.add_argument("--sizes", default=",".join(map(str, SIZES)))
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--pool", choices=sorted(POOLS), default="inactive",
+                        help="the promoters the sets are drawn from")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    pool = promoter_pool(read_fasta(PROMOTERS))
+    pool = promoter_pool(read_fasta(POOLS[args.pool]))
     jobs = []
     for kind in args.kinds.split(","):
         for size in map(int, args.sizes.split(",")):
