@@ -4,16 +4,12 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
 double MeanLength(const std::vector<const SequenceObject*>& sequences) {
     double letters = 0.0;
     for (const SequenceObject* sequence : sequences)
         letters += sequence->Length();
     return sequences.empty() ? 0.0 : letters / static_cast<double>(sequences.size());
 }
-
-} // namespace
 
 ControlPieces CutToInputLength(const std::vector<const SequenceObject*>& input,
                                const std::vector<const SequenceObject*>& control) {

@@ -23,5 +23,8 @@ struct ControlPieces {
     double meanLength = 0; // the control's mean length before it was cut
 };
 
+// The mean length of the sequences; 0 for none.
+double MeanLength(const std::vector<const SequenceObject*>& sequences);
+
 ControlPieces CutToInputLength(const std::vector<const SequenceObject*>& input,
                                const std::vector<const SequenceObject*>& control);

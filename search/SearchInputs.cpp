@@ -134,13 +134,6 @@ long long WindowsOfWidth(const std::vector<const SequenceObject*>& sequences, in
 
 namespace {
 
-double MeanLength(const std::vector<const SequenceObject*>& sequences) {
-    double letters = 0.0;
-    for (const SequenceObject* sequence : sequences)
-        letters += sequence->Length();
-    return sequences.empty() ? 0.0 : letters / static_cast<double>(sequences.size());
-}
-
 std::string Percent(double share) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(1) << 100.0 * share << "%";
