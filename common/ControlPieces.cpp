@@ -14,9 +14,10 @@ double MeanLength(const std::vector<const SequenceObject*>& sequences) {
 ControlPieces CutToInputLength(const std::vector<const SequenceObject*>& input,
                                const std::vector<const SequenceObject*>& control) {
     ControlPieces cut;
-    const double inputLength = MeanLength(input);
+    const double inputLength =
+        std::max(MeanLength(input), static_cast<double>(ControlPieces::kShortestPiece));
     cut.meanLength = MeanLength(control);
-    if (input.empty() || control.empty() || inputLength < 1.0 ||
+    if (input.empty() || control.empty() ||
         cut.meanLength <= ControlPieces::kLongerThan * inputLength)
         return cut;
     cut.pieceLetters = static_cast<int>(std::lround(inputLength));

@@ -12,10 +12,12 @@
 // of 1,000 letters against peaks of 200 hide every motif the peaks hold. Where the control's
 // sequences are on average more than kLongerThan times as long as the input's, each is cut
 // evenly into as many pieces as the input's mean length goes into it (at least one): pieces
-// of about the input's length, with the control's letters and composition. A piece is named
-// after its sequence, "_1", "_2", ... after it.
+// of about the input's length, with the control's letters and composition. Pieces are never
+// cut shorter than kShortestPiece letters, so that the widest motif searched still has many
+// windows in each. A piece is named after its sequence, "_1", "_2", ... after it.
 struct ControlPieces {
     static constexpr double kLongerThan = 1.5;
+    static constexpr int kShortestPiece = 100;
 
     // Empty when the control was not cut.
     std::vector<std::unique_ptr<SequenceObject>> pieces;
